@@ -1,0 +1,69 @@
+#pragma once
+
+// Variables shared by the link and the commands, and the services they need
+// from the program that hosts them (window or command line).
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "PuertoSerie.h"
+
+namespace cotelor {
+
+inline constexpr char STX = 2;
+inline constexpr char ETX = 3;
+inline constexpr char CR = 13;
+inline constexpr char DC2 = 18;
+inline constexpr char NAK = 21;
+inline constexpr char FS = 28;
+inline constexpr char NUL_ = 0;
+
+// Results follow the old convention: true is -1 (all bits set), false is 0, and a
+// receive stage may also answer 21 (the code of NAK).
+inline constexpr short pfVerdadero = -1;
+inline constexpr short pfFalso = 0;
+inline constexpr short pfNak = 21;
+
+inline constexpr const char* kTituloAplicacion = "Utl_Cotelor";
+
+enum class Icono { Ninguno, Critico, Informacion };
+
+// What the desktop gives: modal boxes, a yield to the event loop, a monotonic
+// clock in seconds and a pseudo-random fraction in [0, 1).
+class Plataforma {
+public:
+    virtual ~Plataforma() = default;
+    virtual void MsgBox(const std::string& texto, const std::string& titulo, Icono icono) = 0;
+    virtual void DoEvents() = 0;
+    virtual double Reloj() = 0;
+    virtual double Rnd() = 0;
+};
+
+// The owner of the serial port (the window, or the command line's stand-in).
+class Formulario {
+public:
+    virtual ~Formulario() = default;
+    virtual PuertoSerie& prf_port() = 0;
+};
+
+// The 31 reply slots; an index outside 0..30 is a fault (std::out_of_range).
+class TablaRespuesta {
+public:
+    static constexpr int kSlots = 31;
+    std::string& operator[](int indice);
+    const std::string& operator[](int indice) const;
+    void Vaciar();
+
+private:
+    std::array<std::string, kSlots> slots_{};
+};
+
+extern TablaRespuesta pfRespuesta;
+extern std::string pfCampos;
+extern std::string pfUltimoEnvio;
+extern std::string pfRecibido;
+extern Formulario* pfFormulario;
+extern Plataforma* pfPlataforma;
+
+}  // namespace cotelor
