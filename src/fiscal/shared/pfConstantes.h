@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 
+#include "Plataforma.h"
 #include "PuertoSerie.h"
 
 namespace cotelor {
@@ -26,19 +27,6 @@ inline constexpr short pfFalso = 0;
 inline constexpr short pfNak = 21;
 
 inline constexpr const char* kTituloAplicacion = "Utl_Cotelor";
-
-enum class Icono { Ninguno, Critico, Informacion };
-
-// What the desktop gives: modal boxes, a yield to the event loop, a monotonic
-// clock in seconds and a pseudo-random fraction in [0, 1).
-class Plataforma {
-public:
-    virtual ~Plataforma() = default;
-    virtual void MsgBox(const std::string& texto, const std::string& titulo, Icono icono) = 0;
-    virtual void DoEvents() = 0;
-    virtual double Reloj() = 0;
-    virtual double Rnd() = 0;
-};
 
 // The owner of the serial port (the window, or the command line's stand-in).
 class Formulario {
