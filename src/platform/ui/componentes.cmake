@@ -1,0 +1,1 @@
+# cotelor_ui: filled in by its owner

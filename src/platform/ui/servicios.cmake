@@ -1,0 +1,1 @@
+# cotelor_servicios: filled in by its owner
