@@ -1,0 +1,204 @@
+#include "PuertoQt.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+#include <algorithm>
+#include <climits>
+
+namespace cotelor {
+
+namespace {
+
+QSerialPort::Parity ParidadQt(Paridad p) {
+    switch (p) {
+        case Paridad::Par:
+            return QSerialPort::EvenParity;
+        case Paridad::Impar:
+            return QSerialPort::OddParity;
+        case Paridad::Marca:
+            return QSerialPort::MarkParity;
+        case Paridad::Espacio:
+            return QSerialPort::SpaceParity;
+        case Paridad::Ninguna:
+            break;
+    }
+    return QSerialPort::NoParity;
+}
+
+QSerialPort::StopBits ParadaQt(BitsParada b) {
+    switch (b) {
+        case BitsParada::UnoYMedio:
+            return QSerialPort::OneAndHalfStop;
+        case BitsParada::Dos:
+            return QSerialPort::TwoStop;
+        case BitsParada::Uno:
+            break;
+    }
+    return QSerialPort::OneStop;
+}
+
+int MilisegundosHacia(std::chrono::microseconds limite) {
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(limite).count();
+    return static_cast<int>(std::clamp<long long>(ms, 0, INT_MAX));
+}
+
+}  // namespace
+
+PuertoQt::PuertoQt(const std::string& dispositivo) : dispositivo_(dispositivo) {
+    puerto_.setPortName(QString::fromStdString(dispositivo));
+    puerto_.setFlowControl(QSerialPort::NoFlowControl);
+    Aplicar(ajustes_);
+    QObject::connect(&puerto_, &QSerialPort::errorOccurred, &puerto_,
+                     [this](QSerialPort::SerialPortError e) { AlOcurrirError(e); });
+}
+
+PuertoQt::~PuertoQt() {
+    puerto_.disconnect();
+    puerto_.close();
+}
+
+bool PuertoQt::Aplicar(const Parametros& p) {
+    return puerto_.setBaudRate(p.baudios) && puerto_.setParity(ParidadQt(p.paridad)) &&
+           puerto_.setDataBits(static_cast<QSerialPort::DataBits>(p.bitsDatos)) &&
+           puerto_.setStopBits(ParadaQt(p.bitsParada));
+}
+
+bool PuertoQt::Settings(const std::string& texto) {
+    const std::optional<Parametros> nuevos = LeerParametros(texto);
+    if (!nuevos) return false;
+#ifndef Q_OS_WIN
+    // Only the Windows serial driver offers one and a half stop bits; elsewhere
+    // QSerialPort would fail every later open.
+    if (nuevos->bitsParada == BitsParada::UnoYMedio) return false;
+#endif
+    if (!Aplicar(*nuevos)) {
+        Aplicar(ajustes_);
+        return false;
+    }
+    ajustes_ = *nuevos;
+    return true;
+}
+
+bool PuertoQt::PortOpen() const {
+    return puerto_.isOpen();
+}
+
+bool PuertoQt::SetPortOpen(bool abrir) {
+    if (!abrir) {
+        puerto_.close();
+        cerrarPendiente_ = false;
+        return true;
+    }
+    if (puerto_.isOpen()) return true;
+    if (!puerto_.open(QIODevice::ReadWrite)) {
+        ClasificarFallo();
+        return false;
+    }
+    fallo_ = FalloApertura::Ninguno;
+    falloTexto_.clear();
+    cerrarPendiente_ = false;
+    // A pseudo-terminal hands over bytes written before the open; they belong to
+    // nobody's exchange.
+    puerto_.clear(QSerialPort::Input);
+    return true;
+}
+
+void PuertoQt::ClasificarFallo() {
+    falloTexto_ = puerto_.errorString().toStdString();
+    const QString nombre = QString::fromStdString(dispositivo_);
+    const QFileInfo archivo(QDir::isAbsolutePath(nombre) ? nombre
+                                                         : QStringLiteral("/dev/") + nombre);
+    switch (puerto_.error()) {
+        case QSerialPort::DeviceNotFoundError:
+            fallo_ = FalloApertura::Ausente;
+            break;
+        case QSerialPort::PermissionError:
+            // QSerialPort reports a lock held by another program as a permission
+            // error too; the device's own access rights tell the two apart.
+            if (archivo.exists() && !(archivo.isReadable() && archivo.isWritable()))
+                fallo_ = FalloApertura::Permiso;
+            else
+                fallo_ = FalloApertura::EnUso;
+            break;
+        default:
+            fallo_ = archivo.exists() || !QDir::isAbsolutePath(nombre) ? FalloApertura::Otro
+                                                                       : FalloApertura::Ausente;
+            break;
+    }
+    puerto_.clearError();
+}
+
+void PuertoQt::AlOcurrirError(QSerialPort::SerialPortError error) {
+    if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || !puerto_.isOpen())
+        return;
+    // After the other end goes away QSerialPort repeats ReadError on every pass
+    // of the event loop until the port is closed. Closing here, inside its own
+    // notifier, is not safe, so it is done on the next pass (or by whichever
+    // operation comes first).
+    if (!cerrarPendiente_) {
+        cerrarPendiente_ = true;
+        QTimer::singleShot(0, &puerto_, [this] { CerrarSiHuboFallo(); });
+    }
+}
+
+void PuertoQt::CerrarSiHuboFallo() {
+    if (!cerrarPendiente_) return;
+    cerrarPendiente_ = false;
+    puerto_.close();
+}
+
+int PuertoQt::InBufferCount() {
+    CerrarSiHuboFallo();
+    if (!puerto_.isOpen()) return 0;
+    return static_cast<int>(std::min<qint64>(puerto_.bytesAvailable(), INT_MAX));
+}
+
+std::string PuertoQt::Input() {
+    CerrarSiHuboFallo();
+    char c = 0;
+    if (!puerto_.isOpen() || puerto_.read(&c, 1) != 1) return {};
+    return std::string(1, c);
+}
+
+bool PuertoQt::Output(const std::string& datos) {
+    CerrarSiHuboFallo();
+    if (!puerto_.isOpen()) return false;
+    const auto n = static_cast<qint64>(datos.size());
+    if (puerto_.write(datos.data(), n) != n) return false;
+    // Push the bytes to the driver now instead of on a later event-loop pass:
+    // the printer's reply clock starts when the frame is on the line. Bounded by
+    // the time the frame takes at the line rate, plus a second.
+    const int limite = static_cast<int>(1000 + n * 11 * 1000 / std::max(ajustes_.baudios, 1));
+    while (puerto_.isOpen() && puerto_.bytesToWrite() > 0) {
+        if (!puerto_.waitForBytesWritten(limite)) break;
+    }
+    return puerto_.isOpen() && puerto_.bytesToWrite() == 0;
+}
+
+void PuertoQt::EsperarEntrada(std::chrono::microseconds limite) {
+    CerrarSiHuboFallo();
+    const int ms = MilisegundosHacia(limite);
+    if (ms <= 0 || (puerto_.isOpen() && puerto_.bytesAvailable() > 0)) return;
+
+    QEventLoop bucle;
+    QTimer plazo;
+    plazo.setSingleShot(true);
+    plazo.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&plazo, &QTimer::timeout, &bucle, &QEventLoop::quit);
+    // A closed port has nothing to wake the loop: it waits the whole time.
+    if (puerto_.isOpen()) {
+        QObject::connect(&puerto_, &QIODevice::readyRead, &bucle, &QEventLoop::quit);
+        QObject::connect(&puerto_, &QSerialPort::errorOccurred, &bucle,
+                         [&bucle](QSerialPort::SerialPortError e) {
+                             if (e != QSerialPort::NoError && e != QSerialPort::TimeoutError)
+                                 bucle.quit();
+                         });
+    }
+    plazo.start(ms);
+    bucle.exec();
+    CerrarSiHuboFallo();
+}
+
+}  // namespace cotelor

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QSerialPort>
+#include <QString>
+
+#include "Parametros.h"
+#include "PuertoSerie.h"
+
+namespace cotelor {
+
+// The serial port on QSerialPort. Must live on a thread with an event loop (the
+// GUI or command-line thread); every wait runs a nested QEventLoop.
+class PuertoQt final : public PuertoSerie {
+  public:
+    explicit PuertoQt(const std::string& dispositivo);
+    ~PuertoQt() override;
+    PuertoQt(const PuertoQt&) = delete;
+    PuertoQt& operator=(const PuertoQt&) = delete;
+
+    bool Settings(const std::string& texto) override;
+    bool PortOpen() const override;
+    bool SetPortOpen(bool abrir) override;
+    int InBufferCount() override;
+    std::string Input() override;
+    bool Output(const std::string& datos) override;
+    void EsperarEntrada(std::chrono::microseconds limite) override;
+    FalloApertura UltimoFallo() const override { return fallo_; }
+    std::string UltimoFalloTexto() const override { return falloTexto_; }
+
+    const std::string& Dispositivo() const { return dispositivo_; }
+    const Parametros& Ajustes() const { return ajustes_; }
+
+  private:
+    bool Aplicar(const Parametros& p);
+    void AlOcurrirError(QSerialPort::SerialPortError error);
+    void CerrarSiHuboFallo();
+    void ClasificarFallo();
+
+    std::string dispositivo_;
+    Parametros ajustes_;
+    QSerialPort puerto_;
+    bool cerrarPendiente_ = false;
+    FalloApertura fallo_ = FalloApertura::Ninguno;
+    std::string falloTexto_;
+};
+
+}  // namespace cotelor

@@ -1,0 +1,46 @@
+#include "PlataformaQt.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cmath>
+
+namespace cotelor {
+
+namespace {
+
+double EscalaDelEntorno() {
+    bool ok = false;
+    const double valor = qEnvironmentVariable("COTELOR_ESCALA_RELOJ").toDouble(&ok);
+    return ok && std::isfinite(valor) && valor > 0 ? valor : 1.0;
+}
+
+}  // namespace
+
+PlataformaQt::PlataformaQt() : escala_(EscalaDelEntorno()), azar_(std::random_device{}()) {
+    desde_.start();
+}
+
+void PlataformaQt::DoEvents() {
+    QCoreApplication::processEvents();
+}
+
+double PlataformaQt::Reloj() {
+    return static_cast<double>(desde_.nsecsElapsed()) * 1e-9 * escala_;
+}
+
+double PlataformaQt::Rnd() {
+    // The distribution may round up to its upper bound; the contract is [0, 1).
+    const double r = std::uniform_real_distribution<double>(0.0, 1.0)(azar_);
+    return r < 1.0 ? r : std::nextafter(1.0, 0.0);
+}
+
+void PlataformaQt::EsperarEntrada(PuertoSerie& puerto, double segundos) {
+    if (!(segundos > 0)) return;
+    // Rounded up and one microsecond more, so that when the port's wait ends for
+    // lack of input the caller's deadline has really passed.
+    const double micro = std::ceil(segundos * 1e6 / escala_) + 1;
+    puerto.EsperarEntrada(std::chrono::microseconds(
+        static_cast<std::chrono::microseconds::rep>(std::min(micro, 1e15))));
+}
+
+}  // namespace cotelor
