@@ -10,7 +10,8 @@ inline constexpr int kCmdAuditoriaFechas = 0x3A;
 inline constexpr int kCmdAuditoriaNumeros = 0x3B;
 
 bool PFCierresPorFecha(const std::string& desde, const std::string& hasta, const std::string& tipo);
-bool PFCierresPorNumero(const std::string& desde, const std::string& hasta, const std::string& tipo);
+bool PFCierresPorNumero(const std::string& desde, const std::string& hasta,
+                        const std::string& tipo);
 void PFAgregaCampo(const std::string& valor);
 bool PFEstadoOK();
 

@@ -26,6 +26,8 @@ const std::string& TablaRespuesta::operator[](int indice) const {
     return slots_[static_cast<std::size_t>(indice)];
 }
 
-void TablaRespuesta::Vaciar() { slots_.fill({}); }
+void TablaRespuesta::Vaciar() {
+    slots_.fill({});
+}
 
 }  // namespace cotelor

@@ -30,20 +30,20 @@ inline constexpr const char* kTituloAplicacion = "Utl_Cotelor";
 
 // The owner of the serial port (the window, or the command line's stand-in).
 class Formulario {
-public:
+  public:
     virtual ~Formulario() = default;
     virtual PuertoSerie& prf_port() = 0;
 };
 
 // The 31 reply slots; an index outside 0..30 is a fault (std::out_of_range).
 class TablaRespuesta {
-public:
+  public:
     static constexpr int kSlots = 31;
     std::string& operator[](int indice);
     const std::string& operator[](int indice) const;
     void Vaciar();
 
-private:
+  private:
     std::array<std::string, kSlots> slots_{};
 };
 

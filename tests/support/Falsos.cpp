@@ -1,0 +1,86 @@
+#include "Falsos.h"
+
+#include "pfComunicacion.h"
+
+namespace cotelor::prueba {
+
+bool PuertoFalso::Settings(const std::string& texto) {
+    operaciones.push_back("Settings");
+    if (texto.empty()) return false;
+    ajustes = texto;
+    return true;
+}
+
+bool PuertoFalso::SetPortOpen(bool abrir) {
+    operaciones.push_back(abrir ? "Open" : "Close");
+    if (abrir && abrirFalla) return false;
+    abierto = abrir;
+    return true;
+}
+
+std::string PuertoFalso::Input() {
+    if (leidos >= entrada.size()) return {};
+    return std::string(1, entrada[leidos++]);
+}
+
+bool PuertoFalso::Output(const std::string& datos) {
+    if (!abierto) return false;
+    escrito += datos;
+    tramas.push_back(datos);
+    if (alEscribir) alEscribir(datos);
+    return true;
+}
+
+double PuertoFalso::Entregar(double ahora) {
+    while (!pendientes.empty() && pendientes.begin()->first <= ahora) {
+        entrada += pendientes.begin()->second;
+        pendientes.erase(pendientes.begin());
+    }
+    if (leidos > 4096 && leidos == entrada.size()) {
+        entrada.clear();
+        leidos = 0;
+    }
+    return pendientes.empty() ? -1.0 : pendientes.begin()->first;
+}
+
+void PlataformaFalsa::DoEvents() {
+    ++cesiones;
+    puerto_.Entregar(reloj);
+}
+
+void PlataformaFalsa::EsperarEntrada(PuertoSerie&, double segundos) {
+    ++esperas;
+    const double limite = reloj + (segundos > 0 ? segundos : 0) + 1e-6;
+    const double proxima = puerto_.Entregar(reloj);
+    if (puerto_.InBufferCount() > 0) return;
+    if (proxima >= 0 && proxima <= limite) {
+        reloj = std::max(reloj, proxima);
+        puerto_.Entregar(reloj);
+    } else {
+        reloj = limite;
+    }
+}
+
+Banco::Banco() {
+    PFReiniciarEstado();
+    pfPlataforma = &sistema;
+    pfFormulario = &formulario;
+}
+
+Banco::~Banco() {
+    pfPlataforma = nullptr;
+    pfFormulario = nullptr;
+    PFReiniciarEstado();
+}
+
+std::string Trama(const std::string& cuerpo) {
+    const std::string sinCrc = STX + cuerpo + ETX;
+    return sinCrc + ChecksumTexto(sinCrc);
+}
+
+std::string CuerpoRespuesta(const std::string& trama, const std::string& impresora,
+                            const std::string& fiscal) {
+    return trama.substr(1, 2) + FS + impresora + FS + fiscal;
+}
+
+}  // namespace cotelor::prueba

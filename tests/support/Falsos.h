@@ -1,0 +1,100 @@
+#pragma once
+
+// In-process stand-ins for the serial port and the desktop: the clock moves only
+// when the link waits, so a ten-second time-out takes no time at all.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Plataforma.h"
+#include "PuertoSerie.h"
+#include "pfConstantes.h"
+
+namespace cotelor::prueba {
+
+class PuertoFalso : public PuertoSerie {
+  public:
+    bool Settings(const std::string& texto) override;
+    bool PortOpen() const override { return abierto; }
+    bool SetPortOpen(bool abrir) override;
+    int InBufferCount() override { return static_cast<int>(entrada.size() - leidos); }
+    std::string Input() override;
+    bool Output(const std::string& datos) override;
+    void EsperarEntrada(std::chrono::microseconds) override {}
+
+    // Schedules a burst of bytes to arrive at clock time `t`.
+    void Programar(double t, const std::string& bytes) { pendientes.emplace(t, bytes); }
+    // Moves every burst due by `ahora` into the input. Returns the time of the next
+    // pending burst, or a negative number when none is left.
+    double Entregar(double ahora);
+
+    bool abierto = true;
+    bool abrirFalla = false;
+    std::string ajustes = "9600,n,8,1";
+    std::string escrito;                                 // every byte written, in order
+    std::vector<std::string> tramas;                     // one entry per Output call
+    std::function<void(const std::string&)> alEscribir;  // e.g. schedule the printer's answer
+    std::vector<std::string> operaciones;  // "Settings", "Close", "Open" in call order
+
+  private:
+    std::multimap<double, std::string> pendientes;
+    std::string entrada;
+    std::size_t leidos = 0;
+};
+
+struct Caja {
+    std::string texto;
+    std::string titulo;
+    Icono icono;
+    bool operator==(const Caja&) const = default;
+};
+
+class PlataformaFalsa : public Plataforma {
+  public:
+    explicit PlataformaFalsa(PuertoFalso& puerto, double inicio = 1000.25)
+        : reloj(inicio), puerto_(puerto) {}
+    void MsgBox(const std::string& texto, const std::string& titulo, Icono icono) override {
+        cajas.push_back({texto, titulo, icono});
+    }
+    void DoEvents() override;
+    double Reloj() override { return reloj; }
+    double Rnd() override { return aleatorio; }
+    void EsperarEntrada(PuertoSerie& puerto, double segundos) override;
+
+    double reloj;
+    double aleatorio = 0.5;  // first sequence number 42, so the first frame carries 43
+    int cesiones = 0;
+    int esperas = 0;
+    std::vector<Caja> cajas;
+
+  private:
+    PuertoFalso& puerto_;
+};
+
+// Owner of the fake port, and the whole fixture wired into the link's globals.
+class FormularioFalso : public Formulario {
+  public:
+    explicit FormularioFalso(PuertoSerie& puerto) : puerto_(puerto) {}
+    PuertoSerie& prf_port() override { return puerto_; }
+
+  private:
+    PuertoSerie& puerto_;
+};
+
+struct Banco {
+    Banco();
+    ~Banco();
+    PuertoFalso puerto;
+    PlataformaFalsa sistema{puerto};
+    FormularioFalso formulario{puerto};
+};
+
+// A complete frame (either direction): STX, body, ETX and the four checksum digits.
+std::string Trama(const std::string& cuerpo);
+// The body a printer answers to `trama`: its sequence and command, then FS-led fields.
+std::string CuerpoRespuesta(const std::string& trama, const std::string& impresora = "0600",
+                            const std::string& fiscal = "0600");
+
+}  // namespace cotelor::prueba

@@ -1,0 +1,200 @@
+// One whole exchange: boxes in order, the reply table and the result; and the
+// field extraction it relies on.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "Falsos.h"
+#include "pfComunicacion.h"
+
+namespace cotelor::prueba {
+namespace {
+
+const std::string kFs(1, FS);
+const std::string kComunicacion = " Hay error de Comunicacion. Puede ser un Time OUT";
+const std::string kProtocolo = " Hay error en Protocolo, Se debe retransmitir ";
+const std::string kResumen =
+    "ERROR de COMUNICACION con la Impresora Fiscal\r\rRevise las conecciones, si el equipo esta "
+    "encendido y si "
+    "usa la puerta serie correcta.";
+
+std::vector<Caja> Cajas(std::initializer_list<std::string> textos) {
+    std::vector<Caja> v;
+    for (const auto& t : textos)
+        v.push_back({t, t == kResumen ? "Utl_Cotelor" : "-----Resultado ----", Icono::Ninguno});
+    return v;
+}
+
+TEST(Intercambio, ExitoLlenaLaTablaSinCajas) {
+    Banco b;
+    b.puerto.alEscribir = [&](const std::string& t) {
+        b.puerto.Programar(b.sistema.reloj + 0.2,
+                           Trama(CuerpoRespuesta(t, "C080", "0600") + kFs + "extra"));
+    };
+    pfRespuesta[3] = "viejo";
+    pfRespuesta[8] = "intacto";
+    pfCampos = kFs + "1";
+    short campos = 2;
+    EXPECT_TRUE(PFEjecutaComando(0x3B, campos));
+    EXPECT_TRUE(b.sistema.cajas.empty());
+    EXPECT_EQ(pfRespuesta[0], " 3");
+    EXPECT_EQ(pfRespuesta[1], "C080");
+    EXPECT_EQ(pfRespuesta[2], "0600");
+    EXPECT_EQ(pfRespuesta[3], "extra");
+    EXPECT_EQ(pfRespuesta[8], "intacto");
+    EXPECT_EQ(pfReintentos, 0);
+    EXPECT_EQ(pfCampos, kFs + "1");
+    EXPECT_EQ(b.puerto.tramas.size(), 1u);
+}
+
+TEST(Intercambio, FallosCajasEnOrdenTablaReiniciadaYUnaSolaTrama) {
+    struct Caso {
+        const char* nombre;
+        std::function<void(Banco&)> preparar;
+        int comando;
+        std::vector<Caja> cajas;
+        std::size_t tramas;
+    };
+    const auto responder = [](Banco& b, std::string bytes) {
+        b.puerto.alEscribir = [&b, bytes](const std::string&) {
+            b.puerto.Programar(b.sistema.reloj, bytes);
+        };
+    };
+    std::vector<Caso> casos = {
+        {"NAK", [&](Banco& b) { responder(b, std::string(1, NAK)); }, 0x3A,
+         Cajas({kProtocolo, kResumen}), 1},
+        {"silencio", [](Banco&) {}, 0x3A, Cajas({kComunicacion, kResumen}), 1},
+        {"puerto cerrado", [](Banco& b) { b.puerto.abierto = false; }, 0x3A,
+         Cajas({kComunicacion, kResumen}), 0},
+        {"comando rechazado",
+         [](Banco&) {},
+         200,
+         {{" Valor de Comando muy Grande", "Utl_Cotelor", Icono::Ninguno},
+          Cajas({kComunicacion})[0],
+          Cajas({kResumen})[0]},
+         0},
+        {"cuerpo corto",
+         [&](Banco& b) {
+             b.puerto.alEscribir = [&b](const std::string& t) {
+                 b.puerto.Programar(b.sistema.reloj, Trama(t.substr(1, 2)));
+             };
+         },
+         0x3A,
+         {{" String muy Corto ", "* *  E R R O R  * *", Icono::Ninguno},
+          Cajas({kComunicacion})[0],
+          Cajas({kResumen})[0]},
+         1},
+    };
+    for (auto& c : casos) {
+        Banco b;
+        c.preparar(b);
+        for (int i = 0; i <= 30; ++i) pfRespuesta[i] = "x";
+        const double t0 = b.sistema.reloj;
+        short campos = 4;
+        EXPECT_FALSE(PFEjecutaComando(c.comando, campos)) << c.nombre;
+        EXPECT_EQ(b.sistema.cajas, c.cajas) << c.nombre;
+        EXPECT_EQ(b.puerto.tramas.size(), c.tramas) << c.nombre << ": never sent twice";
+        EXPECT_EQ(pfRespuesta[0], "0");
+        for (int i = 1; i <= 3; ++i) EXPECT_EQ(pfRespuesta[i], "") << c.nombre << i;
+        EXPECT_EQ(pfRespuesta[4], " ") << c.nombre;
+        EXPECT_EQ(pfRespuesta[5], "x") << c.nombre;
+        EXPECT_EQ(pfReintentos, 1) << c.nombre;
+        if (c.tramas == 0) {
+            EXPECT_EQ(b.sistema.reloj, t0) << c.nombre << ": a refused send waits for nothing";
+        }
+    }
+}
+
+TEST(Intercambio, AjusteDeCamposEsperados) {
+    struct Caso {
+        short pedido;
+        short ajustado;
+        std::string cabeza;
+        int llenos;  // slots filled from the reply (1..llenos)
+    };
+    for (const auto& c :
+         std::vector<Caso>{{-1, 2, " 3", 3}, {0, 2, " 3", 3}, {3, 2, " 3", 3}, {4, 4, " 5", 5}}) {
+        Banco b;
+        b.puerto.alEscribir = [&](const std::string& t) {
+            b.puerto.Programar(b.sistema.reloj,
+                               Trama(CuerpoRespuesta(t) + kFs + "a" + kFs + kFs + "c" + kFs + "d"));
+        };
+        short campos = c.pedido;
+        ASSERT_TRUE(PFEjecutaComando(0x3A, campos));
+        EXPECT_EQ(campos, c.ajustado);
+        EXPECT_EQ(pfRespuesta[0], c.cabeza);
+        const std::vector<std::string> esperado = {"0600", "0600", "a", "", "c"};
+        for (int i = 1; i <= c.llenos; ++i)
+            EXPECT_EQ(pfRespuesta[i], esperado[i - 1]) << c.pedido << " " << i;
+    }
+}
+
+TEST(Intercambio, DosCamposSoloDejanElTerceroVacio) {
+    Banco b;
+    b.puerto.alEscribir = [&](const std::string& t) {
+        b.puerto.Programar(b.sistema.reloj, Trama(CuerpoRespuesta(t)));
+    };
+    short campos = 2;
+    ASSERT_TRUE(PFEjecutaComando(0x3A, campos));
+    EXPECT_EQ(pfRespuesta[0], " 3");
+    EXPECT_EQ(pfRespuesta[3], "");
+}
+
+TEST(Intercambio, MasCamposQueLaTablaEsUnaFalla) {
+    Banco b;
+    b.puerto.alEscribir = [&](const std::string& t) {
+        b.puerto.Programar(b.sistema.reloj, Trama(CuerpoRespuesta(t)));
+    };
+    short campos = 30;
+    EXPECT_THROW(PFEjecutaComando(0x3A, campos), std::out_of_range);
+    EXPECT_THROW(pfRespuesta[31], std::out_of_range);
+    EXPECT_THROW(pfRespuesta[-1], std::out_of_range);
+}
+
+TEST(SacarCampo, Tabla) {
+    const std::string nul(1, '\0');
+    const std::string r = "+:" + kFs + "0600" + kFs + kFs + "ult" + nul;
+    struct Caso {
+        std::string texto;
+        short n;
+        std::string campo;
+        std::vector<std::string> cajas;
+    };
+    const std::vector<Caso> casos = {
+        {r, 1, "0600", {}},
+        {r, 2, "", {}},     // two FS in a row
+        {r, 3, "ult", {}},  // ends at the NUL marker
+        {r, 4, "", {}},     // not there
+        {r, 0, "ERROR get a field", {"ERROR. You want a field below field number 1"}},
+        {r, -3, "ERROR get a field", {"ERROR. You want a field below field number 1"}},
+        {"ab" + kFs + "resto",
+         1,
+         "resto",
+         {"Error en UPRN_sacarcampo - No hallo el fin del String "}},
+        {"", 1, "", {}},
+    };
+    for (const auto& c : casos) {
+        Banco b;
+        EXPECT_EQ(UPRN_sacarcampo(c.texto, c.n), c.campo) << c.n;
+        std::vector<std::string> textos;
+        for (const auto& caja : b.sistema.cajas) {
+            textos.push_back(caja.texto);
+            EXPECT_EQ(caja.titulo, "Utl_Cotelor");
+        }
+        EXPECT_EQ(textos, c.cajas) << c.n;
+    }
+}
+
+TEST(LimpiaCampos, VaciaCamposYCabezaDeLaTabla) {
+    Banco b;
+    pfCampos = "algo";
+    for (int i = 0; i <= 30; ++i) pfRespuesta[i] = "x";
+    PFLimpiaCampos();
+    EXPECT_EQ(pfCampos, "");
+    EXPECT_EQ(pfRespuesta[0], "0");
+    for (int i = 1; i <= 7; ++i) EXPECT_EQ(pfRespuesta[i], "");
+    EXPECT_EQ(pfRespuesta[8], "x");
+}
+
+}  // namespace
+}  // namespace cotelor::prueba

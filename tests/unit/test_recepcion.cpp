@@ -1,0 +1,251 @@
+// Reception of the printer's reply: the three stages run in order as the exchange
+// runs them, against scripted bursts on the fake port and a fake clock.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+
+#include "Falsos.h"
+#include "pfComunicacion.h"
+
+namespace cotelor::prueba {
+namespace {
+
+const std::string kFs(1, FS);
+const std::string kStx(1, STX), kEtx(1, ETX), kDc2(1, DC2), kNak(1, NAK);
+
+// The three stages, stopping at the first that does not answer true.
+struct Recepcion {
+    int etapa = 0;  // 1..3: the stage that decided
+    short resultado = pfFalso;
+};
+
+Recepcion Recibir() {
+    Recepcion r;
+    for (auto etapa : {PFEsperaInicio, PFLeePaquete, PFControlaCRC}) {
+        ++r.etapa;
+        r.resultado = etapa();
+        if (r.resultado != pfVerdadero) break;
+    }
+    return r;
+}
+
+struct Rafaga {
+    double t;  // seconds after the frame went out
+    std::string bytes;
+};
+
+// A frame is sent with sequence 43 and command 0x3A; `respuesta` builds the line's
+// bursts from that frame.
+struct Caso {
+    const char* nombre;
+    std::function<std::vector<Rafaga>(const std::string& trama)> respuesta;
+    int etapa;
+    short resultado;
+    enum { Vacio, Conservado, Cuerpo } recibido;
+    int avanceSecuencia;  // after the one of the frame itself
+    bool hubo;            // pfHuboRespuesta afterwards
+    std::vector<std::string> cajas = {};
+};
+
+std::string Ok(const std::string& trama) {
+    return Trama(CuerpoRespuesta(trama));
+}
+
+std::string ConCrc(const std::string& cuerpo, const std::string& crc) {
+    return kStx + cuerpo + kEtx + crc;
+}
+
+const std::vector<Caso>& Casos() {
+    static const std::vector<Caso> casos = {
+        {"respuesta limpia",
+         [](auto& t) {
+             return std::vector<Rafaga>{{0.05, Ok(t)}};
+         },
+         3, pfVerdadero, Caso::Cuerpo, 1, true},
+        {"byte a byte",
+         [](auto& t) {
+             std::vector<Rafaga> v;
+             const std::string r = Ok(t);
+             for (std::size_t i = 0; i < r.size(); ++i)
+                 v.push_back({0.01 * double(i + 1), r.substr(i, 1)});
+             return v;
+         },
+         3, pfVerdadero, Caso::Cuerpo, 1, true},
+        {"silencio", [](auto&) { return std::vector<Rafaga>{}; }, 1, pfFalso, Caso::Vacio, 0,
+         false},
+        {"NAK al principio",
+         [](auto&) {
+             return std::vector<Rafaga>{{0.1, kNak}};
+         },
+         1, pfNak, Caso::Vacio, 0, false},
+        {"DC2 cada 0,9 s durante 30 s",
+         [](auto& t) {
+             std::vector<Rafaga> v;
+             for (int i = 1; i <= 33; ++i) v.push_back({0.9 * i, kDc2});
+             v.push_back({30.0, Ok(t)});
+             return v;
+         },
+         3, pfVerdadero, Caso::Cuerpo, 1, true},
+        {"basura en la misma rafaga que la respuesta",
+         [](auto& t) {
+             return std::vector<Rafaga>{{0.1, "xx" + Ok(t)}};
+         },
+         1, pfFalso, Caso::Vacio, 0, false},
+        {"basura y luego la respuesta",
+         [](auto& t) {
+             return std::vector<Rafaga>{{0.1, "xx"}, {0.3, Ok(t)}};
+         },
+         3, pfVerdadero, Caso::Cuerpo, 1, true},
+        {"NAK y DC2 dentro del cuerpo se ignoran",
+         [](auto& t) {
+             const std::string c = CuerpoRespuesta(t);
+             const std::string crc = ChecksumTexto(kStx + c + kEtx);
+             return std::vector<Rafaga>{
+                 {0.1, kStx + c.substr(0, 3) + kNak + kDc2 + c.substr(3) + kEtx + crc}};
+         },
+         3, pfVerdadero, Caso::Cuerpo, 1, true},
+        {"STX dentro del cuerpo",
+         [](auto& t) {
+             return std::vector<Rafaga>{{0.1, kStx + t.substr(1, 2) + kStx}};
+         },
+         2, pfNak, Caso::Vacio, 0, false},
+        {"checksum en minusculas",
+         [](auto& t) {
+             const std::string c = t.substr(1, 2) + kFs + "0600" + kFs + "060A";  // sums to ...A..
+             std::string crc = ChecksumTexto(kStx + c + kEtx);
+             for (auto& ch : crc) ch = static_cast<char>(std::tolower(ch));
+             return std::vector<Rafaga>{{0.1, ConCrc(c, crc)}};
+         },
+         3, pfNak, Caso::Vacio, 0, false},
+        {"caracteres de mas junto al checksum",
+         [](auto& t) {
+             return std::vector<Rafaga>{{0.1, Ok(t) + "12"}};
+         },
+         3, pfNak, Caso::Vacio, 0, false},
+        {"ETX entre los digitos del checksum",
+         [](auto& t) {
+             const std::string c = CuerpoRespuesta(t);
+             return std::vector<Rafaga>{{0.1, ConCrc(c, "01" + kEtx + "23")}};
+         },
+         3, pfNak, Caso::Conservado, 0, false},
+        {"checksum que no llega",
+         [](auto& t) {
+             return std::vector<Rafaga>{{0.1, kStx + CuerpoRespuesta(t) + kEtx + "01"}};
+         },
+         3, pfFalso, Caso::Conservado, 0, false},
+        {"cuerpo de dos caracteres",
+         [](auto& t) {
+             return std::vector<Rafaga>{{0.1, Trama(t.substr(1, 2))}};
+         },
+         3,
+         pfFalso,
+         Caso::Conservado,
+         0,
+         false,
+         {" String muy Corto "}},
+        {"otra secuencia",
+         [](auto& t) {
+             return std::vector<Rafaga>{{0.1, Trama("!" + CuerpoRespuesta(t).substr(1))}};
+         },
+         3, pfNak, Caso::Vacio, 0, false},
+        {"otro comando sin respuesta previa",
+         [](auto& t) {
+             return std::vector<Rafaga>{
+                 {0.1, Trama(t.substr(1, 1) + ";" + CuerpoRespuesta(t).substr(2))}};
+         },
+         3, pfNak, Caso::Vacio, 1, false},
+        {"eco de la propia trama",
+         [](auto& t) {
+             return std::vector<Rafaga>{{0.05, t}};
+         },
+         3, pfNak, Caso::Vacio, 0, false},
+    };
+    return casos;
+}
+
+class TablaRecepcion : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(TablaRecepcion, ResultadoRecibidoSecuenciaYRespuesta) {
+    const Caso& c = Casos()[GetParam()];
+    Banco b;
+    const double t0 = b.sistema.reloj;
+    b.puerto.alEscribir = [&](const std::string& trama) {
+        for (const auto& r : c.respuesta(trama)) b.puerto.Programar(t0 + r.t, r.bytes);
+    };
+    ASSERT_TRUE(PFEnviaPaquete(0x3A, kFs + "210301" + kFs + "211231" + kFs + "D"));
+    const short secuencia = pfNumeroSecuencia;
+    const Recepcion r = Recibir();
+    EXPECT_EQ(r.etapa, c.etapa);
+    EXPECT_EQ(r.resultado, c.resultado);
+    const std::string cuerpo = CuerpoRespuesta(b.puerto.escrito);
+    switch (c.recibido) {
+        case Caso::Vacio:
+            EXPECT_EQ(pfRecibido, "");
+            break;
+        case Caso::Cuerpo:
+            EXPECT_EQ(pfRecibido, cuerpo);
+            break;
+        case Caso::Conservado:
+            EXPECT_FALSE(pfRecibido.empty());
+            break;
+    }
+    EXPECT_EQ(pfNumeroSecuencia, secuencia + c.avanceSecuencia);
+    EXPECT_EQ(pfHuboRespuesta, c.hubo);
+    std::vector<std::string> textos;
+    for (const auto& caja : b.sistema.cajas) textos.push_back(caja.texto);
+    EXPECT_EQ(textos, c.cajas);
+    EXPECT_EQ(b.puerto.tramas.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Recepcion, TablaRecepcion,
+                         ::testing::Range<std::size_t>(0, Casos().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& fila) {
+                             std::string n = Casos()[fila.param].nombre;
+                             for (auto& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
+
+TEST(Recepcion, PlazoEntreNuevePuntoCincoYDiezPuntoCinco) {
+    // The give-up time is clock + 10 rounded to a whole second, halves to even.
+    struct Inicio {
+        double inicio;
+        double espera;
+    };
+    for (const auto& c :
+         std::vector<Inicio>{{1000.25, 9.75}, {1000.5, 9.5}, {1001.5, 10.5}, {1000.75, 10.25}}) {
+        Banco b;
+        b.sistema.reloj = c.inicio;
+        EXPECT_EQ(PFEsperaInicio(), pfFalso);
+        EXPECT_NEAR(b.sistema.reloj - c.inicio, c.espera, 1e-3) << c.inicio;
+        EXPECT_LT(b.sistema.esperas, 5) << "the wait must block, not poll";
+    }
+}
+
+TEST(Recepcion, CadaDC2CorreElPlazoUnSegundo) {
+    Banco b;  // deadline 1010; DC2s at 1001, 1002, 1003 move it to 1013
+    for (int i = 1; i <= 3; ++i) b.puerto.Programar(1000.25 + i, kDc2);
+    EXPECT_EQ(PFEsperaInicio(), pfFalso);
+    EXPECT_NEAR(b.sistema.reloj, 1013.0, 1e-3);
+}
+
+TEST(Recepcion, OtroComandoTrasUnaRespuestaAceptadaNoAvanzaLaSecuencia) {
+    Banco b;
+    b.puerto.alEscribir = [&](const std::string& t) {
+        b.puerto.Programar(b.sistema.reloj + 0.1, Ok(t));
+    };
+    ASSERT_TRUE(PFEnviaPaquete(0x3A, ""));
+    ASSERT_EQ(Recibir().resultado, pfVerdadero);
+    ASSERT_TRUE(pfHuboRespuesta);
+    b.puerto.alEscribir = [&](const std::string& t) {
+        b.puerto.Programar(b.sistema.reloj + 0.1, Trama(t.substr(1, 1) + "X" + kFs + "0600"));
+    };
+    ASSERT_TRUE(PFEnviaPaquete(0x3A, ""));
+    const short secuencia = pfNumeroSecuencia;
+    EXPECT_EQ(Recibir().resultado, pfNak);
+    EXPECT_EQ(pfNumeroSecuencia, secuencia);
+}
+
+}  // namespace
+}  // namespace cotelor::prueba

@@ -1,0 +1,139 @@
+// Outgoing frames: layout, checksum, sequence numbers and the three send checks.
+#include <gtest/gtest.h>
+
+#include "Falsos.h"
+#include "pfComunicacion.h"
+
+namespace cotelor::prueba {
+namespace {
+
+const std::string kFs(1, FS);
+
+TEST(Trama, EjemploTrabajadoVaAlCableByteABYte) {
+    Banco b;
+    pfNumeroSecuencia = 46;  // advanced to 47 for the frame
+    ASSERT_TRUE(PFEnviaPaquete(0x3B, kFs + "1" + kFs + "5" + kFs + "T"));
+    const std::string esperado(
+        "\x02\x2F\x3B\x1C\x31\x1C\x35\x1C\x54\x03"
+        "017D",
+        14);
+    EXPECT_EQ(b.puerto.escrito, esperado);
+    EXPECT_EQ(pfUltimoEnvio, esperado);
+    ASSERT_EQ(b.puerto.tramas.size(), 1u);  // one write for the whole frame
+    EXPECT_TRUE(b.sistema.cajas.empty());
+}
+
+TEST(Trama, ChecksumCuatroDigitosMayusculasYVueltaModulo65536) {
+    struct Caso {
+        std::string texto;
+        std::string crc;
+    };
+    const std::vector<Caso> casos = {
+        {std::string("\x02\x20\x00\x03", 4), "0025"},  // smallest frame
+        {std::string("\x02\x2F\x3B\x1C\x31\x1C\x35\x1C\x54\x03", 10), "017D"},
+        {std::string(258, '\xFF'), "00FE"},  // 65790 wraps past 65535
+        {std::string(3, '\x55'), "00FF"},
+    };
+    Banco b;
+    for (const auto& c : casos) EXPECT_EQ(PFCalculaCRC(c.texto), c.crc) << c.texto.size();
+    EXPECT_TRUE(b.sistema.cajas.empty());
+}
+
+TEST(Trama, ChecksumDeTextoCortoAvisaYDevuelveVacio) {
+    Banco b;
+    EXPECT_EQ(PFCalculaCRC("ab"), "");
+    ASSERT_EQ(b.sistema.cajas.size(), 1u);
+    EXPECT_EQ(b.sistema.cajas[0],
+              (Caja{" String muy Corto ", "* *  E R R O R  * *", Icono::Ninguno}));
+}
+
+TEST(Trama, SinDatosOchoCaracteres) {
+    Banco b;
+    pfNumeroSecuencia = 31;
+    ASSERT_TRUE(PFEnviaPaquete(0, ""));
+    EXPECT_EQ(b.puerto.escrito, std::string("\x02\x20\x00\x03", 4) + "0025");
+}
+
+TEST(Trama, ComprobacionesDeEnvio) {
+    const std::string cmd = " Valor de Comando muy Grande";
+    const std::string largo = "String de Datos demasiado grande- Verifique ";
+    const std::string limitador =
+        "El string a ENVIAR debe tener un limitador en el Primer Caracter para ser interpretado "
+        "por el "
+        "Impresor Fiscal ";
+    struct Caso {
+        const char* nombre;
+        int comando;
+        std::string datos;
+        std::vector<std::string> cajas;
+    };
+    const std::vector<Caso> casos = {
+        {"comando 127", 127, "", {}},
+        {"comando 128", 128, "", {cmd}},
+        {"2048 caracteres", 0x3A, kFs + std::string(2047, '1'), {}},
+        {"2049 caracteres", 0x3A, kFs + std::string(2048, '1'), {largo}},
+        {"sin separador", 0x3A, "1" + kFs, {limitador}},
+        {"las tres", 200, std::string(2049, 'x'), {cmd, largo, limitador}},
+    };
+    for (const auto& c : casos) {
+        Banco b;
+        pfNumeroSecuencia = 60;
+        pfUltimoEnvio = "anterior";
+        const bool ok = PFEnviaPaquete(c.comando, c.datos);
+        EXPECT_EQ(ok, c.cajas.empty()) << c.nombre;
+        std::vector<std::string> textos;
+        for (const auto& caja : b.sistema.cajas) {
+            textos.push_back(caja.texto);
+            EXPECT_EQ(caja.titulo, "Utl_Cotelor");
+            EXPECT_EQ(caja.icono, Icono::Ninguno);
+        }
+        EXPECT_EQ(textos, c.cajas) << c.nombre;
+        if (!ok) {
+            EXPECT_EQ(b.puerto.escrito, "") << c.nombre;
+            EXPECT_EQ(pfNumeroSecuencia, 60) << c.nombre;
+            EXPECT_EQ(pfUltimoEnvio, "anterior") << c.nombre;
+        } else {
+            EXPECT_EQ(b.puerto.escrito[1], 61) << c.nombre;
+        }
+    }
+}
+
+TEST(Trama, PuertoCerradoRechazaElEnvioAlInstante) {
+    Banco b;
+    b.puerto.abierto = false;
+    EXPECT_FALSE(PFEnviaPaquete(0x3A, ""));
+    EXPECT_EQ(b.sistema.reloj, 1000.25);
+}
+
+TEST(Secuencia, PrimerNumeroSalidaDelAzarYCiclo) {
+    struct Caso {
+        double azar;
+        short primeraTrama;
+    };
+    for (const auto& c : std::vector<Caso>{{0.0, 33}, {0.5, 43}, {0.999999, 52}, {1.0, 52}}) {
+        Banco b;
+        b.sistema.aleatorio = c.azar;
+        ASSERT_TRUE(PFEnviaPaquete(0x3A, ""));
+        EXPECT_EQ(static_cast<unsigned char>(b.puerto.escrito[1]), c.primeraTrama) << c.azar;
+    }
+    Banco b;
+    EXPECT_EQ(PFProximaSecuencia("x"), 42);  // chooses the first number, does not advance
+    EXPECT_EQ(PFProximaSecuencia(""), 42);
+    EXPECT_EQ(PFProximaSecuencia("p"), 43);
+    EXPECT_EQ(PFProximaSecuencia("P"), 44);
+    pfNumeroSecuencia = 126;
+    EXPECT_EQ(PFProximaSecuencia("P"), 127);
+    EXPECT_EQ(PFProximaSecuencia("P"), 32);  // 128 is never used
+}
+
+TEST(VaciaEntrada, DescartaTodoLoQueEspera) {
+    Banco b;
+    b.puerto.Programar(0, "basura");
+    b.puerto.Entregar(b.sistema.reloj);
+    PFVaciaEntrada();
+    EXPECT_EQ(b.puerto.InBufferCount(), 0);
+    EXPECT_EQ(b.sistema.cesiones, 6);  // one yield per discarded character
+}
+
+}  // namespace
+}  // namespace cotelor::prueba
