@@ -23,9 +23,10 @@ std::vector<std::string> Partir(const std::string& texto) {
     return partes;
 }
 
-// Digits only: no sign, no blanks, no leading "+", at most six digits.
+// Digits only: no sign, no blanks, no leading zero, at most six digits.
 std::optional<int> Entero(const std::string& texto) {
-    if (texto.empty() || texto.size() > 6) return std::nullopt;
+    if (texto.empty() || texto.size() > 6 || (texto[0] == '0' && texto.size() > 1))
+        return std::nullopt;
     int valor = 0;
     for (char c : texto) {
         if (c < '0' || c > '9') return std::nullopt;

@@ -1,0 +1,177 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <ctime>
+
+#include "PuertoQt.h"
+
+namespace cotelor {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The printer's end of a pseudo-terminal; the port under test opens the other end.
+class Pty {
+  public:
+    Pty() {
+        maestro_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (maestro_ < 0 || grantpt(maestro_) != 0 || unlockpt(maestro_) != 0) return;
+        esclavo_ = ptsname(maestro_);
+        // Raw before anything is written, so no byte is translated on its way.
+        const int fd = open(esclavo_.c_str(), O_RDWR | O_NOCTTY);
+        termios t{};
+        tcgetattr(fd, &t);
+        cfmakeraw(&t);
+        tcsetattr(fd, TCSANOW, &t);
+        close(fd);
+    }
+    ~Pty() { Cerrar(); }
+    void Cerrar() {
+        if (maestro_ >= 0) close(maestro_);
+        maestro_ = -1;
+    }
+    const std::string& Esclavo() const { return esclavo_; }
+    void Escribir(const std::string& s) const {
+        ASSERT_EQ(write(maestro_, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+    }
+    // Everything the port sent, until `n` bytes or a second without input.
+    std::string Leer(std::size_t n) const {
+        std::string r;
+        char buf[512];
+        pollfd p{maestro_, POLLIN, 0};
+        while (r.size() < n && poll(&p, 1, 1000) > 0) {
+            const ssize_t k = read(maestro_, buf, sizeof buf);
+            if (k <= 0) break;
+            r.append(buf, static_cast<std::size_t>(k));
+        }
+        return r;
+    }
+
+  private:
+    int maestro_ = -1;
+    std::string esclavo_;
+};
+
+double CpuSegundos() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+class PuertoQtTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(pty.Esclavo().empty()) << "no se pudo crear un pseudoterminal";
+        ASSERT_TRUE(puerto.SetPortOpen(true)) << puerto.UltimoFalloTexto();
+    }
+    Pty pty;
+    PuertoQt puerto{pty.Esclavo()};
+};
+
+TEST_F(PuertoQtTest, OutputEntregaCadaByteEnOrden) {
+    std::string todos;
+    for (int i = 0; i < 256; ++i) todos += static_cast<char>(i);
+    ASSERT_TRUE(puerto.Output(todos));
+    EXPECT_EQ(pty.Leer(todos.size()), todos);
+}
+
+TEST_F(PuertoQtTest, EsperarEntradaVuelveAlLlegarUnByte) {
+    QTimer::singleShot(30, [this] { pty.Escribir("\x02Z"); });
+    QElapsedTimer t;
+    t.start();
+    puerto.EsperarEntrada(5s);
+    EXPECT_LT(t.elapsed(), 1000);
+    ASSERT_GT(puerto.InBufferCount(), 0);
+    EXPECT_EQ(puerto.Input(), "\x02");
+    puerto.EsperarEntrada(1s);  // one byte still waits: returns at once
+    EXPECT_EQ(puerto.Input(), "Z");
+    EXPECT_EQ(puerto.Input(), "");
+    EXPECT_EQ(puerto.InBufferCount(), 0);
+}
+
+TEST_F(PuertoQtTest, EsperarEntradaVenceSinGirar) {
+    QElapsedTimer t;
+    t.start();
+    const double cpu = CpuSegundos();
+    puerto.EsperarEntrada(200ms);
+    EXPECT_GE(t.elapsed(), 200);
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_LT(CpuSegundos() - cpu, 0.05);
+}
+
+TEST_F(PuertoQtTest, DescartaLoQueLlegoAntesDeAbrir) {
+    puerto.SetPortOpen(false);
+    pty.Escribir("viejo");
+    ASSERT_TRUE(puerto.SetPortOpen(true));
+    puerto.EsperarEntrada(50ms);
+    EXPECT_EQ(puerto.InBufferCount(), 0);
+}
+
+TEST_F(PuertoQtTest, ElOtroExtremoSeVaYElPuertoSeCierraSinGirar) {
+    pty.Cerrar();
+    QElapsedTimer t;
+    t.start();
+    const double cpu = CpuSegundos();
+    while (t.elapsed() < 300) puerto.EsperarEntrada(50ms);
+    EXPECT_FALSE(puerto.PortOpen());
+    EXPECT_LT(CpuSegundos() - cpu, 0.1);
+    EXPECT_FALSE(puerto.Output("x"));
+}
+
+TEST_F(PuertoQtTest, PuertoTomadoPorOtroEstaEnUso) {
+    PuertoQt otro(pty.Esclavo());
+    EXPECT_FALSE(otro.SetPortOpen(true));
+    EXPECT_FALSE(otro.PortOpen());
+    EXPECT_EQ(otro.UltimoFallo(), FalloApertura::EnUso);
+    EXPECT_FALSE(otro.UltimoFalloTexto().empty());
+    puerto.SetPortOpen(false);
+    EXPECT_TRUE(otro.SetPortOpen(true)) << otro.UltimoFalloTexto();
+    EXPECT_EQ(otro.UltimoFallo(), FalloApertura::Ninguno);
+}
+
+TEST_F(PuertoQtTest, AjustesRechazadosDejanLosAnteriores) {
+    // A pseudo-terminal always carries 8 bits without parity; baud and stop bits it takes.
+    ASSERT_TRUE(puerto.Settings("1200,n,8,2"));
+    const Parametros antes = puerto.Ajustes();
+    EXPECT_FALSE(puerto.Settings("9600,x,8,1"));
+    EXPECT_EQ(puerto.Ajustes(), antes);
+    EXPECT_TRUE(puerto.PortOpen());
+    EXPECT_TRUE(puerto.Settings("9600,n,8,1"));
+    EXPECT_EQ(puerto.Ajustes(), (Parametros{9600, Paridad::Ninguna, 8, BitsParada::Uno}));
+}
+
+TEST(PuertoQtCerrado, EsperaTodoElTiempoYNoEscribe) {
+    PuertoQt puerto("/dev/cotelor-no-existe");
+    QElapsedTimer t;
+    t.start();
+    puerto.EsperarEntrada(100ms);
+    EXPECT_GE(t.elapsed(), 100);
+    EXPECT_FALSE(puerto.Output("x"));
+    EXPECT_EQ(puerto.InBufferCount(), 0);
+    EXPECT_EQ(puerto.Input(), "");
+}
+
+TEST(PuertoQtCerrado, DispositivoAusente) {
+    PuertoQt puerto("/dev/cotelor-no-existe");
+    EXPECT_FALSE(puerto.SetPortOpen(true));
+    EXPECT_EQ(puerto.UltimoFallo(), FalloApertura::Ausente);
+    EXPECT_FALSE(puerto.UltimoFalloTexto().empty());
+}
+
+TEST(PuertoQtCerrado, PermisoDenegado) {
+    if (geteuid() == 0) GTEST_SKIP() << "como root todo dispositivo es accesible";
+    Pty pty;
+    ASSERT_EQ(chmod(pty.Esclavo().c_str(), 0), 0);
+    PuertoQt puerto(pty.Esclavo());
+    EXPECT_FALSE(puerto.SetPortOpen(true));
+    EXPECT_EQ(puerto.UltimoFallo(), FalloApertura::Permiso);
+}
+
+}  // namespace
+}  // namespace cotelor
