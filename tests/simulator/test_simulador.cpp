@@ -1,0 +1,399 @@
+// The simulator over a real pseudo-terminal, seen from a raw serial client.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "SimuladorImpresora.h"
+
+extern char** environ;
+
+namespace {
+
+using cotelor::sim::Escenario;
+using cotelor::sim::Opciones;
+using cotelor::sim::SimuladorEnHilo;
+using Reloj = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Our own rule, independent of the simulator's: the sum of the bytes from
+// STX to ETX as four upper-case hex digits.
+std::string ConSuma(const std::string& cuerpo) {
+    unsigned suma = 0;
+    for (const char c : cuerpo) suma += static_cast<unsigned char>(c);
+    char digitos[8];
+    std::snprintf(digitos, sizeof digitos, "%04X", suma % 65536u);
+    return cuerpo + digitos;
+}
+
+// Sequence 47, command 0x3B, fields "1", "5", "T": checksum 017D.
+const std::string kTrama("\x02\x2F\x3B\x1C\x31\x1C\x35\x1C\x54\x03\x30\x31\x37\x44", 14);
+const std::string kRespuesta =
+    "\x02/;\x1c"
+    "0600\x1c"
+    "0600\x03"
+    "0233";
+
+std::string EsperadaParaLaTrama(Escenario escenario) {
+    switch (escenario) {
+        case Escenario::Normal:
+        case Escenario::ByteAByte:
+            return kRespuesta;
+        case Escenario::Ocupado:  // a second of busy: DC2 at 0 and at 0.5 s
+            return "\x12\x12" + kRespuesta;
+        case Escenario::Nak:
+            return "\x15";
+        case Escenario::Silencio:
+            return "";
+        case Escenario::ChecksumErroneo:
+            return kRespuesta.substr(0, kRespuesta.size() - 4) + "0234";
+        case Escenario::SecuenciaErronea:
+            return ConSuma(
+                "\x02"
+                "0;\x1c"
+                "0600\x1c"
+                "0600\x03");
+        case Escenario::ComandoErroneo:
+            return ConSuma(
+                "\x02/<\x1c"
+                "0600\x1c"
+                "0600\x03");
+        case Escenario::CuerpoCorto:
+            return ConSuma("\x02/\x03");
+        case Escenario::BasuraPrevia:
+            return std::string("\x00\xFF\r", 3) + kRespuesta;
+        case Escenario::Eco:
+            return kTrama;
+        case Escenario::Desaparece:
+        case Escenario::Aleatorio:
+            break;
+    }
+    return "?";
+}
+
+// A serial client in raw mode on the slave side, reading with poll time-outs.
+class Cliente {
+  public:
+    explicit Cliente(const std::string& ruta) {
+        fd_ = ::open(ruta.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        termios modo{};
+        if (fd_ >= 0 && ::tcgetattr(fd_, &modo) == 0) {
+            ::cfmakeraw(&modo);
+            ::tcsetattr(fd_, TCSANOW, &modo);
+        }
+    }
+    ~Cliente() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool Abierto() const { return fd_ >= 0; }
+
+    void Enviar(std::string_view bytes) {
+        ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    // Reads until `cuantos` bytes have arrived in all, the line hangs up or `limite` passes.
+    bool EsperarBytes(std::size_t cuantos, std::chrono::milliseconds limite = 3s) {
+        const auto fin = Reloj::now() + limite;
+        while (recibido.size() < cuantos && !colgado && Reloj::now() < fin) LeerHasta(fin);
+        return recibido.size() >= cuantos;
+    }
+    // Keeps reading for `duracion`, to catch anything that should not come.
+    void Escuchar(std::chrono::milliseconds duracion) {
+        const auto fin = Reloj::now() + duracion;
+        while (!colgado && Reloj::now() < fin) LeerHasta(fin);
+    }
+    std::chrono::milliseconds Entre(std::size_t desde, std::size_t hasta) const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(llegadas.at(hasta) -
+                                                                     llegadas.at(desde));
+    }
+    void Olvidar() {
+        recibido.clear();
+        llegadas.clear();
+    }
+
+    std::string recibido;
+    std::vector<Reloj::time_point> llegadas;
+    bool colgado = false;
+
+  private:
+    void LeerHasta(Reloj::time_point fin) {
+        const auto falta = std::chrono::ceil<std::chrono::milliseconds>(fin - Reloj::now());
+        pollfd vigilado{fd_, POLLIN, 0};
+        if (::poll(&vigilado, 1, static_cast<int>(std::max<long long>(falta.count(), 0))) <= 0)
+            return;
+        char bufer[512];
+        const auto leidos = ::read(fd_, bufer, sizeof bufer);
+        if (leidos <= 0) {
+            colgado = leidos == 0 || errno != EAGAIN;
+            return;
+        }
+        const auto ahora = Reloj::now();
+        recibido.append(bufer, static_cast<std::size_t>(leidos));
+        llegadas.insert(llegadas.end(), static_cast<std::size_t>(leidos), ahora);
+    }
+    int fd_ = -1;
+};
+
+struct Pausa {
+    std::size_t desde = 0, hasta = 0;
+    std::chrono::milliseconds minima{0};
+};
+
+struct Caso {
+    const char* nombre;
+    Escenario escenario;
+    std::string trama;
+    std::string esperado;
+    Pausa pausa;
+};
+
+std::vector<Caso> Casos() {
+    auto normal = [](const char* nombre, Escenario e, Pausa pausa = {}) {
+        return Caso{nombre, e, kTrama, EsperadaParaLaTrama(e), pausa};
+    };
+    const auto largo = kRespuesta.size();
+    return {
+        normal("normal", Escenario::Normal),
+        Caso{"suma_de_la_trama_erronea_da_nak",
+             Escenario::Normal,
+             kTrama.substr(0, kTrama.size() - 1) + "E",
+             "\x15",
+             {}},
+        Caso{"suma_de_la_trama_en_minusculas_da_nak",
+             Escenario::Normal,
+             kTrama.substr(0, kTrama.size() - 1) + "d",
+             "\x15",
+             {}},
+        normal("ocupado", Escenario::Ocupado, {0, 2, 950ms}),
+        normal("nak", Escenario::Nak),
+        normal("silencio", Escenario::Silencio),
+        normal("checksum", Escenario::ChecksumErroneo),
+        normal("secuencia", Escenario::SecuenciaErronea),
+        normal("comando", Escenario::ComandoErroneo),
+        normal("corto", Escenario::CuerpoCorto),
+        normal("basura", Escenario::BasuraPrevia, {2, 3, 50ms}),
+        normal("byte_a_byte", Escenario::ByteAByte, {0, largo - 1, (largo - 1) * 1ms}),
+        normal("eco", Escenario::Eco),
+    };
+}
+
+Opciones Con(Escenario escenario, double segundosOcupado = 1.0, unsigned semilla = 1) {
+    Opciones opciones;
+    opciones.escenario = escenario;
+    opciones.segundosOcupado = segundosOcupado;
+    opciones.semilla = semilla;
+    return opciones;
+}
+
+class PorEscenario : public testing::TestWithParam<Caso> {};
+
+TEST_P(PorEscenario, RespondeConLaFormaDelEscenario) {
+    const Caso& caso = GetParam();
+    SimuladorEnHilo simulador(Con(caso.escenario));
+    const auto ruta = simulador.Iniciar();
+    ASSERT_FALSE(ruta.empty()) << simulador.Error();
+    Cliente cliente(ruta);
+    ASSERT_TRUE(cliente.Abierto());
+
+    cliente.Enviar(caso.trama);
+    cliente.EsperarBytes(caso.esperado.size());
+    cliente.Escuchar(caso.esperado.empty() ? 300ms : 100ms);
+
+    EXPECT_EQ(cliente.recibido, caso.esperado);
+    EXPECT_EQ(simulador.Tramas(), 1);
+    EXPECT_EQ(simulador.UltimoEscenario(), caso.escenario);
+    if (caso.pausa.minima > 0ms && cliente.recibido == caso.esperado) {
+        EXPECT_GE(cliente.Entre(caso.pausa.desde, caso.pausa.hasta), caso.pausa.minima);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Simulador, PorEscenario, testing::ValuesIn(Casos()),
+                         [](const auto& parametro) { return std::string(parametro.param.nombre); });
+
+TEST(Simulador, ArmaTramasPartidasYSeguidasYContestaCadaUnaUnaVez) {
+    SimuladorEnHilo simulador;
+    Cliente cliente(simulador.Iniciar());
+    ASSERT_TRUE(cliente.Abierto());
+    const std::string segunda = ConSuma(
+        "\x02"
+        "0;\x03");
+
+    cliente.Enviar("ruido" + kTrama.substr(0, 5));
+    std::this_thread::sleep_for(30ms);  // so the simulator reads the frame in two pieces
+    cliente.Enviar(kTrama.substr(5) + segunda);
+    const std::string esperado = kRespuesta + ConSuma(
+                                                  "\x02"
+                                                  "0;\x1c"
+                                                  "0600\x1c"
+                                                  "0600\x03");
+    cliente.EsperarBytes(esperado.size());
+    cliente.Escuchar(200ms);
+
+    EXPECT_EQ(cliente.recibido, esperado);
+    EXPECT_EQ(simulador.Tramas(), 2);
+}
+
+std::vector<Escenario> SorteoDe(unsigned semilla, int tramas) {
+    SimuladorEnHilo simulador(Con(Escenario::Aleatorio, 5.0, semilla));
+    Cliente cliente(simulador.Iniciar());
+    std::vector<Escenario> sorteados;
+    for (int i = 0; i < tramas; ++i) {
+        cliente.Olvidar();
+        cliente.Enviar(kTrama);
+        cliente.EsperarBytes(1);  // every fault drawn answers something
+        const auto escenario = simulador.UltimoEscenario();
+        // The busy spell is cut to one second: DC2, DC2, answer.
+        const auto esperado = EsperadaParaLaTrama(escenario);
+        cliente.EsperarBytes(esperado.size());
+        EXPECT_EQ(cliente.recibido, esperado) << "trama " << i;
+        sorteados.push_back(escenario);
+    }
+    cliente.Escuchar(50ms);
+    EXPECT_EQ(cliente.recibido.size(), EsperadaParaLaTrama(sorteados.back()).size());
+    EXPECT_EQ(simulador.Tramas(), tramas);
+    return sorteados;
+}
+
+TEST(Simulador, AleatorioSorteaLoMismoConLaMismaSemilla) {
+    const auto primero = SorteoDe(7, 20);
+    const auto segundo = SorteoDe(7, 20);
+    EXPECT_EQ(primero, segundo);
+    EXPECT_GE(std::set(primero.begin(), primero.end()).size(), 4u);
+}
+
+TEST(Simulador, DesapareceYVuelveEnOtroDispositivoAlQueApuntaElEnlace) {
+    namespace fs = std::filesystem;
+    const fs::path enlace =
+        fs::path(testing::TempDir()) / ("cotelor-impresora-" + std::to_string(::getpid()));
+    std::string ruta;
+    {
+        auto opciones = Con(Escenario::Desaparece);
+        opciones.enlace = enlace.string();
+        SimuladorEnHilo simulador(opciones);
+        ruta = simulador.Iniciar();
+        ASSERT_FALSE(ruta.empty()) << simulador.Error();
+        EXPECT_EQ(fs::read_symlink(enlace), ruta);
+
+        Cliente primero(enlace.string());
+        primero.Enviar(kTrama);
+        primero.Escuchar(2s);
+        EXPECT_TRUE(primero.colgado);
+        EXPECT_EQ(primero.recibido, kRespuesta.substr(0, kRespuesta.size() / 2));
+
+        const auto nueva = simulador.Dispositivo();
+        EXPECT_NE(nueva, ruta);
+        EXPECT_EQ(fs::read_symlink(enlace), nueva);
+        Cliente segundo(enlace.string());
+        ASSERT_TRUE(segundo.Abierto());
+        segundo.Enviar(kTrama);
+        segundo.EsperarBytes(kRespuesta.size());
+        EXPECT_EQ(segundo.recibido, kRespuesta);
+        EXPECT_EQ(simulador.Tramas(), 2);
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(enlace)));
+}
+
+// The executable, started as a parent would: pipes on its three standard streams.
+struct Proceso {
+    pid_t pid = -1;
+    int entrada = -1, salida = -1, errores = -1;
+};
+
+Proceso Lanzar(std::vector<std::string> argumentos) {
+    argumentos.insert(argumentos.begin(), COTELOR_SIMULADOR);
+    std::vector<char*> argv;
+    for (auto& a : argumentos) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int tubos[3][2];
+    for (auto& t : tubos) EXPECT_EQ(::pipe2(t, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t acciones;
+    posix_spawn_file_actions_init(&acciones);
+    posix_spawn_file_actions_adddup2(&acciones, tubos[0][0], 0);
+    posix_spawn_file_actions_adddup2(&acciones, tubos[1][1], 1);
+    posix_spawn_file_actions_adddup2(&acciones, tubos[2][1], 2);
+    Proceso proceso;
+    EXPECT_EQ(::posix_spawn(&proceso.pid, argv[0], &acciones, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&acciones);
+    ::close(tubos[0][0]);
+    ::close(tubos[1][1]);
+    ::close(tubos[2][1]);
+    proceso.entrada = tubos[0][1];
+    proceso.salida = tubos[1][0];
+    proceso.errores = tubos[2][0];
+    return proceso;
+}
+
+// Reads until `fin` is seen (or end of file when empty), at most five seconds.
+std::string LeerHasta(int fd, std::string_view fin = {}) {
+    std::string texto;
+    const auto limite = Reloj::now() + 5s;
+    while (Reloj::now() < limite && (fin.empty() || texto.find(fin) == texto.npos)) {
+        pollfd vigilado{fd, POLLIN, 0};
+        if (::poll(&vigilado, 1, 100) <= 0) continue;
+        char bufer[256];
+        const auto leidos = ::read(fd, bufer, sizeof bufer);
+        if (leidos <= 0) break;
+        texto.append(bufer, static_cast<std::size_t>(leidos));
+    }
+    return texto;
+}
+
+int Terminar(Proceso& proceso) {
+    ::close(proceso.entrada);
+    LeerHasta(proceso.salida);  // end of file once it has exited
+    int estado = 0;
+    ::waitpid(proceso.pid, &estado, 0);
+    ::close(proceso.salida);
+    ::close(proceso.errores);
+    return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+}
+
+TEST(Ejecutable, DiceSuDispositivoContestaYTerminaAlCerrarseSuEntrada) {
+    auto proceso = Lanzar({"--estado-fiscal", "8000", "--escenario", "normal"});
+    const auto linea = LeerHasta(proceso.salida, "\n");
+    ASSERT_TRUE(linea.starts_with("/dev/")) << linea;
+    {
+        Cliente cliente(linea.substr(0, linea.size() - 1));
+        ASSERT_TRUE(cliente.Abierto());
+        cliente.Enviar(kTrama);
+        const std::string esperado =
+            "\x02/;\x1c"
+            "0600\x1c"
+            "8000\x03"
+            "0235";
+        cliente.EsperarBytes(esperado.size());
+        EXPECT_EQ(cliente.recibido, esperado);
+    }
+    EXPECT_EQ(Terminar(proceso), 0);
+}
+
+TEST(Ejecutable, RechazaOpcionesMalasConMensajeYSalida64) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> casos{
+        {{"--puerto", "x"}, "opción desconocida"},
+        {{"--escenario", "raro"}, "escenario desconocido"},
+        {{"--estado-fiscal", "12G4"}, "dígitos hexadecimales"},
+        {{"--segundos-ocupado", "-1"}, "--segundos-ocupado"},
+        {{"--semilla"}, "falta el valor"},
+    };
+    for (const auto& [argumentos, mensaje] : casos) {
+        SCOPED_TRACE(argumentos.front());
+        auto proceso = Lanzar(argumentos);
+        const auto errores = LeerHasta(proceso.errores);
+        EXPECT_NE(errores.find(mensaje), errores.npos) << errores;
+        EXPECT_EQ(Terminar(proceso), 64);
+    }
+}
+
+}  // namespace
