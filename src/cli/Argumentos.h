@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace cotelor {
+
+struct Argumentos {
+    enum class Accion { Ejecutar, Ayuda, Version };
+    Accion accion = Accion::Ejecutar;
+    std::string comando;  // "fechas" or "numeros"
+    std::string desde;
+    std::string hasta;
+    bool resumido = false;
+    bool traza = false;
+    bool json = false;
+    bool simulador = false;
+    std::optional<std::string> puerto;
+    std::string parametros = "9600,n,8,1";
+};
+
+struct ErrorDeUso {
+    std::string mensaje;
+};
+
+// Reads the command line (without the program name). Options may stand anywhere;
+// "--" ends them, so a Z number may begin with a dash.
+std::variant<Argumentos, ErrorDeUso> LeerArgumentos(const std::vector<std::string>& args);
+
+std::string TextoDeAyuda(const std::string& dispositivoPorDefecto);
+
+}  // namespace cotelor

@@ -1,0 +1,31 @@
+#include "Consola.h"
+
+#include <cstdio>
+
+namespace cotelor {
+
+void PlataformaConsola::MsgBox(const std::string& texto, const std::string& titulo, Icono) {
+    std::string lineas;
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        if (texto[i] != CR) {
+            lineas += texto[i];
+        } else if (i + 1 >= texto.size() || texto[i + 1] != '\n') {
+            lineas += '\n';
+        }
+    }
+    std::fprintf(stderr, "%s\n%s\n\n", titulo.c_str(), lineas.c_str());
+    std::fflush(stderr);
+    cajas_.push_back({titulo, texto});
+}
+
+FormularioConsola::FormularioConsola(const std::string& dispositivo, bool traza)
+    : puerto_(dispositivo) {
+    if (traza) traza_ = std::make_unique<PuertoTraza>(puerto_, stderr);
+}
+
+PuertoSerie& FormularioConsola::prf_port() {
+    if (traza_) return *traza_;
+    return puerto_;
+}
+
+}  // namespace cotelor

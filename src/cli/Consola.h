@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PlataformaQt.h"
+#include "PuertoQt.h"
+#include "PuertoTraza.h"
+#include "pfConstantes.h"
+
+namespace cotelor {
+
+// The desktop services on a console: each message box is written to stderr as a
+// block (title, text with its carriage returns as line breaks, a blank line).
+class PlataformaConsola final : public PlataformaQt {
+  public:
+    struct Caja {
+        std::string titulo;
+        std::string texto;
+    };
+    void MsgBox(const std::string& texto, const std::string& titulo, Icono icono) override;
+    const std::vector<Caja>& Cajas() const { return cajas_; }
+
+  private:
+    std::vector<Caja> cajas_;
+};
+
+// The command line's owner of the serial port, optionally traced on stderr.
+class FormularioConsola final : public Formulario {
+  public:
+    FormularioConsola(const std::string& dispositivo, bool traza);
+    PuertoSerie& prf_port() override;
+    PuertoQt& Puerto() { return puerto_; }
+
+  private:
+    PuertoQt puerto_;
+    std::unique_ptr<PuertoTraza> traza_;
+};
+
+}  // namespace cotelor

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "PuertoSerie.h"
+
+namespace cotelor {
+
+// Hex dump of bytes with the protocol's control characters named (02 STX, 1C FS).
+std::string VolcadoHex(const std::string& bytes);
+
+// A port that writes to a stream every frame sent and every byte received,
+// around the real port. Received bytes are gathered and written as one line
+// when the input goes quiet (the link is about to wait) or something is sent.
+class PuertoTraza final : public PuertoSerie {
+  public:
+    PuertoTraza(PuertoSerie& interior, std::FILE* salida);
+    ~PuertoTraza() override;
+    PuertoTraza(const PuertoTraza&) = delete;
+    PuertoTraza& operator=(const PuertoTraza&) = delete;
+
+    bool Settings(const std::string& texto) override;
+    bool PortOpen() const override { return interior_.PortOpen(); }
+    bool SetPortOpen(bool abrir) override;
+    int InBufferCount() override { return interior_.InBufferCount(); }
+    std::string Input() override;
+    bool Output(const std::string& datos) override;
+    void EsperarEntrada(std::chrono::microseconds limite) override;
+    FalloApertura UltimoFallo() const override { return interior_.UltimoFallo(); }
+    std::string UltimoFalloTexto() const override { return interior_.UltimoFalloTexto(); }
+
+  private:
+    void Linea(const std::string& texto);
+    void VolcarRecibido();
+
+    PuertoSerie& interior_;
+    std::FILE* salida_;
+    std::string recibido_;
+    std::chrono::steady_clock::time_point inicio_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace cotelor
