@@ -37,7 +37,7 @@ constexpr milliseconds kPausaBasura{60};
 constexpr milliseconds kPausaByteAByte{2};
 // Lets the half answer reach the client before the line is torn down: a
 // hang-up flushes what the slave has not read yet.
-constexpr milliseconds kPausaAntesDeDesaparecer{100};
+constexpr milliseconds kPausaAntesDeDesaparecer{200};
 constexpr double kOcupadoAleatorioMaximo = 1.0;
 
 constexpr std::array<std::pair<std::string_view, Escenario>, 13> kNombres{{
@@ -251,23 +251,24 @@ struct SimuladorEnHilo::Estado {
     Reloj::time_point inicioPaso;
     std::thread hilo;
 
-    bool AbrirLinea();
+    bool AbrirLinea(Pty& linea);
     void AlRecibir(const std::string& trama);
     int EjecutarCola();
     void Desaparecer();
     void Bucle();
 };
 
-bool SimuladorEnHilo::Estado::AbrirLinea() {
+// Opens `linea` and makes it the published device (and the link's target).
+bool SimuladorEnHilo::Estado::AbrirLinea(Pty& linea) {
     std::string motivo;
-    const bool abierta = pty.Abrir(motivo);
+    const bool abierta = linea.Abrir(motivo);
     std::lock_guard bloqueo(cerrojo);
     if (!abierta) {
         error = motivo;
         dispositivo.clear();
         return false;
     }
-    dispositivo = pty.Ruta();
+    dispositivo = linea.Ruta();
     if (!opciones.enlace.empty()) {
         if (!ApuntarEnlace(opciones.enlace, dispositivo)) {
             error = "no se pudo crear el enlace " + opciones.enlace;
@@ -329,16 +330,20 @@ int SimuladorEnHilo::Estado::EjecutarCola() {
 }
 
 // The printer goes away (the master closes) and comes back on a new device.
+// The new device is published before the old one closes, so a client that
+// sees the hang-up already finds the printer at its new place.
 void SimuladorEnHilo::Estado::Desaparecer() {
-    pty.Cerrar();
-    cola.clear();
-    enviados = 0;
-    analizador.Reiniciar();
     {
         std::lock_guard bloqueo(cerrojo);
         if (opciones.escenario == Escenario::Desaparece) opciones.escenario = Escenario::Normal;
     }
-    AbrirLinea();
+    Pty nueva;
+    AbrirLinea(nueva);
+    pty.Intercambiar(nueva);
+    nueva.Cerrar();
+    cola.clear();
+    enviados = 0;
+    analizador.Reiniciar();
 }
 
 void SimuladorEnHilo::Estado::Bucle() {
@@ -385,7 +390,7 @@ std::string SimuladorEnHilo::Iniciar() {
         estado_->error = "no se pudo preparar el hilo del simulador";
         return {};
     }
-    if (!estado_->AbrirLinea()) {
+    if (!estado_->AbrirLinea(estado_->pty)) {
         estado_->pty.Cerrar();
         return {};
     }

@@ -32,7 +32,7 @@ struct Opciones {
     unsigned semilla = 1;          // Aleatorio
     // When not empty: a symbolic link kept pointing at the current device, so
     // clients find the printer again after Desaparece.
-    std::string enlace;
+    std::string enlace{};
 };
 
 // Runs the simulator on its own thread over a fresh pseudo-terminal.

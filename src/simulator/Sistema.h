@@ -19,6 +19,7 @@ class Pty {
     // Opens a fresh pseudo-terminal in raw mode; on failure `error` says why.
     bool Abrir(std::string& error);
     void Cerrar();
+    void Intercambiar(Pty& otra) noexcept;
     bool Abierto() const { return maestro_ >= 0; }
     const std::string& Ruta() const { return ruta_; }
     int Descriptor() const { return maestro_; }
@@ -65,8 +66,11 @@ Preparado Esperar(const Pty& pty, bool escribir, const Despertador& despertador,
 // A descriptor that becomes readable once SIGINT or SIGTERM arrives; -1 on failure.
 int DescriptorDeSenalesDeFin();
 
-// Discards whatever is waiting on `descriptor`; true when it reached end of
-// file or failed (the parent has gone).
-bool EntradaTerminada(int descriptor);
+enum class Entrada { Datos, Fin, Ilegible };
+
+// Discards whatever is waiting on `descriptor`. Fin: end of file or a failed
+// line (the parent has gone); Ilegible: a descriptor opened only for writing,
+// as nohup leaves standard input, which says nothing about the parent.
+Entrada LeerEntrada(int descriptor);
 
 }  // namespace cotelor::sim

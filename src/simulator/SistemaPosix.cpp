@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "Sistema.h"
 
@@ -85,6 +86,12 @@ void Pty::Cerrar() {
     ruta_.clear();
 }
 
+void Pty::Intercambiar(Pty& otra) noexcept {
+    std::swap(maestro_, otra.maestro_);
+    std::swap(esclavo_, otra.esclavo_);
+    std::swap(ruta_, otra.ruta_);
+}
+
 long Pty::Leer(char* destino, std::size_t tamano) {
     for (;;) {
         const auto leidos = ::read(maestro_, destino, tamano);
@@ -153,12 +160,13 @@ int DescriptorDeSenalesDeFin() {
     return tuberiaSenales[0];
 }
 
-bool EntradaTerminada(int descriptor) {
+Entrada LeerEntrada(int descriptor) {
     // One read per call: standard input may be a blocking terminal.
     char basura[256];
     const auto leidos = ::read(descriptor, basura, sizeof basura);
-    if (leidos > 0) return false;
-    return leidos == 0 || (errno != EINTR && errno != EAGAIN);
+    if (leidos > 0 || (leidos < 0 && (errno == EINTR || errno == EAGAIN))) return Entrada::Datos;
+    if (leidos < 0 && errno == EBADF) return Entrada::Ilegible;
+    return Entrada::Fin;
 }
 
 }  // namespace cotelor::sim

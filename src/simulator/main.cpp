@@ -172,10 +172,10 @@ int main(int argc, char* argv[]) {
                      &QCoreApplication::quit);
     QSocketNotifier entrada(0, QSocketNotifier::Read);
     QObject::connect(&entrada, &QSocketNotifier::activated, &aplicacion, [&] {
-        if (cotelor::sim::EntradaTerminada(0)) {
-            entrada.setEnabled(false);
-            QCoreApplication::quit();
-        }
+        const auto leida = cotelor::sim::LeerEntrada(0);
+        if (leida == cotelor::sim::Entrada::Datos) return;
+        entrada.setEnabled(false);
+        if (leida == cotelor::sim::Entrada::Fin) QCoreApplication::quit();
     });
     return QCoreApplication::exec();
 }

@@ -246,7 +246,7 @@ TEST(Simulador, ArmaTramasPartidasYSeguidasYContestaCadaUnaUnaVez) {
 }
 
 std::vector<Escenario> SorteoDe(unsigned semilla, int tramas) {
-    SimuladorEnHilo simulador(Con(Escenario::Aleatorio, 5.0, semilla));
+    SimuladorEnHilo simulador(Con(Escenario::Aleatorio, 0.2, semilla));
     Cliente cliente(simulador.Iniciar());
     std::vector<Escenario> sorteados;
     for (int i = 0; i < tramas; ++i) {
@@ -254,14 +254,16 @@ std::vector<Escenario> SorteoDe(unsigned semilla, int tramas) {
         cliente.Enviar(kTrama);
         cliente.EsperarBytes(1);  // every fault drawn answers something
         const auto escenario = simulador.UltimoEscenario();
-        // The busy spell is cut to one second: DC2, DC2, answer.
-        const auto esperado = EsperadaParaLaTrama(escenario);
+        // A busy spell of 0.2 s: one DC2, then the answer.
+        const auto esperado =
+            escenario == Escenario::Ocupado ? "\x12" + kRespuesta : EsperadaParaLaTrama(escenario);
         cliente.EsperarBytes(esperado.size());
         EXPECT_EQ(cliente.recibido, esperado) << "trama " << i;
         sorteados.push_back(escenario);
     }
+    const auto ultimo = cliente.recibido;
     cliente.Escuchar(50ms);
-    EXPECT_EQ(cliente.recibido.size(), EsperadaParaLaTrama(sorteados.back()).size());
+    EXPECT_EQ(cliente.recibido, ultimo);
     EXPECT_EQ(simulador.Tramas(), tramas);
     return sorteados;
 }
