@@ -1,0 +1,391 @@
+#include "FrmCotelor.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "AbrirPuerto.h"
+#include "FechaRegional.h"
+#include "Fuentes.h"
+#include "PlataformaVentana.h"
+#include "TablaSkins.h"
+#include "pfComandos.h"
+
+namespace cotelor {
+
+namespace {
+
+// The layout is drawn in twips; 15 twips make one pixel at 96 dots per inch.
+QRect Twips(int izquierda, int arriba, int ancho, int alto) {
+    return {izquierda / 15, arriba / 15, ancho / 15, alto / 15};
+}
+
+QString NombreIndexado(const char* nombre, int indice) {
+    return QStringLiteral("%1_%2").arg(QLatin1String(nombre)).arg(indice);
+}
+
+struct Banner {
+    int indice;
+    const char* texto;
+    QRect geometria;
+    double puntos;
+    QColor color;
+    Qt::Alignment alineacion;
+};
+
+const QColor kRojo(192, 0, 0);
+const QColor kAzul(0, 0, 192);
+
+constexpr const char* kArchivoIni = "cn000pr.ini";
+
+}  // namespace
+
+// Keeps a second action out while one runs: the window keeps handling input
+// while the link waits, so a second click would otherwise start a second
+// exchange inside the first, sharing its reply table.
+class FrmCotelor::AccionEnCurso {
+  public:
+    explicit AccionEnCurso(FrmCotelor& ventana) : ventana_(ventana), foco_(ventana.focusWidget()) {
+        ventana_.ocupada_ = true;
+        ventana_.CmdFecha_->setEnabled(false);
+        ventana_.CmdNumero_->setEnabled(false);
+    }
+    ~AccionEnCurso() {
+        ventana_.CmdFecha_->setEnabled(true);
+        ventana_.CmdNumero_->setEnabled(true);
+        if (foco_ == ventana_.CmdFecha_ || foco_ == ventana_.CmdNumero_) foco_->setFocus();
+        ventana_.unsetCursor();
+        ventana_.ocupada_ = false;
+    }
+    AccionEnCurso(const AccionEnCurso&) = delete;
+    AccionEnCurso& operator=(const AccionEnCurso&) = delete;
+
+  private:
+    FrmCotelor& ventana_;
+    QPointer<QWidget> foco_;
+};
+
+FrmCotelor::FrmCotelor(ComponentesVentana componentes, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      componentes_(std::move(componentes)),
+      puerto_(std::move(componentes_.puerto)),
+      skin_(std::move(componentes_.skin)),
+      plataforma_(std::make_unique<PlataformaVentana>(this)) {
+    if (!puerto_) throw std::invalid_argument("FrmCotelor: falta el puerto serie");
+    if (!skin_) skin_ = std::make_unique<SkinFramework>();
+    if (componentes_.carpetaPrograma.isEmpty())
+        componentes_.carpetaPrograma = QCoreApplication::applicationDirPath();
+
+    setObjectName(QStringLiteral("FrmCotelor"));
+    setWindowTitle(QStringLiteral("Coteloria de Cierres Z"));
+    setWindowIcon(QIcon(QStringLiteral(":/cotelor/cotelor.png")));
+    setFont(FuenteVentana());
+    setFixedSize(370, 282);
+    if (const QScreen* pantalla = QGuiApplication::primaryScreen(); pantalla != nullptr)
+        move(pantalla->availableGeometry().center() - rect().center());
+
+    ConstruirControles();
+    Form_Load();
+}
+
+FrmCotelor::~FrmCotelor() {
+    if (pfFormulario == this) pfFormulario = nullptr;
+    if (pfPlataforma == plataforma_.get()) pfPlataforma = nullptr;
+}
+
+void FrmCotelor::ConstruirControles() {
+    struct Marco {
+        const char* titulo;
+        int arriba;
+        const char* boton;
+    };
+    const Marco marcos[] = {{"Por Fechas", 480, "CmdFecha"}, {"Por Numeros", 1200, "CmdNumero"}};
+    // Label2 runs 0, 1 in the first frame and 3, 2 in the second.
+    const int etiquetas[2][2] = {{0, 1}, {3, 2}};
+    for (int m = 0; m < 2; ++m) {
+        auto* marco = new QGroupBox(QString::fromLatin1(marcos[m].titulo), this);
+        marco->setObjectName(NombreIndexado("Frame1", m));
+        marco->setGeometry(Twips(120, marcos[m].arriba, 5295, 615));
+        Frame1_[m] = marco;
+
+        const char* textos[2] = {"Desde", "Hasta"};
+        const int izquierdaEtiqueta[2] = {360, 2280};
+        const int izquierdaCampo[2] = {960, 2880};
+        for (int k = 0; k < 2; ++k) {
+            const int e = etiquetas[m][k];
+            auto* etiqueta = new QLabel(QString::fromLatin1(textos[k]), marco);
+            etiqueta->setObjectName(NombreIndexado("Label2", e));
+            etiqueta->setGeometry(Twips(izquierdaEtiqueta[k], 240, 615, 255));
+            etiqueta->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            Label2_[e] = etiqueta;
+
+            const int c = 2 * m + k;
+            auto* campo = new QLineEdit(marco);
+            campo->setObjectName(NombreIndexado("TxtFields", c));
+            campo->setGeometry(Twips(izquierdaCampo[k], 240, 1095, 285));
+            campo->installEventFilter(this);
+            TxtFields_[c] = campo;
+        }
+        auto* boton = new QPushButton(QStringLiteral("Ejecutar >"), marco);
+        boton->setObjectName(QString::fromLatin1(marcos[m].boton));
+        boton->setGeometry(Twips(4080, 240, 1095, 255));
+        boton->setAutoDefault(false);
+        (m == 0 ? CmdFecha_ : CmdNumero_) = boton;
+    }
+    for (QLineEdit* fecha : {TxtFields_[0], TxtFields_[1]}) {
+        fecha->setProperty(kPropiedadMarca, QString::fromLatin1(kMarcaFecha));
+        fecha->setMaxLength(kLargoFecha);
+    }
+
+    OptForma_[0] = new QRadioButton(QStringLiteral("&Detallado"), this);
+    OptForma_[0]->setGeometry(Twips(240, 120, 1575, 255));
+    OptForma_[1] = new QRadioButton(QStringLiteral("&Resumido"), this);
+    OptForma_[1]->setGeometry(Twips(1920, 120, 1455, 255));
+    for (int i = 0; i < 2; ++i) OptForma_[i]->setObjectName(NombreIndexado("OptForma", i));
+    OptForma_[0]->setChecked(true);
+
+    Label3_ = new QLabel(QStringLiteral("COM: 1"), this);
+    Label3_->setObjectName(QStringLiteral("Label3"));
+    Label3_->setGeometry(Twips(3840, 120, 1335, 255));
+    Label3_->setFont(FuenteVentana(true));
+    Label3_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label3_->hide();
+
+    txtsetting_ = new QLineEdit(QStringLiteral("9600,n,8,1"), this);
+    txtsetting_->setObjectName(QStringLiteral("txtsetting"));
+    txtsetting_->setGeometry(Twips(1080, 1920, 1575, 375));
+
+    const Banner banner[] = {
+        {0, "Tarvelo", Twips(360, 2520, 3975, 435), 18.0, kRojo, Qt::AlignHCenter},
+        {2, "by:", Twips(120, 2640, 495, 255), 9.75, kAzul, Qt::AlignLeft},
+        {12, "Argentina S.A.", Twips(3960, 2880, 1455, 255), 9.75, kAzul, Qt::AlignHCenter},
+        {1, "Para Controladores", Twips(1800, 3000, 2295, 255), 9.75, kAzul, Qt::AlignHCenter},
+        {11, "ZUVEK", Twips(3960, 3000, 1455, 435), 18.0, kAzul, Qt::AlignHCenter},
+        {3, "www.zuvek.example", Twips(120, 3480, 3735, 255), 9.75, kRojo, Qt::AlignHCenter},
+    };
+    const QColor fondoMenu = QApplication::palette("QMenu").color(QPalette::Window);
+    for (const Banner& b : banner) {
+        auto* etiqueta = new QLabel(QString::fromLatin1(b.texto), this);
+        etiqueta->setObjectName(NombreIndexado("Label1", b.indice));
+        etiqueta->setGeometry(b.geometria);
+        etiqueta->setFont(FuenteBanner(b.puntos));
+        etiqueta->setAlignment(b.alineacion | Qt::AlignTop);
+        QPalette paleta = etiqueta->palette();
+        paleta.setColor(QPalette::WindowText, b.color);
+        paleta.setColor(QPalette::Window, fondoMenu);
+        etiqueta->setPalette(paleta);
+        etiqueta->setAutoFillBackground(true);
+        Label1_[b.indice] = etiqueta;
+    }
+
+    QWidget* orden[] = {TxtFields_[0], TxtFields_[1], CmdFecha_,    CmdNumero_, TxtFields_[2],
+                        TxtFields_[3], OptForma_[0],  OptForma_[1], txtsetting_};
+    for (std::size_t i = 1; i < std::size(orden); ++i) setTabOrder(orden[i - 1], orden[i]);
+    TxtFields_[0]->setFocus();
+
+    connect(CmdFecha_, &QPushButton::clicked, this,
+            [this] { Manejar([this] { CmdFecha_Click(); }); });
+    connect(CmdNumero_, &QPushButton::clicked, this,
+            [this] { Manejar([this] { CmdNumero_Click(); }); });
+}
+
+void FrmCotelor::Form_Load() {
+    // Nothing else depends on the skin: one that cannot be read or applied
+    // leaves the platform's look, and nothing is said.
+    try {
+        CargarSkin();
+    } catch (...) {
+    }
+    pfFormulario = this;
+    pfPlataforma = plataforma_.get();
+    AbrirComm();
+}
+
+void FrmCotelor::AbrirComm() {
+    try {
+        AbrirPuertoConAjustes(*puerto_, txtsetting_->text().toStdString());
+    } catch (...) {
+    }
+}
+
+void FrmCotelor::CargarSkin() {
+    std::unique_ptr<ProveedorIdentidad> proveedor = componentes_.crearIdentidad();
+    if (!proveedor) throw std::runtime_error("no se pudo crear ProveedorIdentidad");
+    const QString identidad = QString::fromStdString(proveedor->Identidad()).toUpper();
+    std::string entrada = identidad.toStdString() + "Styles";
+
+    std::unique_ptr<LectorIni> lector = componentes_.crearLector();
+    if (!lector) throw std::runtime_error("no se pudo crear LectorIni");
+    std::string nombre = "Styles";
+    QVariant defecto = QStringLiteral("1");
+    const std::string respuesta = lector->LeerIni(kArchivoIni, entrada, nombre, defecto);
+
+    const FilaSkin& fila = FilaDeSkin(NumeroDeSkin(respuesta));
+    const QString ruta = componentes_.carpetaPrograma + QString::fromLatin1(fila.ruta);
+    skin_->Invocar(SkinFramework::kCargar, {ruta, QString::fromLatin1(fila.segundoArgumento)});
+    skin_->Invocar(SkinFramework::kAplicar, {QVariant::fromValue(static_cast<qint32>(winId()))});
+    const qint32 opciones = skin_->LeerPropiedad(SkinFramework::kOpciones);
+    skin_->EscribirPropiedad(SkinFramework::kOpciones, opciones | 1);
+}
+
+std::optional<std::string> FrmCotelor::FechaDeCampo(int indice, const char* etiqueta) {
+    const QString texto = TxtFields_[indice]->text();
+    if (auto fecha = FechaAAMMDD(texto)) return fecha;
+    const QString aviso =
+        QStringLiteral(
+            "El campo \"%1\" de \"Por Fechas\" no tiene una fecha válida (\"%2\").\r"
+            "No se envió ningún comando a la impresora.")
+            .arg(QLatin1String(etiqueta), texto);
+    plataforma_->MsgBox(aviso.toStdString(), kTituloAplicacion, Icono::Critico);
+    return std::nullopt;
+}
+
+std::string FrmCotelor::TipoInforme() const {
+    return OptForma_[0]->isChecked() ? "D" : "T";
+}
+
+void FrmCotelor::CmdFecha_Click() {
+    if (ocupada_) return;
+    AccionEnCurso accion(*this);
+    AbrirComm();
+    const auto desde = FechaDeCampo(0, "Desde");
+    if (!desde) return;
+    const auto hasta = FechaDeCampo(1, "Hasta");
+    if (!hasta) return;
+    if (!PFCierresPorFecha(*desde, *hasta, TipoInforme())) PFMuestraFalloComando();
+}
+
+void FrmCotelor::CmdNumero_Click() {
+    if (ocupada_) return;
+    AccionEnCurso accion(*this);
+    AbrirComm();
+    const std::string tipo = TipoInforme();
+    const std::string desde = TxtFields_[2]->text().toStdString();
+    const std::string hasta = TxtFields_[3]->text().toStdString();
+    if (!PFCierresPorNumero(desde, hasta, tipo)) PFMuestraFalloComando();
+}
+
+ManejadorTeclas& FrmCotelor::Manejador() {
+    if (!manejador_) {
+        manejador_ = componentes_.crearManejador();
+        if (!manejador_) throw std::runtime_error("no se pudo crear ManejadorTeclas");
+    }
+    return *manejador_;
+}
+
+void FrmCotelor::TxtFields_KeyDown(qint16 /*indice*/, qint16& codigoTecla, qint16 /*mayusculas*/) {
+    // Every failure of the handler is passed over; one before the handler
+    // could answer counts as a yes.
+    int si = 1;
+    try {
+        si = Manejador().ConsultarTecla(codigoTecla);
+    } catch (...) {
+        si = 1;
+    }
+    if (si == 0) return;
+    try {
+        Manejador().ProcesarTecla(QVariant::fromValue<qint16>(codigoTecla));
+    } catch (...) {
+    }
+}
+
+void FrmCotelor::TxtFields_KeyPress(qint16 indice, qint16& codigoCaracter) {
+    QLineEdit* caja = TxtFields_.at(static_cast<std::size_t>(indice));
+    Manejador().ProcesarCaracter(caja, codigoCaracter);
+}
+
+bool FrmCotelor::eventFilter(QObject* objeto, QEvent* evento) {
+    if (evento->type() == QEvent::KeyPress && !reinyectando_) {
+        for (std::size_t i = 0; i < TxtFields_.size(); ++i)
+            if (objeto == TxtFields_[i])
+                return FiltrarTecla(static_cast<qint16>(i), *static_cast<QKeyEvent*>(evento));
+    }
+    return QWidget::eventFilter(objeto, evento);
+}
+
+// One Qt key event is both the key-down and, when it makes a character, the
+// key press of the old event model; the field gets the key only as the
+// handler leaves it.
+bool FrmCotelor::FiltrarTecla(qint16 indice, QKeyEvent& evento) {
+    bool consumida = false;
+    Manejar([&] {
+        QLineEdit* campo = TxtFields_[static_cast<std::size_t>(indice)];
+        const qint16 tecla = CodigoTeclaVirtual(evento.key());
+        qint16 codigo = tecla;
+        qint16 mayusculas = 0;
+        if (evento.modifiers() & Qt::ShiftModifier) mayusculas |= 1;
+        if (evento.modifiers() & Qt::ControlModifier) mayusculas |= 2;
+        if (evento.modifiers() & Qt::AltModifier) mayusculas |= 4;
+        TxtFields_KeyDown(indice, codigo, mayusculas);
+        if (codigo != tecla) {
+            consumida = true;
+            if (codigo == 0) return;
+            const QString texto = (TeclaQt(codigo) == codigo) ? QString(QChar(codigo)) : QString();
+            QKeyEvent sustituta(QEvent::KeyPress, TeclaQt(codigo), evento.modifiers(), texto);
+            reinyectando_ = true;
+            QApplication::sendEvent(campo, &sustituta);
+            reinyectando_ = false;
+            return;
+        }
+
+        const QString texto = evento.text();
+        if (texto.size() != 1 || texto.front().unicode() > 0x7FFF) return;
+        const auto caracter = static_cast<qint16>(texto.front().unicode());
+        qint16 resultado = caracter;
+        TxtFields_KeyPress(indice, resultado);
+        if (resultado == caracter) return;
+        consumida = true;
+        if (resultado >= 32) campo->insert(QString(QChar(resultado)));
+    });
+    return consumida;
+}
+
+void FrmCotelor::Manejar(const std::function<void()>& manejador) {
+    std::string motivo;
+    try {
+        manejador();
+        return;
+    } catch (const std::exception& e) {
+        motivo = e.what();
+    } catch (...) {
+        motivo = "falla desconocida";
+    }
+    reinyectando_ = false;
+    plataforma_->MsgBox("Se produjo un error y la operación se interrumpió.\r" + motivo,
+                        kTituloAplicacion, Icono::Critico);
+}
+
+void FrmCotelor::closeEvent(QCloseEvent* evento) {
+    Form_Unload();
+    evento->accept();
+}
+
+void FrmCotelor::Form_Unload() {
+    // The port is closed by hand first: the process then ends without
+    // unwinding the exchange that may be waiting below this event, and the
+    // port must be free for the next program at once.
+    try {
+        if (puerto_->PortOpen()) puerto_->SetPortOpen(false);
+    } catch (...) {
+    }
+    if (componentes_.terminar) {
+        componentes_.terminar();
+        return;
+    }
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+}  // namespace cotelor

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "LectorIni.h"
+#include "ManejadorTeclas.h"
+#include "ProveedorIdentidad.h"
+#include "PuertoSerie.h"
+#include "SkinFramework.h"
+#include "pfConstantes.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace cotelor {
+
+class PlataformaVentana;
+
+// What the window is built with. Each outside object can be replaced, so tests
+// can hand the window a component that fails.
+struct ComponentesVentana {
+    std::unique_ptr<PuertoSerie> puerto;                                      // prf_port
+    std::unique_ptr<SkinFramework> skin = std::make_unique<SkinFramework>();  // SkinFramework1
+    std::function<std::unique_ptr<ManejadorTeclas>()> crearManejador = [] {
+        return std::make_unique<ManejadorTeclas>();
+    };
+    std::function<std::unique_ptr<ProveedorIdentidad>()> crearIdentidad = [] {
+        return std::make_unique<ProveedorIdentidad>();
+    };
+    std::function<std::unique_ptr<LectorIni>()> crearLector = [] {
+        return std::make_unique<LectorIni>();
+    };
+    // Folder that holds the program (and its Styles folder); empty: the
+    // running program's own folder.
+    QString carpetaPrograma;
+    // Ends the process once the port is closed. The default leaves at once,
+    // from inside any wait of a running exchange.
+    std::function<void()> terminar;
+};
+
+// The program's only window. Object names of the controls are their names,
+// with "_" and the index for members of a control array: "TxtFields_0",
+// "Frame1_1", "Label1_12", "OptForma_0"; single controls keep their own name
+// ("CmdFecha", "txtsetting", "Label3").
+class FrmCotelor final : public QWidget, public Formulario {
+    Q_OBJECT
+
+  public:
+    explicit FrmCotelor(ComponentesVentana componentes, QWidget* parent = nullptr);
+    ~FrmCotelor() override;
+
+    PuertoSerie& prf_port() override { return *puerto_; }
+    SkinFramework& SkinFramework1() { return *skin_; }
+
+    void AbrirComm();
+    void CargarSkin();
+
+    void CmdFecha_Click();
+    void CmdNumero_Click();
+
+    // True while an action runs (both buttons are then disabled).
+    bool Ocupada() const { return ocupada_; }
+
+  protected:
+    void closeEvent(QCloseEvent* evento) override;
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+  private:
+    class AccionEnCurso;
+
+    void ConstruirControles();
+    void Form_Load();
+    void Form_Unload();
+    void TxtFields_KeyDown(qint16 indice, qint16& codigoTecla, qint16 mayusculas);
+    void TxtFields_KeyPress(qint16 indice, qint16& codigoCaracter);
+    bool FiltrarTecla(qint16 indice, QKeyEvent& evento);
+    ManejadorTeclas& Manejador();
+    std::optional<std::string> FechaDeCampo(int indice, const char* etiqueta);
+    std::string TipoInforme() const;
+
+    // The one place where a fault that ends an event handler is caught; the
+    // user is told its reason in one box and the window goes on.
+    void Manejar(const std::function<void()>& manejador);
+
+    ComponentesVentana componentes_;
+    std::unique_ptr<PuertoSerie> puerto_;
+    std::unique_ptr<SkinFramework> skin_;
+    std::unique_ptr<ManejadorTeclas> manejador_;
+    std::unique_ptr<PlataformaVentana> plataforma_;
+    bool ocupada_ = false;
+    bool reinyectando_ = false;
+
+    std::array<QGroupBox*, 2> Frame1_{};
+    std::array<QLabel*, 4> Label2_{};
+    std::array<QLineEdit*, 4> TxtFields_{};
+    QPushButton* CmdFecha_ = nullptr;
+    QPushButton* CmdNumero_ = nullptr;
+    std::array<QRadioButton*, 2> OptForma_{};
+    QLabel* Label3_ = nullptr;
+    QLineEdit* txtsetting_ = nullptr;
+    std::map<int, QLabel*> Label1_;
+};
+
+}  // namespace cotelor

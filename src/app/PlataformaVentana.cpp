@@ -1,0 +1,30 @@
+#include "PlataformaVentana.h"
+
+#include <QMessageBox>
+
+#include "pfConstantes.h"
+
+namespace cotelor {
+
+QString TextoDeCaja(const std::string& texto) {
+    QString resultado = QString::fromUtf8(texto);
+    resultado.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    resultado.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return resultado;
+}
+
+PlataformaVentana::PlataformaVentana(QWidget* ventana) : ventana_(ventana) {}
+
+void PlataformaVentana::MsgBox(const std::string& texto, const std::string& titulo, Icono icono) {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    if (icono == Icono::Critico) icon = QMessageBox::Critical;
+    if (icono == Icono::Informacion) icon = QMessageBox::Information;
+    const QString caption =
+        titulo.empty() ? QString::fromLatin1(kTituloAplicacion) : QString::fromUtf8(titulo);
+    QMessageBox caja(icon, caption, TextoDeCaja(texto), QMessageBox::Ok, ventana_.data());
+    caja.setTextFormat(Qt::PlainText);
+    caja.setObjectName(QStringLiteral("CajaMensaje"));
+    caja.exec();
+}
+
+}  // namespace cotelor

@@ -1,0 +1,174 @@
+// cotelor: the window that asks the fiscal printer for its audit report of Z
+// closures.
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "AbrirPuerto.h"
+#include "FrmCotelor.h"
+#include "PuertoQt.h"
+#include "SimuladorIncorporado.h"
+
+namespace {
+
+constexpr int kSalidaUso = 64;
+
+void Escribir(const QString& texto) {
+    std::fputs(texto.toLocal8Bit().constData(), stderr);
+}
+
+// A Linux desktop session names its display in the environment; without one
+// the xcb platform plugin would abort the program.
+bool HayPantalla(int argc, char** argv) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return true;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return true;
+    return false;
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return true;
+#endif
+}
+
+QStringList Argumentos(int argc, char** argv) {
+    QStringList lista;
+    for (int i = 0; i < argc; ++i) lista << QString::fromLocal8Bit(argv[i]);
+    return lista;
+}
+
+struct Opciones {
+    QString puerto;
+    bool simulador = false;
+};
+
+// Parses the options; on a usage error or --help/--version returns the exit
+// status to leave with.
+std::optional<int> LeerOpciones(const QStringList& argumentos, Opciones& opciones) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Pide a la impresora fiscal el informe de auditoría de cierres Z."));
+    const QCommandLineOption puerto(
+        QStringLiteral("puerto"),
+        QStringLiteral("Dispositivo serie de la impresora (por defecto, el "
+                       "primer puerto serie)."),
+        QStringLiteral("DISPOSITIVO"));
+    const QCommandLineOption simulador(
+        QStringLiteral("simulador"), QStringLiteral("Usar el simulador de impresora incorporado."));
+    const QCommandLineOption ayuda({QStringLiteral("h"), QStringLiteral("help")},
+                                   QStringLiteral("Muestra esta ayuda."));
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Muestra la versión."));
+    parser.addOptions({puerto, simulador, ayuda, version});
+    if (!parser.parse(argumentos)) {
+        Escribir(QStringLiteral("cotelor: %1\nUso: cotelor [--puerto DISPOSITIVO] [--simulador]\n")
+                     .arg(parser.errorText()));
+        return kSalidaUso;
+    }
+    if (parser.isSet(ayuda)) {
+        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("cotelor %s\n", COTELOR_VERSION);
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        Escribir(QStringLiteral("cotelor: argumento inesperado \"%1\"\n")
+                     .arg(parser.positionalArguments().front()));
+        return kSalidaUso;
+    }
+    if (parser.isSet(puerto) && parser.isSet(simulador)) {
+        Escribir(QStringLiteral("cotelor: --puerto y --simulador no pueden usarse juntas\n"));
+        return kSalidaUso;
+    }
+    opciones.puerto = parser.value(puerto);
+    opciones.simulador = parser.isSet(simulador);
+    return std::nullopt;
+}
+
+// Without a display the window cannot open: the command-line program shows
+// the same request instead, for the last seven days.
+int DemostracionSinPantalla(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    Opciones opciones;
+    if (auto salida = LeerOpciones(Argumentos(argc, argv), opciones)) return *salida;
+
+    QString cli =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("cotelor-cli"));
+    if (!QFileInfo(cli).isExecutable())
+        cli = QStandardPaths::findExecutable(QStringLiteral("cotelor-cli"));
+    const QDate hoy = QDate::currentDate();
+    QStringList argumentos{QStringLiteral("fechas"), hoy.addDays(-7).toString(Qt::ISODate),
+                           hoy.toString(Qt::ISODate)};
+    if (opciones.puerto.isEmpty())
+        argumentos << QStringLiteral("--simulador");
+    else
+        argumentos << QStringLiteral("--puerto") << opciones.puerto;
+
+    Escribir(QStringLiteral("cotelor: la ventana necesita una pantalla y no hay ninguna (DISPLAY y "
+                            "WAYLAND_DISPLAY están vacías).\n"
+                            "Se ejecuta en su lugar la demostración de línea de comandos:\n"
+                            "  cotelor-cli %1\n\n")
+                 .arg(argumentos.join(QLatin1Char(' '))));
+    if (cli.isEmpty()) {
+        Escribir(QStringLiteral(
+            "cotelor: no se encontró cotelor-cli junto a este programa ni en el PATH.\n"));
+        return 1;
+    }
+    QProcess proceso;
+    proceso.setProcessChannelMode(QProcess::ForwardedChannels);
+    proceso.start(cli, argumentos);
+    if (!proceso.waitForStarted()) {
+        Escribir(QStringLiteral("cotelor: no se pudo ejecutar %1: %2\n")
+                     .arg(cli, proceso.errorString()));
+        return 1;
+    }
+    proceso.waitForFinished(-1);
+    return proceso.exitStatus() == QProcess::NormalExit ? proceso.exitCode() : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!HayPantalla(argc, argv)) return DemostracionSinPantalla(argc, argv);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("cotelor"));
+    QApplication::setApplicationVersion(QStringLiteral(COTELOR_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("cotelor"));
+
+    Opciones opciones;
+    if (auto salida = LeerOpciones(QApplication::arguments(), opciones)) return *salida;
+
+    cotelor::SimuladorIncorporado simulador;
+    std::string dispositivo = opciones.puerto.isEmpty() ? cotelor::DispositivoPorDefecto()
+                                                        : opciones.puerto.toStdString();
+    if (opciones.simulador) {
+        dispositivo = simulador.Iniciar();
+        if (dispositivo.empty()) {
+            Escribir(QStringLiteral("cotelor: no se pudo iniciar el simulador: %1\n")
+                         .arg(QString::fromStdString(simulador.Error())));
+            return 1;
+        }
+    }
+
+    cotelor::ComponentesVentana componentes;
+    componentes.puerto = std::make_unique<cotelor::PuertoQt>(dispositivo);
+    cotelor::FrmCotelor ventana(std::move(componentes));
+    ventana.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,83 @@
+#include "LectorIni.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringDecoder>
+
+namespace cotelor {
+
+namespace {
+
+// Windows profile files are in the machine's single-byte code page; a file
+// written as UTF-8 is accepted as well.
+QString Decodificar(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString texto = utf8.decode(bytes);
+    if (utf8.hasError()) return QString::fromLatin1(bytes);
+    return texto;
+}
+
+QString QuitarComillas(QString valor) {
+    if (valor.size() >= 2 && ((valor.startsWith('"') && valor.endsWith('"')) ||
+                              (valor.startsWith('\'') && valor.endsWith('\''))))
+        return valor.mid(1, valor.size() - 2);
+    return valor;
+}
+
+}  // namespace
+
+QStringList LectorIni::CarpetasPorDefecto() {
+    QStringList carpetas{QCoreApplication::applicationDirPath()};
+    const QString usuario = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (!usuario.isEmpty()) carpetas << usuario;
+    return carpetas;
+}
+
+LectorIni::LectorIni(QStringList carpetas) : carpetas_(std::move(carpetas)) {}
+
+QString LectorIni::Ubicar(const QString& archivo) const {
+    if (archivo.isEmpty()) return {};
+    const QFileInfo info(archivo);
+    if (archivo.contains('/') || archivo.contains('\\') || info.isAbsolute())
+        return info.isFile() ? info.filePath() : QString();
+    for (const QString& carpeta : carpetas_) {
+        const QFileInfo candidato(QDir(carpeta), archivo);
+        if (candidato.isFile()) return candidato.filePath();
+    }
+    return {};
+}
+
+std::string LectorIni::LeerIni(const std::string& archivo, std::string& seccion, std::string& clave,
+                               QVariant& defecto) {
+    const std::string porDefecto = defecto.toString().toStdString();
+    const QString ruta = Ubicar(QString::fromStdString(archivo));
+    if (ruta.isEmpty()) return porDefecto;
+    QFile file(ruta);
+    if (!file.open(QIODevice::ReadOnly)) return porDefecto;
+
+    const QString buscada = QString::fromStdString(seccion).trimmed();
+    const QString nombre = QString::fromStdString(clave).trimmed();
+    bool dentro = false;
+    const QStringList lineas = Decodificar(file.readAll()).split('\n');
+    for (QString linea : lineas) {
+        linea = linea.trimmed();
+        if (linea.isEmpty() || linea.startsWith(';')) continue;
+        if (linea.startsWith('[')) {
+            const qsizetype cierre = linea.indexOf(']');
+            const QString titulo = linea.mid(1, cierre < 0 ? -1 : cierre - 1).trimmed();
+            dentro = titulo.compare(buscada, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (!dentro) continue;
+        const qsizetype igual = linea.indexOf('=');
+        if (igual < 0) continue;
+        if (linea.left(igual).trimmed().compare(nombre, Qt::CaseInsensitive) == 0)
+            return QuitarComillas(linea.mid(igual + 1).trimmed()).toStdString();
+    }
+    return porDefecto;
+}
+
+}  // namespace cotelor

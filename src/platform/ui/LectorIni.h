@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <string>
+
+namespace cotelor {
+
+// Reads one value from an INI file with the habits of Windows profile files:
+// section and key names compare without regard to case, a line whose first
+// non-blank character is ';' is a comment, blanks around names and values are
+// dropped, and the first matching section and key win.
+//
+// The second argument of LeerIni names the section and the third the key, as
+// in [CAJA2Styles] / Styles=3. A file name without a folder is looked for in
+// each folder of the list in turn; the first folder that holds the file is the
+// one read. A name with a folder is read as it stands.
+class LectorIni {
+  public:
+    // The program's folder, then the user's configuration folder.
+    static QStringList CarpetasPorDefecto();
+
+    explicit LectorIni(QStringList carpetas = CarpetasPorDefecto());
+    virtual ~LectorIni() = default;
+
+    // The text stored under the section and key, or the default's text when
+    // the file, the section or the key is missing.
+    virtual std::string LeerIni(const std::string& archivo, std::string& seccion,
+                                std::string& clave, QVariant& defecto);
+
+    // The file LeerIni would read for `archivo`, or empty when there is none.
+    QString Ubicar(const QString& archivo) const;
+
+  private:
+    QStringList carpetas_;
+};
+
+}  // namespace cotelor

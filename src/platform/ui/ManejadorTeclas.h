@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QVariant>
+#include <QtGlobal>
+
+class QLineEdit;
+
+namespace cotelor {
+
+// Marker and length that tell a date field from a Z-number field. The window
+// sets them on its two date fields; the handler reads them from the box it is
+// handed.
+inline constexpr const char* kPropiedadMarca = "marca";
+inline constexpr const char* kMarcaFecha = "FECHA";
+inline constexpr int kLargoFecha = 10;
+// Width of a Z-number field on the printer: a fifth digit would be cut off.
+inline constexpr int kLargoNumeroZ = 4;
+
+// Windows virtual-key codes of the keys the handler and the window talk about.
+inline constexpr qint16 kVkBack = 8;
+inline constexpr qint16 kVkTab = 9;
+inline constexpr qint16 kVkReturn = 13;
+
+// Virtual-key code of a Qt key (0 for keys that have none), and back.
+qint16 CodigoTeclaVirtual(int teclaQt);
+int TeclaQt(qint16 codigoVirtual);
+
+// The field-key handler of the entry fields.
+//
+// Enter moves the focus to the next field, as Tab does. Date fields (marker
+// "FECHA", at most 10 characters) take digits and the separators / - . ; the
+// Z-number fields take digits only, at most four. Editing keys (backspace and
+// the other control characters) always pass; the Enter character is dropped
+// because the key itself has already moved on.
+class ManejadorTeclas {
+  public:
+    virtual ~ManejadorTeclas() = default;
+
+    // Non-zero when ProcesarTecla wants the key.
+    virtual int ConsultarTecla(qint16& tecla);
+    virtual void ProcesarTecla(const QVariant& tecla);
+    // May replace the character code; 0 drops the key.
+    virtual void ProcesarCaracter(QLineEdit*& caja, qint16& caracter);
+};
+
+}  // namespace cotelor
