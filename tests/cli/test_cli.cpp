@@ -1,0 +1,301 @@
+// cotelor-cli as a user runs it, against the simulated printer on a real
+// pseudo-terminal.
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include "PuertoQt.h"
+#include "SimuladorImpresora.h"
+
+namespace cotelor {
+namespace {
+
+using sim::Escenario;
+using sim::Opciones;
+
+struct Salida {
+    int codigo = -1;
+    std::string out;
+    std::string err;
+    qint64 ms = 0;
+};
+
+Salida Correr(const QStringList& args, const QString& escalaReloj = {}) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    if (!escalaReloj.isEmpty()) env.insert(QStringLiteral("COTELOR_ESCALA_RELOJ"), escalaReloj);
+    p.setProcessEnvironment(env);
+    QElapsedTimer t;
+    t.start();
+    p.start(QStringLiteral(COTELOR_CLI), args);
+    Salida s;
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        return s;
+    }
+    s.ms = t.elapsed();
+    s.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    s.out = p.readAllStandardOutput().toStdString();
+    s.err = p.readAllStandardError().toStdString();
+    return s;
+}
+
+QStringList Lista(const std::vector<std::string>& v) {
+    QStringList l;
+    for (const auto& s : v) l << QString::fromStdString(s);
+    return l;
+}
+
+const std::string kCajasFallo =
+    "IMPRESORA FISCAL\nEL COMANDO SE EJECUTO INCORRECTAMENTE.\n\nESTADO\nESTADO IMPRESORA: ";
+
+struct CasoCli {
+    const char* nombre;
+    Opciones impresora;
+    std::vector<std::string> args;  // after --puerto with the simulator's device
+    int salida;
+    std::vector<std::string> enStderr;
+    int tramas;
+    QString escalaReloj = {};
+};
+
+void PrintTo(const CasoCli& c, std::ostream* os) {
+    *os << c.nombre;
+}
+
+Opciones Con(Escenario e, std::string impresora = "0600", std::string fiscal = "0600") {
+    Opciones o;
+    o.escenario = e;
+    o.estadoImpresora = std::move(impresora);
+    o.estadoFiscal = std::move(fiscal);
+    o.segundosOcupado = 1.0;
+    return o;
+}
+
+class CliTest : public ::testing::TestWithParam<CasoCli> {};
+
+TEST_P(CliTest, Tabla) {
+    const CasoCli& c = GetParam();
+    sim::SimuladorEnHilo impresora(c.impresora);
+    const std::string dispositivo = impresora.Iniciar();
+    ASSERT_FALSE(dispositivo.empty()) << impresora.Error();
+
+    const QStringList args =
+        QStringList{QStringLiteral("--puerto"), QString::fromStdString(dispositivo)} +
+        Lista(c.args);
+    const Salida s = Correr(args, c.escalaReloj);
+
+    EXPECT_EQ(s.codigo, c.salida) << s.err;
+    for (const std::string& texto : c.enStderr)
+        EXPECT_NE(s.err.find(texto), std::string::npos) << "falta «" << texto << "» en:\n" << s.err;
+    EXPECT_EQ(impresora.Tramas(), c.tramas);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CliTest,
+    ::testing::Values(
+        CasoCli{"PorFechas",
+                Con(Escenario::Normal),
+                {"fechas", "1/3/2021", " 31/03/2021", "--traza"},
+                0,
+                // 0x3A, FS 210301, FS 210331, FS D
+                {"3A 1C FS 32 31 30 33 30 31 1C FS 32 31 30 33 33 31 1C FS 44 03 ETX"},
+                1},
+        CasoCli{"PorFechasIso",
+                Con(Escenario::Normal),
+                {"fechas", "2005-03-05", "5/3/05", "--traza", "--resumido"},
+                0,
+                {"3A 1C FS 30 35 30 33 30 35 1C FS 30 35 30 33 30 35 1C FS 54 03 ETX"},
+                1},
+        CasoCli{"PorNumerosResumido",
+                Con(Escenario::Normal),
+                {"numeros", "12", "345", "--resumido", "--traza"},
+                0,
+                {"3B 1C FS 31 32 1C FS 33 34 35 1C FS 54 03 ETX", "recibido (18 bytes): 02 STX"},
+                1},
+        CasoCli{"NumerosTalComoSeEscriben",
+                Con(Escenario::Normal),
+                {"numeros", "--traza", "--", "-7", "123456"},
+                0,
+                {"3B 1C FS 2D 37 1C FS 31 32 33 34 1C FS 44 03 ETX"},
+                1},
+        CasoCli{"ErrorFiscal",
+                Con(Escenario::Normal, "0600", "8000"),
+                {"numeros", "1", "2"},
+                1,
+                {kCajasFallo + "0600\nESTADO FISCAL: 8000\n\n"},
+                1},
+        CasoCli{"ImpresoraConBit15PasaElControl",
+                Con(Escenario::Normal, "C080", "0000"),
+                {"numeros", "1", "2"},
+                0,
+                {},
+                1},
+        CasoCli{"Nak",
+                Con(Escenario::Nak),
+                {"numeros", "1", "2"},
+                2,
+                {"-----Resultado ----\n Hay error en Protocolo, Se debe retransmitir \n\n",
+                 kCajasFallo + "\nESTADO FISCAL: \n\n"},
+                1},
+        CasoCli{"Silencio",
+                Con(Escenario::Silencio),
+                {"fechas", "1/3/2021", "31/3/2021"},
+                2,
+                {" Hay error de Comunicacion. Puede ser un Time OUT", "ERROR de COMUNICACION",
+                 kCajasFallo + "\nESTADO FISCAL: \n\n"},
+                1,
+                QStringLiteral("100")},
+        CasoCli{"ChecksumErroneo",
+                Con(Escenario::ChecksumErroneo),
+                {"numeros", "1", "2"},
+                2,
+                {" Hay error en Protocolo, Se debe retransmitir "},
+                1},
+        CasoCli{
+            "Ocupado", Con(Escenario::Ocupado), {"numeros", "1", "2", "--traza"}, 0, {"12 DC2"}, 1},
+        CasoCli{"DesdeNoEsFecha",
+                Con(Escenario::Normal),
+                {"fechas", "31/02/2021", "1/3/2021"},
+                64,
+                {"«Desde» no es una fecha válida"},
+                0},
+        CasoCli{"HastaVacio",
+                Con(Escenario::Normal),
+                {"fechas", "1/3/2021", ""},
+                64,
+                {"«Hasta» no es una fecha válida"},
+                0},
+        CasoCli{"SinValores", Con(Escenario::Normal), {"fechas"}, 64, {"DESDE y HASTA"}, 0},
+        CasoCli{"ComandoDesconocido",
+                Con(Escenario::Normal),
+                {"informe", "1", "2"},
+                64,
+                {"comando desconocido: informe", "--help"},
+                0},
+        CasoCli{"OpcionDesconocida",
+                Con(Escenario::Normal),
+                {"numeros", "1", "2", "--rapido"},
+                64,
+                {"opción desconocida: --rapido"},
+                0},
+        CasoCli{"PuertoYSimulador",
+                Con(Escenario::Normal),
+                {"numeros", "1", "2", "--simulador"},
+                64,
+                {"no pueden usarse juntas"},
+                0},
+        CasoCli{"ParametrosRechazados",
+                Con(Escenario::Normal),
+                {"numeros", "1", "2", "--parametros", "9600, n,8,1"},
+                0,
+                {"aviso: parámetros de línea rechazados"},
+                1}),
+    [](const auto& p) { return std::string(p.param.nombre); });
+
+TEST(Cli, SilencioTerminaEnElPlazoEscalado) {
+    sim::SimuladorEnHilo impresora(Con(Escenario::Silencio));
+    const std::string dispositivo = impresora.Iniciar();
+    ASSERT_FALSE(dispositivo.empty());
+    const Salida s = Correr({QStringLiteral("numeros"), QStringLiteral("1"), QStringLiteral("2"),
+                             QStringLiteral("--puerto"), QString::fromStdString(dispositivo)},
+                            QStringLiteral("100"));
+    EXPECT_EQ(s.codigo, 2);
+    EXPECT_LT(s.ms, 3000);
+}
+
+struct CasoJson {
+    const char* nombre;
+    Opciones impresora;
+    bool ok;
+    int salida;
+    const char* impresoraEsperada;
+    const char* fiscalEsperado;
+};
+
+class CliJsonTest : public ::testing::TestWithParam<CasoJson> {};
+
+TEST_P(CliJsonTest, UnObjetoEnStdout) {
+    const CasoJson& c = GetParam();
+    sim::SimuladorEnHilo impresora(c.impresora);
+    const std::string dispositivo = impresora.Iniciar();
+    ASSERT_FALSE(dispositivo.empty());
+    const Salida s = Correr({QStringLiteral("numeros"), QStringLiteral("1"), QStringLiteral("9"),
+                             QStringLiteral("--json"), QStringLiteral("--puerto"),
+                             QString::fromStdString(dispositivo)});
+    EXPECT_EQ(s.codigo, c.salida);
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(s.out), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << s.out;
+    ASSERT_TRUE(doc.isObject()) << s.out;
+    const QJsonObject o = doc.object();
+    EXPECT_EQ(o[QStringLiteral("ok")], QJsonValue(c.ok));
+    EXPECT_EQ(o[QStringLiteral("exitCode")], QJsonValue(c.salida));
+    EXPECT_EQ(o[QStringLiteral("command")], QJsonValue(QStringLiteral("numeros")));
+    EXPECT_EQ(o[QStringLiteral("printerStatus")], QJsonValue(QLatin1String(c.impresoraEsperada)));
+    EXPECT_EQ(o[QStringLiteral("fiscalStatus")], QJsonValue(QLatin1String(c.fiscalEsperado)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CliJsonTest,
+    ::testing::Values(CasoJson{"Aceptado", Con(Escenario::Normal), true, 0, "0600", "0600"},
+                      CasoJson{"ErrorFiscal", Con(Escenario::Normal, "0000", "8000"), false, 1,
+                               "0000", "8000"},
+                      CasoJson{"Nak", Con(Escenario::Nak), false, 2, "", ""}),
+    [](const auto& p) { return std::string(p.param.nombre); });
+
+TEST(Cli, ErrorDeUsoConJson) {
+    const Salida s = Correr({QStringLiteral("--json"), QStringLiteral("numeros")});
+    EXPECT_EQ(s.codigo, 64);
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(s.out)).object();
+    EXPECT_EQ(o[QStringLiteral("ok")], QJsonValue(false));
+    EXPECT_EQ(o[QStringLiteral("exitCode")], QJsonValue(64));
+}
+
+TEST(Cli, PuertoEnUsoFallaEnseguidaYLoDice) {
+    sim::SimuladorEnHilo impresora(Con(Escenario::Normal));
+    const std::string dispositivo = impresora.Iniciar();
+    ASSERT_FALSE(dispositivo.empty());
+    PuertoQt otroPrograma(dispositivo);
+    ASSERT_TRUE(otroPrograma.SetPortOpen(true));
+    const Salida s = Correr({QStringLiteral("numeros"), QStringLiteral("1"), QStringLiteral("2"),
+                             QStringLiteral("--puerto"), QString::fromStdString(dispositivo)});
+    EXPECT_EQ(s.codigo, 2);
+    EXPECT_NE(s.err.find("está en uso por otro programa"), std::string::npos) << s.err;
+    EXPECT_NE(s.err.find("ERROR de COMUNICACION"), std::string::npos) << s.err;
+    EXPECT_LT(s.ms, 3000);
+    EXPECT_EQ(impresora.Tramas(), 0);
+}
+
+TEST(Cli, DispositivoAusenteLoDice) {
+    const Salida s = Correr({QStringLiteral("numeros"), QStringLiteral("1"), QStringLiteral("2"),
+                             QStringLiteral("--puerto"), QStringLiteral("/dev/cotelor-no-existe")});
+    EXPECT_EQ(s.codigo, 2);
+    EXPECT_NE(s.err.find("el dispositivo no existe"), std::string::npos) << s.err;
+}
+
+TEST(Cli, SimuladorIncorporado) {
+    const Salida s = Correr({QStringLiteral("fechas"), QStringLiteral("1/3/2021"),
+                             QStringLiteral("31/3/2021"), QStringLiteral("--simulador")});
+    EXPECT_EQ(s.codigo, 0) << s.err;
+    EXPECT_NE(s.out.find("aceptó"), std::string::npos) << s.out;
+}
+
+TEST(Cli, AyudaYVersion) {
+    const Salida ayuda = Correr({QStringLiteral("--help")});
+    EXPECT_EQ(ayuda.codigo, 0);
+    EXPECT_NE(ayuda.out.find("Uso: cotelor-cli fechas DESDE HASTA"), std::string::npos);
+    const Salida version = Correr({QStringLiteral("--version")});
+    EXPECT_EQ(version.codigo, 0);
+    EXPECT_EQ(version.out, "cotelor-cli " COTELOR_VERSION "\n");
+}
+
+}  // namespace
+}  // namespace cotelor
