@@ -22,6 +22,8 @@ corpus="$build/corpus-fuzz"
 mkdir -p "$corpus"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# With -jobs, libFuzzer writes fuzz-N.log into the working folder.
+cd "$build"
 exec "$build/tests/fuzz/fuzz_intercambio" \
     -max_total_time="$segundos" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$build/fallo-" "$@" "$corpus" "$raiz/tests/fuzz/corpus"
