@@ -1,0 +1,61 @@
+#pragma once
+
+// The real link stack of a front end, minus the window: QSerialPort on a device
+// path, the Qt desktop services, and message boxes recorded instead of shown.
+
+#include <string>
+#include <vector>
+
+#include "PlataformaQt.h"
+#include "PuertoQt.h"
+#include "pfComunicacion.h"
+
+namespace cotelor::prueba {
+
+struct CajaVista {
+    std::string texto;
+    std::string titulo;
+    bool operator==(const CajaVista&) const = default;
+};
+
+inline const CajaVista kCajaComunicacion{" Hay error de Comunicacion. Puede ser un Time OUT",
+                                         "-----Resultado ----"};
+inline const CajaVista kCajaProtocolo{" Hay error en Protocolo, Se debe retransmitir ",
+                                      "-----Resultado ----"};
+inline const CajaVista kCajaResumen{
+    "ERROR de COMUNICACION con la Impresora Fiscal\r\rRevise las conecciones, si el equipo esta "
+    "encendido y si usa la puerta serie correcta.",
+    "Utl_Cotelor"};
+
+class PlataformaGrabadora : public PlataformaQt {
+  public:
+    void MsgBox(const std::string& texto, const std::string& titulo, Icono) override {
+        cajas.push_back({texto, titulo});
+    }
+    std::vector<CajaVista> cajas;
+};
+
+// Wires the link's globals to a real port for the lifetime of the object.
+class Enlace : public Formulario {
+  public:
+    explicit Enlace(const std::string& dispositivo) : puerto(dispositivo) {
+        PFReiniciarEstado();
+        pfPlataforma = &sistema;
+        pfFormulario = this;
+    }
+    ~Enlace() override {
+        pfPlataforma = nullptr;
+        pfFormulario = nullptr;
+        PFReiniciarEstado();
+    }
+    Enlace(const Enlace&) = delete;
+    Enlace& operator=(const Enlace&) = delete;
+    PuertoSerie& prf_port() override { return puerto; }
+
+    PuertoQt puerto;
+    PlataformaGrabadora sistema;
+};
+
+inline constexpr const char* kAjustes = "9600,n,8,1";
+
+}  // namespace cotelor::prueba

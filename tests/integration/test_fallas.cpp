@@ -1,0 +1,162 @@
+// The line or the port failing under the link, on a real pseudo-terminal.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QTemporaryDir>
+#include <chrono>
+#include <optional>
+
+#include "AbrirPuerto.h"
+#include "Enlace.h"
+#include "SimuladorImpresora.h"
+#include "pfComandos.h"
+
+namespace cotelor::prueba {
+namespace {
+
+using sim::Escenario;
+using Segundos = std::chrono::duration<double>;
+
+double CpuDelProceso() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Runs the clock of the Qt services faster while alive (read when the services
+// are made).
+class RelojAcelerado {
+  public:
+    explicit RelojAcelerado(const char* escala) : antes_(qgetenv("COTELOR_ESCALA_RELOJ")) {
+        qputenv("COTELOR_ESCALA_RELOJ", escala);
+    }
+    ~RelojAcelerado() {
+        if (antes_.isEmpty())
+            qunsetenv("COTELOR_ESCALA_RELOJ");
+        else
+            qputenv("COTELOR_ESCALA_RELOJ", antes_);
+    }
+
+  private:
+    QByteArray antes_;
+};
+
+TEST(Fallas, LaImpresoraSeVaAMitadDeRespuestaYVuelve) {
+    constexpr double kEscala = 5;  // a ten-second deadline lasts two seconds
+    const RelojAcelerado acelerado("5");
+    QTemporaryDir carpeta;
+    ASSERT_TRUE(carpeta.isValid());
+    sim::Opciones opciones;
+    opciones.escenario = Escenario::Desaparece;
+    opciones.enlace = carpeta.filePath(QStringLiteral("impresora")).toStdString();
+    sim::SimuladorEnHilo impresora(opciones);
+    const std::string primero = impresora.Iniciar();
+    ASSERT_FALSE(primero.empty()) << impresora.Error();
+
+    Enlace enlace(opciones.enlace);
+    AbrirPuertoConAjustes(enlace.puerto, kAjustes);
+    ASSERT_TRUE(enlace.puerto.PortOpen()) << enlace.puerto.UltimoFalloTexto();
+
+    const auto desde = std::chrono::steady_clock::now();
+    const double cpuDesde = CpuDelProceso();
+    EXPECT_FALSE(PFCierresPorNumero("1", "5", "T"));
+    const double pared = Segundos(std::chrono::steady_clock::now() - desde).count();
+    const double cpu = CpuDelProceso() - cpuDesde;
+
+    // Half the reply came, so the body stage timed out: the communication error.
+    EXPECT_EQ(enlace.sistema.cajas, (std::vector<CajaVista>{kCajaComunicacion, kCajaResumen}));
+    EXPECT_EQ(pfRespuesta[0], "0");
+    EXPECT_GE(pared, 9.5 / kEscala - 0.05);
+    EXPECT_LE(pared, 10.5 / kEscala + 0.5);
+    // A port that keeps reporting its lost line would spin a core for the whole wait.
+    EXPECT_LT(cpu, 0.1 * pared) << "CPU " << cpu << " s over " << pared << " s";
+    EXPECT_EQ(impresora.Tramas(), 1);
+
+    // The printer is back on another device, behind the same path.
+    ASSERT_NE(impresora.Dispositivo(), primero);
+    ASSERT_FALSE(impresora.Dispositivo().empty());
+    enlace.sistema.cajas.clear();
+    AbrirPuertoConAjustes(enlace.puerto, kAjustes);
+    EXPECT_TRUE(PFCierresPorNumero("1", "5", "T"));
+    EXPECT_TRUE(enlace.sistema.cajas.empty());
+    EXPECT_EQ(pfRespuesta[1], "0600");
+    EXPECT_EQ(impresora.Tramas(), 2);
+}
+
+// Root opens any device whatever its mode; for the permission case the open is
+// made as an unprivileged user (real and effective ids both, as a user's program
+// would have them; the saved id lets the test become root again).
+class ComoOtroUsuario {
+  public:
+    explicit ComoOtroUsuario(bool activo) : activo_(activo && geteuid() == 0) {
+        if (activo_ && setresuid(65534, 65534, 0) != 0) activo_ = false;
+    }
+    ~ComoOtroUsuario() {
+        if (activo_ && setresuid(0, 0, 0) != 0) std::abort();
+    }
+    ComoOtroUsuario(const ComoOtroUsuario&) = delete;
+    ComoOtroUsuario& operator=(const ComoOtroUsuario&) = delete;
+
+  private:
+    bool activo_;
+};
+
+enum class Impedimento { EnUso, SinPermiso, Ausente };
+
+struct CasoPuerto {
+    const char* nombre;
+    Impedimento impedimento;
+    FalloApertura motivo;
+};
+
+class PuertoImpedido : public ::testing::TestWithParam<CasoPuerto> {};
+
+TEST_P(PuertoImpedido, ElComandoFallaEnseguidaConErrorDeComunicacion) {
+    const CasoPuerto& c = GetParam();
+    sim::SimuladorEnHilo impresora;
+    std::string dispositivo = impresora.Iniciar();
+    ASSERT_FALSE(dispositivo.empty()) << impresora.Error();
+
+    std::optional<PuertoQt> otroPrograma;
+    switch (c.impedimento) {
+        case Impedimento::EnUso:
+            otroPrograma.emplace(dispositivo);
+            ASSERT_TRUE(otroPrograma->SetPortOpen(true));
+            break;
+        case Impedimento::SinPermiso:
+            ASSERT_EQ(chmod(dispositivo.c_str(), 0), 0);
+            break;
+        case Impedimento::Ausente:
+            dispositivo += "-no-existe";
+            break;
+    }
+
+    Enlace enlace(dispositivo);
+    {
+        const ComoOtroUsuario usuario(c.impedimento == Impedimento::SinPermiso);
+        AbrirPuertoConAjustes(enlace.puerto, kAjustes);
+    }
+    ASSERT_FALSE(enlace.puerto.PortOpen());
+    EXPECT_EQ(enlace.puerto.UltimoFallo(), c.motivo) << enlace.puerto.UltimoFalloTexto();
+
+    const auto desde = std::chrono::steady_clock::now();
+    EXPECT_FALSE(PFCierresPorNumero("1", "5", "T"));
+    const double pared = Segundos(std::chrono::steady_clock::now() - desde).count();
+
+    EXPECT_EQ(enlace.sistema.cajas, (std::vector<CajaVista>{kCajaComunicacion, kCajaResumen}));
+    EXPECT_LT(pared, 0.25) << "the command waited for a reply that could not come";
+    EXPECT_EQ(impresora.Tramas(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, PuertoImpedido,
+    ::testing::Values(CasoPuerto{"EnUso", Impedimento::EnUso, FalloApertura::EnUso},
+                      CasoPuerto{"SinPermiso", Impedimento::SinPermiso, FalloApertura::Permiso},
+                      CasoPuerto{"Ausente", Impedimento::Ausente, FalloApertura::Ausente}),
+    [](const auto& p) { return std::string(p.param.nombre); });
+
+}  // namespace
+}  // namespace cotelor::prueba
