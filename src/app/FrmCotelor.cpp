@@ -332,7 +332,10 @@ bool FrmCotelor::FiltrarTecla(qint16 indice, QKeyEvent& evento) {
         if (codigo != tecla) {
             consumida = true;
             if (codigo == 0) return;
-            const QString texto = (TeclaQt(codigo) == codigo) ? QString(QChar(codigo)) : QString();
+            // Letter and digit keys carry their own character; a letter is
+            // upper case only with Shift.
+            QString texto = (TeclaQt(codigo) == codigo) ? QString(QChar(codigo)) : QString();
+            if (!(evento.modifiers() & Qt::ShiftModifier)) texto = texto.toLower();
             QKeyEvent sustituta(QEvent::KeyPress, TeclaQt(codigo), evento.modifiers(), texto);
             reinyectando_ = true;
             QApplication::sendEvent(campo, &sustituta);

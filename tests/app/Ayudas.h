@@ -1,0 +1,67 @@
+#pragma once
+
+// What the window tests share: boxes closed as they open, and the window's
+// components with an empty INI folder and a program end that only records.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QObject>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+#include <string>
+
+#include "FrmCotelor.h"
+
+namespace cotelor::prueba {
+
+struct CajaVista {
+    QString titulo;
+    QString texto;
+    QMessageBox::Icon icono;
+    bool operator==(const CajaVista&) const = default;
+};
+
+// Watches for a modal message box and closes it with its OK button, keeping
+// what it showed. Each box runs its own nested event loop, so the watch has to
+// come from a timer.
+class CerradorDeCajas : public QObject {
+  public:
+    CerradorDeCajas() {
+        reloj_.setInterval(10);
+        QObject::connect(&reloj_, &QTimer::timeout, this, [this] { Revisar(); });
+        reloj_.start();
+    }
+    QList<CajaVista> cajas;
+
+  private:
+    void Revisar() {
+        auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (caja == nullptr || !caja->isVisible()) return;
+        cajas.append({caja->windowTitle(), caja->text(), caja->icon()});
+        caja->button(QMessageBox::Ok)->click();
+    }
+    QTimer reloj_;
+};
+
+inline QString CarpetaPrograma() {
+    return QStringLiteral(COTELOR_CARPETA_PROGRAMA);
+}
+
+// Components for a window under test: no INI file anywhere (skin 1), and a
+// program end that does not end the test.
+inline ComponentesVentana Componentes(std::unique_ptr<PuertoSerie> puerto,
+                                      int* terminaciones = nullptr) {
+    static QTemporaryDir vacia;
+    ComponentesVentana c;
+    c.puerto = std::move(puerto);
+    c.crearLector = [] { return std::make_unique<LectorIni>(QStringList{vacia.path()}); };
+    c.carpetaPrograma = CarpetaPrograma();
+    c.terminar = [terminaciones] {
+        if (terminaciones != nullptr) ++*terminaciones;
+    };
+    return c;
+}
+
+}  // namespace cotelor::prueba

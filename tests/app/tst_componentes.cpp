@@ -1,0 +1,279 @@
+// The skin step with its table and number reading, the skin component with our
+// style sheets, and the INI reader.
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <stdexcept>
+
+#include "Ayudas.h"
+#include "PuertoQt.h"
+#include "TablaSkins.h"
+
+using namespace cotelor;
+using namespace cotelor::prueba;
+
+namespace {
+
+class IdentidadFija : public ProveedorIdentidad {
+  public:
+    explicit IdentidadFija(std::string identidad) : identidad_(std::move(identidad)) {}
+    std::string Identidad() override { return identidad_; }
+
+  private:
+    std::string identidad_;
+};
+
+struct Lectura {
+    std::string archivo, seccion, clave, defecto;
+};
+
+// Answers as an INI file holding `respuesta` would; a null text is a missing
+// entry, which gives the default.
+class LectorFijo : public LectorIni {
+  public:
+    LectorFijo(QString respuesta, Lectura& lectura)
+        : LectorIni(QStringList()), respuesta_(std::move(respuesta)), lectura_(lectura) {}
+    std::string LeerIni(const std::string& archivo, std::string& seccion, std::string& clave,
+                        QVariant& defecto) override {
+        lectura_ = {archivo, seccion, clave, defecto.toString().toStdString()};
+        return respuesta_.isNull() ? defecto.toString().toStdString() : respuesta_.toStdString();
+    }
+
+  private:
+    QString respuesta_;
+    Lectura& lectura_;
+};
+
+class SkinGrabador : public SkinFramework {
+  public:
+    explicit SkinGrabador(qint32 opciones, QStringList& llamadas)
+        : opciones_(opciones), llamadas_(llamadas) {}
+    void Invocar(int id, const std::vector<QVariant>& args) override {
+        QStringList texto;
+        for (const QVariant& a : args) texto << a.toString();
+        llamadas_ << QStringLiteral("%1(%2)").arg(id).arg(texto.join(QLatin1Char('|')));
+    }
+    qint32 LeerPropiedad(int id) const override {
+        llamadas_ << QStringLiteral("leer %1").arg(id);
+        return opciones_;
+    }
+    void EscribirPropiedad(int id, qint32 valor) override {
+        llamadas_ << QStringLiteral("escribir %1 = %2").arg(id).arg(valor);
+    }
+
+  private:
+    qint32 opciones_;
+    QStringList& llamadas_;
+};
+
+void Escribir(const QString& ruta, const QByteArray& contenido) {
+    QDir().mkpath(QFileInfo(ruta).path());
+    QFile f(ruta);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(contenido);
+}
+
+QString Leer(const QString& ruta) {
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+constexpr const char* kSinPuerto = "/dev/cotelor-ausente";
+
+}  // namespace
+
+class PruebaComponentes : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void cleanup() { qApp->setStyleSheet(QString()); }
+
+    // CargarSkin's eleven steps with every answer that matters.
+    void cargarSkin_data() {
+        QTest::addColumn<QString>("identidad");
+        QTest::addColumn<QString>("respuesta");
+        QTest::addColumn<int>("opcionesLeidas");
+        QTest::addColumn<QString>("ruta");
+        QTest::addColumn<QString>("segundo");
+        QTest::addColumn<int>("opcionesEscritas");
+        QTest::addColumn<QString>("seccion");
+        const QString vista = "/Styles/Vista.cjstyles", luna = "/Styles/WinXP.Luna.cjstyles",
+                      royale = "/Styles/WinXP.Royale.cjstyles", itunes = "/Styles/iTunes",
+                      office = "/Styles/Office2007.cjstyles";
+        const auto fila = [](const char* nombre, const QString& respuesta, const QString& ruta,
+                             const QString& segundo = QString(), int leidas = 0, int escritas = 1,
+                             const char* identidad = "caja2", const char* seccion = "CAJA2Styles") {
+            QTest::newRow(nombre) << QString::fromLatin1(identidad) << respuesta << leidas << ruta
+                                  << segundo << escritas << QString::fromLatin1(seccion);
+        };
+        fila("sin entrada: 1, Vista", QString(), vista);
+        fila("1", "1", vista);
+        fila("2", "2", luna);
+        fila("3", "3", royale);
+        fila("4 con su segundo argumento", "4", itunes, "Normalitunes.ini");
+        fila("0", "0", office);
+        fila("5", "5", office);
+        fila("-1", "-1", office);
+        fila("texto vacio", "", office);
+        fila("abc", "abc", office);
+        fila("3abc da 3", "3abc", royale);
+        fila("blancos antes y dentro", "  2 ", luna);
+        fila("signo mas", "+4", itunes, "Normalitunes.ini");
+        fila("2.5 da 2 (a par)", "2.5", luna);
+        fila("3.5 da 4 (a par)", "3.5", itunes, "Normalitunes.ini");
+        fila("1.49 da 1", "1.49", vista);
+        fila("4.6 da 5", "4.6", office);
+        fila("coma no es decimal", "2,9", luna);
+        fila("fuera de 16 bits", "65538", office);
+        fila("32767.5 redondea fuera de rango", "32767.5", office);
+        fila("muy grande", "1" + QString(400, '0'), office);
+        fila("opciones 6 quedan 7", "1", vista, QString(), 6, 7);
+        fila("opciones 1 quedan 1", "1", vista, QString(), 1, 1);
+        fila("opciones negativas conservan sus bits", "1", vista, QString(), -2, -1);
+        fila("identidad en minusculas", "2", luna, QString(), 0, 1, "Caja-Uno.local",
+             "CAJA-UNO.LOCALStyles");
+    }
+    void cargarSkin() {
+        QFETCH(QString, identidad);
+        QFETCH(QString, respuesta);
+        QFETCH(int, opcionesLeidas);
+        QFETCH(QString, ruta);
+        QFETCH(QString, segundo);
+        QFETCH(int, opcionesEscritas);
+        QFETCH(QString, seccion);
+        Lectura lectura;
+        QStringList llamadas;
+        auto c = Componentes(std::make_unique<PuertoQt>(kSinPuerto));
+        c.crearIdentidad = [&] { return std::make_unique<IdentidadFija>(identidad.toStdString()); };
+        c.crearLector = [&] { return std::make_unique<LectorFijo>(respuesta, lectura); };
+        c.skin = std::make_unique<SkinGrabador>(opcionesLeidas, llamadas);
+        c.carpetaPrograma = QStringLiteral("/opt/cotelor");
+        FrmCotelor v(std::move(c));
+
+        QCOMPARE(lectura.archivo, std::string("cn000pr.ini"));
+        QCOMPARE(QString::fromStdString(lectura.seccion), seccion);
+        QCOMPARE(lectura.clave, std::string("Styles"));
+        QCOMPARE(lectura.defecto, std::string("1"));
+        const QStringList esperadas{
+            QStringLiteral("2(/opt/cotelor%1|%2)").arg(ruta, segundo),
+            QStringLiteral("3(%1)").arg(static_cast<qint32>(v.winId())),
+            QStringLiteral("leer 1"),
+            QStringLiteral("escribir 1 = %1").arg(opcionesEscritas),
+        };
+        QCOMPARE(llamadas, esperadas);
+    }
+
+    // Each row of the table finds its sheet in the Styles folder beside the
+    // program, and the window wears it.
+    void skinsInstaladas_data() {
+        QTest::addColumn<int>("numero");
+        QTest::addColumn<QString>("hoja");
+        QTest::newRow("1 Vista") << 1 << "Vista.cjstyles";
+        QTest::newRow("2 Luna") << 2 << "WinXP.Luna.cjstyles";
+        QTest::newRow("3 Royale") << 3 << "WinXP.Royale.cjstyles";
+        QTest::newRow("4 carpeta iTunes") << 4 << "iTunes/Normal.qss";
+        QTest::newRow("otro: Office 2007") << 9 << "Office2007.cjstyles";
+    }
+    void skinsInstaladas() {
+        QFETCH(int, numero);
+        QFETCH(QString, hoja);
+        QTemporaryDir carpeta;
+        Escribir(carpeta.filePath("cn000pr.ini"), QStringLiteral("[%1STYLES]\nstyles=%2\n")
+                                                      .arg(QSysInfo::machineHostName().toUpper())
+                                                      .arg(numero)
+                                                      .toUtf8());
+        auto c = Componentes(std::make_unique<PuertoQt>(kSinPuerto));
+        c.crearLector = [&] { return std::make_unique<LectorIni>(QStringList{carpeta.path()}); };
+        FrmCotelor v(std::move(c));
+        const QString esperada = Leer(CarpetaPrograma() + "/Styles/" + hoja);
+        QVERIFY(!esperada.isEmpty());
+        QCOMPARE(v.SkinFramework1().HojaCargada(), esperada);
+        // The lowest option bit dresses the message boxes too.
+        QCOMPARE(qApp->styleSheet(), esperada);
+    }
+
+    void skinAusenteDejaElAspectoDeLaPlataforma() {
+        auto c = Componentes(std::make_unique<PuertoQt>(kSinPuerto));
+        QTemporaryDir vacia;
+        c.carpetaPrograma = vacia.path();
+        FrmCotelor v(std::move(c));
+        QVERIFY(v.SkinFramework1().HojaCargada().isEmpty());
+        QVERIFY(v.styleSheet().isEmpty());
+        QVERIFY(qApp->styleSheet().isEmpty());
+    }
+
+    void skinSinOpcionSoloVisteLaVentana() {
+        SkinFramework skin;
+        auto v = std::make_unique<FrmCotelor>(Componentes(std::make_unique<PuertoQt>(kSinPuerto)));
+        qApp->setStyleSheet(QString());
+        v->setStyleSheet(QString());
+        skin.Invocar(SkinFramework::kCargar,
+                     {CarpetaPrograma() + "/Styles/Vista.cjstyles", QString()});
+        skin.Invocar(SkinFramework::kAplicar,
+                     {QVariant::fromValue(static_cast<qint32>(v->winId()))});
+        QCOMPARE(v->styleSheet(), skin.HojaCargada());
+        QVERIFY(qApp->styleSheet().isEmpty());
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, skin.Invocar(7, {}));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 skin.Invocar(SkinFramework::kCargar, {QString()}));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, (void)skin.LeerPropiedad(2));
+    }
+
+    void lectorIni_data() {
+        QTest::addColumn<QByteArray>("primera");  // cn000pr.ini in the first folder (empty: none)
+        QTest::addColumn<QByteArray>("segunda");  // ... in the second folder
+        QTest::addColumn<QString>("esperado");
+        const QByteArray nada;
+        QTest::newRow("simple") << QByteArray("[CAJA2Styles]\nStyles=3\n") << nada << "3";
+        QTest::newRow("mayusculas y minusculas")
+            << QByteArray("[caja2styles]\nSTYLES=4\n") << nada << "4";
+        QTest::newRow("blancos alrededor")
+            << QByteArray("  [ CAJA2Styles ]  \r\n  Styles =  2  \r\n") << nada << "2";
+        QTest::newRow("comentarios")
+            << QByteArray("; [CAJA2Styles]\n[CAJA2Styles]\n;Styles=9\nStyles=2\n") << nada << "2";
+        QTest::newRow("punto y coma dentro del valor es valor")
+            << QByteArray("[CAJA2Styles]\nStyles=2 ; dos\n") << nada << "2 ; dos";
+        QTest::newRow("comillas") << QByteArray("[CAJA2Styles]\nStyles=\"3\"\n") << nada << "3";
+        QTest::newRow("valor vacio") << QByteArray("[CAJA2Styles]\nStyles=\n") << nada << "";
+        QTest::newRow("la primera clave gana")
+            << QByteArray("[CAJA2Styles]\nStyles=1\nStyles=2\n") << nada << "1";
+        QTest::newRow("clave de otra seccion")
+            << QByteArray("[OTRAStyles]\nStyles=4\n[CAJA2Styles]\nX=1\n") << nada << "def";
+        QTest::newRow("sin seccion") << QByteArray("Styles=4\n") << nada << "def";
+        QTest::newRow("linea sin igual")
+            << QByteArray("[CAJA2Styles]\nStyles\nStyles=3\n") << nada << "3";
+        QTest::newRow("latin-1") << QByteArray("[CAJA2Styles]\nStyles=a\xf1o\n") << nada << "año";
+        QTest::newRow("solo en la carpeta del usuario")
+            << nada << QByteArray("[CAJA2Styles]\nStyles=4\n") << "4";
+        QTest::newRow("la carpeta del programa gana")
+            << QByteArray("[CAJA2Styles]\nStyles=2\n") << QByteArray("[CAJA2Styles]\nStyles=4\n")
+            << "2";
+        QTest::newRow("ningun archivo") << nada << nada << "def";
+    }
+    void lectorIni() {
+        QFETCH(QByteArray, primera);
+        QFETCH(QByteArray, segunda);
+        QFETCH(QString, esperado);
+        QTemporaryDir a, b;
+        if (!primera.isEmpty()) Escribir(a.filePath("cn000pr.ini"), primera);
+        if (!segunda.isEmpty()) Escribir(b.filePath("cn000pr.ini"), segunda);
+        LectorIni lector({a.path(), b.path()});
+        std::string seccion = "CAJA2Styles", clave = "Styles";
+        QVariant defecto = QStringLiteral("def");
+        QCOMPARE(QString::fromStdString(lector.LeerIni("cn000pr.ini", seccion, clave, defecto)),
+                 esperado);
+    }
+
+    void carpetasPorDefecto() {
+        const QStringList carpetas = LectorIni::CarpetasPorDefecto();
+        QCOMPARE(carpetas.size(), 2);
+        QCOMPARE(carpetas[0], QCoreApplication::applicationDirPath());
+        QCOMPARE(carpetas[1], QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    }
+};
+
+QTEST_MAIN(PruebaComponentes)
+#include "tst_componentes.moc"

@@ -1,0 +1,637 @@
+// The window under the offscreen platform: its layout, its field keys, both
+// actions against the printer simulator on a pseudo-terminal, and its faults.
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QtTest>
+#include <stdexcept>
+
+#include "Ayudas.h"
+#include "Falsos.h"
+#include "PuertoQt.h"
+#include "SimuladorImpresora.h"
+#include "pfComunicacion.h"
+
+using namespace cotelor;
+using namespace cotelor::prueba;
+
+Q_DECLARE_METATYPE(QList<CajaVista>)
+
+namespace {
+
+// A device name no machine has: the port stays closed and nothing is said.
+constexpr const char* kSinPuerto = "/dev/cotelor-ausente";
+
+// Field-key handler that records its calls and fails or replaces on demand.
+struct Guion {
+    int respuesta = 1;       // what ConsultarTecla answers
+    qint16 teclaNueva = -1;  // ConsultarTecla replaces the key with this (-1: no)
+    qint16 caracterNuevo = -1;
+    int fallasAlCrear = 0;  // creations that fail before one succeeds
+    bool fallaConsultar = false;
+    bool fallaProcesar = false;
+    bool fallaCaracter = false;
+};
+
+struct Registro {
+    QStringList llamadas;
+    int creados = 0;
+};
+
+class ManejadorGrabador : public ManejadorTeclas {
+  public:
+    ManejadorGrabador(const Guion& guion, Registro& registro)
+        : guion_(guion), registro_(registro) {}
+    int ConsultarTecla(qint16& tecla) override {
+        registro_.llamadas << QStringLiteral("Consultar %1").arg(tecla);
+        if (guion_.fallaConsultar) throw std::runtime_error("Consultar");
+        if (guion_.teclaNueva >= 0) tecla = guion_.teclaNueva;
+        return guion_.respuesta;
+    }
+    void ProcesarTecla(const QVariant& tecla) override {
+        registro_.llamadas
+            << QStringLiteral("Procesar %1 %2").arg(tecla.toInt()).arg(tecla.typeName());
+        if (guion_.fallaProcesar) throw std::runtime_error("Procesar");
+    }
+    void ProcesarCaracter(QLineEdit*& caja, qint16& caracter) override {
+        registro_.llamadas
+            << QStringLiteral("Caracter %1 %2").arg(caja->objectName()).arg(caracter);
+        if (guion_.fallaCaracter) throw std::runtime_error("el manejador de teclas falló");
+        if (guion_.caracterNuevo >= 0) caracter = guion_.caracterNuevo;
+    }
+
+  private:
+    Guion guion_;
+    Registro& registro_;
+};
+
+// A port whose write fails with a fault, as a broken serial component would.
+class PuertoQueFalla : public PuertoFalso {
+  public:
+    bool Output(const std::string&) override { throw std::runtime_error("el puerto serie falló"); }
+};
+
+template <class T>
+T* Control(QWidget& ventana, const char* nombre) {
+    T* control = ventana.findChild<T*>(QString::fromLatin1(nombre));
+    if (control == nullptr) qFatal("no existe el control %s", nombre);
+    return control;
+}
+
+QString TextoDe(QWidget* w) {
+    if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+    return w->property("text").toString();
+}
+
+std::unique_ptr<FrmCotelor> VentanaSinPuerto(int* terminaciones = nullptr) {
+    return std::make_unique<FrmCotelor>(
+        Componentes(std::make_unique<PuertoQt>(kSinPuerto), terminaciones));
+}
+
+void Activar(QWidget& ventana) {
+    ventana.show();
+    ventana.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&ventana));
+}
+
+}  // namespace
+
+class PruebaVentana : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() { PFReiniciarEstado(); }
+
+    void ventana() {
+        auto v = VentanaSinPuerto();
+        QCOMPARE(v->objectName(), QStringLiteral("FrmCotelor"));
+        QCOMPARE(v->windowTitle(), QStringLiteral("Coteloria de Cierres Z"));
+        QCOMPARE(v->size(), QSize(370, 282));
+        QCOMPARE(v->minimumSize(), v->maximumSize());
+        QVERIFY(!(v->windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(v->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!v->windowIcon().isNull());
+        QCOMPARE(pfFormulario, static_cast<Formulario*>(v.get()));
+        QVERIFY(pfPlataforma != nullptr);
+    }
+
+    void disposicion_data() {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("contenedor");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QRect>("geometria");
+        QTest::addColumn<bool>("visible");
+        const auto fila = [](const char* n, const char* c, const char* t, int l, int a, int w,
+                             int h, bool vis = true) {
+            QTest::newRow(n) << QString::fromLatin1(n) << QString::fromLatin1(c)
+                             << QString::fromLatin1(t) << QRect(l / 15, a / 15, w / 15, h / 15)
+                             << vis;
+        };
+        fila("Frame1_0", "FrmCotelor", "Por Fechas", 120, 480, 5295, 615);
+        fila("Label2_0", "Frame1_0", "Desde", 360, 240, 615, 255);
+        fila("TxtFields_0", "Frame1_0", "", 960, 240, 1095, 285);
+        fila("Label2_1", "Frame1_0", "Hasta", 2280, 240, 615, 255);
+        fila("TxtFields_1", "Frame1_0", "", 2880, 240, 1095, 285);
+        fila("CmdFecha", "Frame1_0", "Ejecutar >", 4080, 240, 1095, 255);
+        fila("Frame1_1", "FrmCotelor", "Por Numeros", 120, 1200, 5295, 615);
+        fila("Label2_3", "Frame1_1", "Desde", 360, 240, 615, 255);
+        fila("TxtFields_2", "Frame1_1", "", 960, 240, 1095, 285);
+        fila("Label2_2", "Frame1_1", "Hasta", 2280, 240, 615, 255);
+        fila("TxtFields_3", "Frame1_1", "", 2880, 240, 1095, 285);
+        fila("CmdNumero", "Frame1_1", "Ejecutar >", 4080, 240, 1095, 255);
+        fila("OptForma_0", "FrmCotelor", "&Detallado", 240, 120, 1575, 255);
+        fila("OptForma_1", "FrmCotelor", "&Resumido", 1920, 120, 1455, 255);
+        fila("Label3", "FrmCotelor", "COM: 1", 3840, 120, 1335, 255, false);
+        fila("txtsetting", "FrmCotelor", "9600,n,8,1", 1080, 1920, 1575, 375);
+        fila("Label1_0", "FrmCotelor", "Tarvelo", 360, 2520, 3975, 435);
+        fila("Label1_2", "FrmCotelor", "by:", 120, 2640, 495, 255);
+        fila("Label1_12", "FrmCotelor", "Argentina S.A.", 3960, 2880, 1455, 255);
+        fila("Label1_1", "FrmCotelor", "Para Controladores", 1800, 3000, 2295, 255);
+        fila("Label1_11", "FrmCotelor", "ZUVEK", 3960, 3000, 1455, 435);
+        fila("Label1_3", "FrmCotelor", "www.zuvek.example", 120, 3480, 3735, 255);
+    }
+    void disposicion() {
+        QFETCH(QString, nombre);
+        QFETCH(QString, contenedor);
+        QFETCH(QString, texto);
+        QFETCH(QRect, geometria);
+        QFETCH(bool, visible);
+        auto v = VentanaSinPuerto();
+        v->show();
+        auto* control = v->findChild<QWidget*>(nombre);
+        QVERIFY(control != nullptr);
+        QCOMPARE(control->parentWidget()->objectName(), contenedor);
+        QCOMPARE(TextoDe(control), texto);
+        QCOMPARE(control->geometry(), geometria);
+        QCOMPARE(control->isVisible(), visible);
+    }
+
+    void estadoInicial() {
+        auto v = VentanaSinPuerto();
+        QVERIFY(Control<QRadioButton>(*v, "OptForma_0")->isChecked());
+        QVERIFY(!Control<QRadioButton>(*v, "OptForma_1")->isChecked());
+        for (const char* fecha : {"TxtFields_0", "TxtFields_1"}) {
+            auto* campo = Control<QLineEdit>(*v, fecha);
+            QCOMPARE(campo->maxLength(), 10);
+            QCOMPARE(campo->property(kPropiedadMarca).toString(), QStringLiteral("FECHA"));
+        }
+        QVERIFY(!Control<QLineEdit>(*v, "TxtFields_2")->property(kPropiedadMarca).isValid());
+        QVERIFY(Control<QLabel>(*v, "Label3")->font().bold());
+    }
+
+    void banner_data() {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<double>("puntos");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<int>("alineacion");
+        const QColor rojo(192, 0, 0), azul(0, 0, 192);
+        QTest::newRow("0") << "Label1_0" << 18.0 << rojo << int(Qt::AlignHCenter);
+        QTest::newRow("1") << "Label1_1" << 9.75 << azul << int(Qt::AlignHCenter);
+        QTest::newRow("2") << "Label1_2" << 9.75 << azul << int(Qt::AlignLeft);
+        QTest::newRow("3") << "Label1_3" << 9.75 << rojo << int(Qt::AlignHCenter);
+        QTest::newRow("11") << "Label1_11" << 18.0 << azul << int(Qt::AlignHCenter);
+        QTest::newRow("12") << "Label1_12" << 9.75 << azul << int(Qt::AlignHCenter);
+    }
+    void banner() {
+        QFETCH(QString, nombre);
+        QFETCH(double, puntos);
+        QFETCH(QColor, color);
+        QFETCH(int, alineacion);
+        auto v = VentanaSinPuerto();
+        auto* etiqueta = v->findChild<QLabel*>(nombre);
+        QVERIFY(etiqueta != nullptr);
+        QVERIFY(etiqueta->font().bold());
+        QCOMPARE(etiqueta->font().pointSizeF(), puntos);
+        QCOMPARE(etiqueta->palette().color(QPalette::WindowText), color);
+        QCOMPARE(int(etiqueta->alignment() & Qt::AlignHorizontal_Mask), alineacion);
+        QCOMPARE(etiqueta->focusPolicy(), Qt::NoFocus);
+    }
+
+    void ordenDeTabulacion() {
+        auto v = VentanaSinPuerto();
+        Activar(*v);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("TxtFields_0"));
+        QStringList recorrido;
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            recorrido << QApplication::focusWidget()->objectName();
+        }
+        const QStringList esperado{"TxtFields_1", "CmdFecha",   "CmdNumero",  "TxtFields_2",
+                                   "TxtFields_3", "OptForma_0", "txtsetting", "TxtFields_0"};
+        QCOMPARE(recorrido, esperado);
+    }
+
+    void teclasDeAcceso() {
+        auto v = VentanaSinPuerto();
+        Activar(*v);
+        QTest::keyClick(v->windowHandle(), Qt::Key_R, Qt::AltModifier);
+        // An access key clicks its button as if by hand, released a moment later.
+        QTRY_VERIFY(Control<QRadioButton>(*v, "OptForma_1")->isChecked());
+        QTest::keyClick(v->windowHandle(), Qt::Key_D, Qt::AltModifier);
+        QTRY_VERIFY(Control<QRadioButton>(*v, "OptForma_0")->isChecked());
+    }
+
+    // The three calls of the field-key handler and what each failure does.
+    void llamadasAlManejador_data() {
+        QTest::addColumn<Guion>("guion");
+        QTest::addColumn<QStringList>("llamadas");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<int>("cajas");
+        const QString consultar = QStringLiteral("Consultar 65");
+        const QString procesar = QStringLiteral("Procesar 65 short");
+        const QString caracter = QStringLiteral("Caracter TxtFields_2 97");
+        QTest::newRow("si: ProcesarTecla recibe la tecla")
+            << Guion{} << QStringList{consultar, procesar, caracter} << "a" << 0;
+        QTest::newRow("no: sin ProcesarTecla")
+            << Guion{.respuesta = 0} << QStringList{consultar, caracter} << "a" << 0;
+        QTest::newRow("cualquier valor no nulo es si")
+            << Guion{.respuesta = 7} << QStringList{consultar, procesar, caracter} << "a" << 0;
+        QTest::newRow("tecla reemplazada: llega reemplazada")
+            << Guion{.teclaNueva = 66}
+            << QStringList{consultar, QStringLiteral("Procesar 66 short")} << "b" << 0;
+        QTest::newRow("tecla anulada: no llega")
+            << Guion{.respuesta = 0, .teclaNueva = 0} << QStringList{consultar} << "" << 0;
+        QTest::newRow("falla al crear: cuenta como si y se crea de nuevo")
+            << Guion{.fallasAlCrear = 1} << QStringList{procesar, caracter} << "a" << 0;
+        QTest::newRow("falla en ConsultarTecla: cuenta como si")
+            << Guion{.fallaConsultar = true} << QStringList{consultar, procesar, caracter} << "a"
+            << 0;
+        QTest::newRow("falla en ProcesarTecla: se pasa por alto")
+            << Guion{.fallaProcesar = true} << QStringList{consultar, procesar, caracter} << "a"
+            << 0;
+        QTest::newRow("caracter anulado: no aparece")
+            << Guion{.caracterNuevo = 0} << QStringList{consultar, procesar, caracter} << "" << 0;
+        QTest::newRow("caracter reemplazado")
+            << Guion{.caracterNuevo = 'x'} << QStringList{consultar, procesar, caracter} << "x"
+            << 0;
+        QTest::newRow("falla en ProcesarCaracter: una caja con el motivo")
+            << Guion{.fallaCaracter = true} << QStringList{consultar, procesar, caracter} << "a"
+            << 1;
+    }
+    void llamadasAlManejador() {
+        QFETCH(Guion, guion);
+        QFETCH(QStringList, llamadas);
+        QFETCH(QString, texto);
+        QFETCH(int, cajas);
+        Registro registro;
+        int fallasPendientes = guion.fallasAlCrear;
+        auto componentes = Componentes(std::make_unique<PuertoQt>(kSinPuerto));
+        componentes.crearManejador = [&]() -> std::unique_ptr<ManejadorTeclas> {
+            if (fallasPendientes > 0) {
+                --fallasPendientes;
+                throw std::runtime_error("no se pudo crear");
+            }
+            ++registro.creados;
+            return std::make_unique<ManejadorGrabador>(guion, registro);
+        };
+        FrmCotelor v(std::move(componentes));
+        CerradorDeCajas cerrador;
+        auto* campo = Control<QLineEdit>(v, "TxtFields_2");
+        QTest::keyClick(campo, Qt::Key_A);
+        QCOMPARE(registro.llamadas, llamadas);
+        QCOMPARE(campo->text(), texto);
+        QTRY_COMPARE(cerrador.cajas.size(), cajas);
+        if (cajas > 0)
+            QVERIFY(cerrador.cajas.front().texto.contains("el manejador de teclas falló"));
+
+        // One handler serves every field for the rest of the window's life.
+        QTest::keyClick(Control<QLineEdit>(v, "TxtFields_0"), Qt::Key_A);
+        QCOMPARE(registro.creados, 1);
+    }
+
+    // What our handler lets into each kind of field.
+    void manejadorDeTeclas_data() {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("tecleado");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("fecha con barras") << "TxtFields_0"
+                                          << "05/03/2021"
+                                          << "05/03/2021";
+        QTest::newRow("fecha con guiones y puntos") << "TxtFields_1"
+                                                    << "2021-03-05"
+                                                    << "2021-03-05";
+        QTest::newRow("fecha: letras y blancos fuera") << "TxtFields_0"
+                                                       << "5 mar.x2021"
+                                                       << "5.2021";
+        QTest::newRow("fecha: diez caracteres como mucho") << "TxtFields_1"
+                                                           << "05/03/20210"
+                                                           << "05/03/2021";
+        QTest::newRow("numero Z: solo digitos") << "TxtFields_2"
+                                                << "1a2/3-4"
+                                                << "1234";
+        QTest::newRow("numero Z: cuatro como mucho") << "TxtFields_3"
+                                                     << "12345"
+                                                     << "1234";
+        QTest::newRow("ajustes: sin manejador") << "txtsetting"
+                                                << "x"
+                                                << "9600,n,8,1x";
+    }
+    void manejadorDeTeclas() {
+        QFETCH(QString, campo);
+        QFETCH(QString, tecleado);
+        QFETCH(QString, texto);
+        auto v = VentanaSinPuerto();
+        auto* caja = v->findChild<QLineEdit*>(campo);
+        caja->end(false);
+        QTest::keyClicks(caja, tecleado);
+        QCOMPARE(caja->text(), texto);
+    }
+
+    void numeroZ_borrarYReemplazar() {
+        auto v = VentanaSinPuerto();
+        auto* caja = Control<QLineEdit>(*v, "TxtFields_2");
+        QTest::keyClicks(caja, "1234");
+        QTest::keyClick(caja, Qt::Key_Backspace);
+        QTest::keyClick(caja, Qt::Key_9);
+        QCOMPARE(caja->text(), QStringLiteral("1239"));
+        caja->selectAll();
+        QTest::keyClick(caja, Qt::Key_7);
+        QCOMPARE(caja->text(), QStringLiteral("7"));
+    }
+
+    void enterPasaAlCampoSiguiente_data() {
+        QTest::addColumn<QString>("desde");
+        QTest::addColumn<QString>("hacia");
+        QTest::newRow("Desde a Hasta") << "TxtFields_0"
+                                       << "TxtFields_1";
+        QTest::newRow("Hasta al boton") << "TxtFields_1"
+                                        << "CmdFecha";
+        QTest::newRow("ultimo numero a la forma") << "TxtFields_3"
+                                                  << "OptForma_0";
+    }
+    void enterPasaAlCampoSiguiente() {
+        QFETCH(QString, desde);
+        QFETCH(QString, hacia);
+        auto v = VentanaSinPuerto();
+        Activar(*v);
+        auto* campo = v->findChild<QLineEdit*>(desde);
+        campo->setFocus();
+        QTest::keyClicks(campo, "12");
+        QTest::keyClick(campo, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget()->objectName(), hacia);
+        QCOMPARE(campo->text(), QStringLiteral("12"));
+    }
+
+    void abrirCommAplicaLosAjustes() {
+        auto puerto = std::make_unique<PuertoFalso>();
+        puerto->abierto = false;
+        PuertoFalso& p = *puerto;
+        FrmCotelor v(Componentes(std::move(puerto)));
+        QCOMPARE(p.operaciones, (std::vector<std::string>{"Settings", "Open"}));
+        Control<QLineEdit>(v, "txtsetting")->setText("4800,e,7,2");
+        v.AbrirComm();
+        QCOMPARE(p.ajustes, std::string("4800,e,7,2"));
+        QCOMPARE(p.operaciones,
+                 (std::vector<std::string>{"Settings", "Open", "Settings", "Close", "Open"}));
+    }
+
+    // Both actions against a simulated printer on a pseudo-terminal.
+    void acciones_data() {
+        QTest::addColumn<int>("escenario");
+        QTest::addColumn<QString>("estadoImpresora");
+        QTest::addColumn<QString>("estadoFiscal");
+        QTest::addColumn<QString>("boton");
+        QTest::addColumn<QStringList>("campos");
+        QTest::addColumn<bool>("resumido");
+        QTest::addColumn<QByteArray>("datosEnviados");
+        QTest::addColumn<QList<CajaVista>>("ultimasCajas");
+        const QList<CajaVista> ninguna;
+        const auto fallo = [](const QString& impresora, const QString& fiscal) {
+            return QList<CajaVista>{
+                {"IMPRESORA FISCAL", "EL COMANDO SE EJECUTO INCORRECTAMENTE.",
+                 QMessageBox::Critical},
+                {"ESTADO", "ESTADO IMPRESORA: " + impresora + "\nESTADO FISCAL: " + fiscal,
+                 QMessageBox::Information},
+            };
+        };
+        const int normal = int(sim::Escenario::Normal);
+        QTest::newRow("fechas aceptadas, detallado")
+            << normal << "0600"
+            << "0600"
+            << "CmdFecha" << QStringList{"05/03/2021", "31/12/2021", "", ""} << false
+            << QByteArray(
+                   ":\x1c"
+                   "210305\x1c"
+                   "211231\x1c"
+                   "D")
+            << ninguna;
+        QTest::newRow("fechas con anio de dos cifras y 2005")
+            << normal << "0600"
+            << "0600"
+            << "CmdFecha" << QStringList{"1/2/05", "2005-02-01", "", ""} << true
+            << QByteArray(
+                   ":\x1c"
+                   "050201\x1c"
+                   "050201\x1c"
+                   "T")
+            << ninguna;
+        QTest::newRow("numeros tal como se escribieron, resumido")
+            << normal << "0600"
+            << "0600"
+            << "CmdNumero" << QStringList{"", "", "0015", "3"} << true
+            << QByteArray(
+                   ";\x1c"
+                   "0015\x1c"
+                   "3\x1c"
+                   "T")
+            << ninguna;
+        QTest::newRow("desde mayor que hasta: se envia igual")
+            << normal << "0600"
+            << "0600"
+            << "CmdNumero" << QStringList{"", "", "9", "1"} << false
+            << QByteArray(
+                   ";\x1c"
+                   "9\x1c"
+                   "1\x1c"
+                   "D")
+            << ninguna;
+        QTest::newRow("error fiscal: las dos cajas con los estados")
+            << normal << "0000"
+            << "8000"
+            << "CmdNumero" << QStringList{"", "", "1", "2"} << false
+            << QByteArray(
+                   ";\x1c"
+                   "1\x1c"
+                   "2\x1c"
+                   "D")
+            << fallo("0000", "8000");
+        QTest::newRow("NAK: las dos cajas con estados vacios")
+            << int(sim::Escenario::Nak) << "0600"
+            << "0600"
+            << "CmdFecha" << QStringList{"01/02/2021", "28/02/2021", "", ""} << false
+            << QByteArray(
+                   ":\x1c"
+                   "210201\x1c"
+                   "210228\x1c"
+                   "D")
+            << fallo("", "");
+    }
+    void acciones() {
+        QFETCH(int, escenario);
+        QFETCH(QString, estadoImpresora);
+        QFETCH(QString, estadoFiscal);
+        QFETCH(QString, boton);
+        QFETCH(QStringList, campos);
+        QFETCH(bool, resumido);
+        QFETCH(QByteArray, datosEnviados);
+        QFETCH(QList<CajaVista>, ultimasCajas);
+
+        sim::SimuladorEnHilo simulador({.estadoImpresora = estadoImpresora.toStdString(),
+                                        .estadoFiscal = estadoFiscal.toStdString(),
+                                        .escenario = sim::Escenario(escenario)});
+        const std::string dispositivo = simulador.Iniciar();
+        QVERIFY2(!dispositivo.empty(), simulador.Error().c_str());
+        FrmCotelor v(Componentes(std::make_unique<PuertoQt>(dispositivo)));
+        for (int i = 0; i < 4; ++i)
+            Control<QLineEdit>(v, qPrintable(QStringLiteral("TxtFields_%1").arg(i)))
+                ->setText(campos[i]);
+        if (resumido) Control<QRadioButton>(v, "OptForma_1")->setChecked(true);
+        v.setCursor(Qt::WaitCursor);
+
+        CerradorDeCajas cerrador;
+        v.findChild<QPushButton*>(boton)->click();
+
+        QCOMPARE(simulador.Tramas(), 1);
+        // Frame: STX, sequence, then command byte and fields up to ETX.
+        const QByteArray trama = QByteArray::fromStdString(pfUltimoEnvio);
+        QCOMPARE(trama.mid(2, trama.indexOf('\x03') - 2), datosEnviados);
+        QVERIFY(cerrador.cajas.size() >= ultimasCajas.size());
+        QCOMPARE(cerrador.cajas.mid(cerrador.cajas.size() - ultimasCajas.size()), ultimasCajas);
+        if (ultimasCajas.isEmpty()) QVERIFY(cerrador.cajas.isEmpty());
+        QCOMPARE(v.cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(v.findChild<QPushButton*>(boton)->isEnabled());
+    }
+
+    void fechaInvalidaNoEnviaNada_data() {
+        QTest::addColumn<QString>("desde");
+        QTest::addColumn<QString>("hasta");
+        QTest::addColumn<QString>("campo");
+        QTest::newRow("Desde vacio") << ""
+                                     << "31/12/2021"
+                                     << "\"Desde\"";
+        QTest::newRow("Desde sin sentido") << "31/02/2021"
+                                           << "31/12/2021"
+                                           << "\"Desde\"";
+        QTest::newRow("Hasta sin sentido") << "01/12/2021"
+                                           << "12.."
+                                           << "\"Hasta\"";
+    }
+    void fechaInvalidaNoEnviaNada() {
+        QFETCH(QString, desde);
+        QFETCH(QString, hasta);
+        QFETCH(QString, campo);
+        sim::SimuladorEnHilo simulador;
+        const std::string dispositivo = simulador.Iniciar();
+        QVERIFY(!dispositivo.empty());
+        FrmCotelor v(Componentes(std::make_unique<PuertoQt>(dispositivo)));
+        Control<QLineEdit>(v, "TxtFields_0")->setText(desde);
+        Control<QLineEdit>(v, "TxtFields_1")->setText(hasta);
+        CerradorDeCajas cerrador;
+        Control<QPushButton>(v, "CmdFecha")->click();
+        QCOMPARE(cerrador.cajas.size(), 1);
+        QVERIFY(cerrador.cajas[0].texto.contains(campo));
+        QVERIFY(cerrador.cajas[0].texto.contains("\"Por Fechas\""));
+        QCOMPARE(cerrador.cajas[0].titulo, QStringLiteral("Utl_Cotelor"));
+        QTest::qWait(200);
+        QCOMPARE(simulador.Tramas(), 0);
+        QVERIFY(pfUltimoEnvio.empty());
+    }
+
+    // While the printer is busy the window keeps handling clicks; none of
+    // them may start a second exchange.
+    void segundoClicNoEnviaOtraTrama() {
+        sim::SimuladorEnHilo simulador(
+            {.escenario = sim::Escenario::Ocupado, .segundosOcupado = 1.0});
+        const std::string dispositivo = simulador.Iniciar();
+        QVERIFY(!dispositivo.empty());
+        FrmCotelor v(Componentes(std::make_unique<PuertoQt>(dispositivo)));
+        Control<QLineEdit>(v, "TxtFields_0")->setText("01/02/2021");
+        Control<QLineEdit>(v, "TxtFields_1")->setText("02/02/2021");
+        Control<QLineEdit>(v, "TxtFields_2")->setText("1");
+        Control<QLineEdit>(v, "TxtFields_3")->setText("2");
+        auto* fecha = Control<QPushButton>(v, "CmdFecha");
+        auto* numero = Control<QPushButton>(v, "CmdNumero");
+        bool visto = false;
+        QTimer::singleShot(300, &v, [&] {
+            visto = true;
+            QVERIFY(v.Ocupada());
+            QVERIFY(!fecha->isEnabled());
+            QVERIFY(!numero->isEnabled());
+            QTest::mouseClick(fecha, Qt::LeftButton);
+            numero->click();
+            v.CmdFecha_Click();
+            v.CmdNumero_Click();
+        });
+        CerradorDeCajas cerrador;
+        numero->click();
+        QVERIFY(visto);
+        QCOMPARE(simulador.Tramas(), 1);
+        QVERIFY(cerrador.cajas.isEmpty());
+        QVERIFY(fecha->isEnabled());
+        QVERIFY(numero->isEnabled());
+        QVERIFY(!v.Ocupada());
+    }
+
+    // A fault below an action ends it: one box with the reason, and the
+    // window goes on.
+    void fallaEnUnaAccion() {
+        auto puerto = std::make_unique<PuertoQueFalla>();
+        FrmCotelor v(Componentes(std::move(puerto)));
+        CerradorDeCajas cerrador;
+        Control<QPushButton>(v, "CmdNumero")->click();
+        QCOMPARE(cerrador.cajas.size(), 1);
+        QCOMPARE(cerrador.cajas[0].titulo, QStringLiteral("Utl_Cotelor"));
+        QCOMPARE(cerrador.cajas[0].icono, QMessageBox::Critical);
+        QVERIFY(cerrador.cajas[0].texto.contains("el puerto serie falló"));
+        QVERIFY(Control<QPushButton>(v, "CmdNumero")->isEnabled());
+        QVERIFY(!v.Ocupada());
+    }
+
+    void cerrarLiberaElPuerto() {
+        sim::SimuladorEnHilo simulador;
+        const std::string dispositivo = simulador.Iniciar();
+        QVERIFY(!dispositivo.empty());
+        int terminaciones = 0;
+        FrmCotelor v(Componentes(std::make_unique<PuertoQt>(dispositivo), &terminaciones));
+        QVERIFY(v.prf_port().PortOpen());
+        v.show();
+        v.close();
+        QCOMPARE(terminaciones, 1);
+        QVERIFY(!v.prf_port().PortOpen());
+    }
+
+    // The real program end: closing the window in the middle of an exchange
+    // ends the process at once and leaves the port free.
+    void cerrarDuranteUnIntercambio() {
+        sim::SimuladorEnHilo simulador({.escenario = sim::Escenario::Silencio});
+        const std::string dispositivo = simulador.Iniciar();
+        QVERIFY(!dispositivo.empty());
+        QProcess ayudante;
+        ayudante.setProgram(QStringLiteral(COTELOR_AYUDANTE_CIERRE));
+        ayudante.setArguments({QString::fromStdString(dispositivo)});
+        ayudante.setProcessChannelMode(QProcess::MergedChannels);
+        ayudante.start();
+        QVERIFY(ayudante.waitForStarted());
+        QByteArray salida;
+        QTRY_VERIFY2_WITH_TIMEOUT((salida += ayudante.readAll()).contains("cerrando"),
+                                  salida.constData(), 5000);
+        QElapsedTimer reloj;
+        reloj.start();
+        // Already gone, or gone within the second.
+        QVERIFY(ayudante.state() == QProcess::NotRunning || ayudante.waitForFinished(1000));
+        QVERIFY(reloj.elapsed() < 1000);
+        QCOMPARE(ayudante.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(ayudante.exitCode(), 0);
+        QCOMPARE(simulador.Tramas(), 1);
+        PuertoQt otro(dispositivo);
+        QVERIFY(otro.SetPortOpen(true));
+    }
+};
+
+QTEST_MAIN(PruebaVentana)
+#include "tst_ventana.moc"
