@@ -1,0 +1,265 @@
+// How fast and how light the link is on this machine, over a real
+// pseudo-terminal with QSerialPort and the Qt services, as the front ends run it:
+//   1. CPU used while a reply is awaited through a ten-second silence;
+//   2. time from the printer's last reply byte to PFEjecutaComando returning;
+//   3. exchanges per second against a simulated printer that answers at once.
+// Usage: bench_cotelor [--silencio S] [--muestras N] [--segundos S]
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PlataformaQt.h"
+#include "PuertoQt.h"
+#include "SimuladorImpresora.h"
+#include "pfComandos.h"
+#include "pfComunicacion.h"
+
+namespace {
+
+using namespace cotelor;
+using Reloj = std::chrono::steady_clock;
+
+double Segundos(Reloj::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+double CpuProceso() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+class PlataformaMuda : public PlataformaQt {
+  public:
+    void MsgBox(const std::string&, const std::string&, Icono) override { ++cajas; }
+    int cajas = 0;
+};
+
+class Enlace : public Formulario {
+  public:
+    explicit Enlace(const std::string& dispositivo) : puerto(dispositivo) {
+        PFReiniciarEstado();
+        pfPlataforma = &sistema;
+        pfFormulario = this;
+        puerto.Settings("9600,n,8,1");
+        if (!puerto.SetPortOpen(true)) {
+            std::fprintf(stderr, "no se pudo abrir %s: %s\n", dispositivo.c_str(),
+                         puerto.UltimoFalloTexto().c_str());
+            std::exit(1);
+        }
+    }
+    ~Enlace() override {
+        pfPlataforma = nullptr;
+        pfFormulario = nullptr;
+    }
+    PuertoSerie& prf_port() override { return puerto; }
+    PuertoQt puerto;
+    PlataformaMuda sistema;
+};
+
+// A bare pseudo-terminal whose master end this program drives itself, so the
+// moment the last byte goes out is known exactly.
+class Pty {
+  public:
+    Pty() {
+        maestro_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (maestro_ < 0 || grantpt(maestro_) != 0 || unlockpt(maestro_) != 0) Morir("pty");
+        termios modo{};
+        tcgetattr(maestro_, &modo);
+        cfmakeraw(&modo);
+        tcsetattr(maestro_, TCSANOW, &modo);
+        ruta_ = ptsname(maestro_);
+        // Our own slave end keeps the line up between the client's opens.
+        esclavo_ = open(ruta_.c_str(), O_RDWR | O_NOCTTY);
+        if (esclavo_ < 0) Morir("pty esclavo");
+    }
+    ~Pty() {
+        close(esclavo_);
+        close(maestro_);
+    }
+    const std::string& Ruta() const { return ruta_; }
+    int Maestro() const { return maestro_; }
+
+  private:
+    [[noreturn]] static void Morir(const char* que) {
+        std::perror(que);
+        std::exit(1);
+    }
+    int maestro_ = -1;
+    int esclavo_ = -1;
+    std::string ruta_;
+};
+
+std::string Suma(const std::string& t) {
+    unsigned s = 0;
+    for (unsigned char c : t) s += c;
+    char d[8];
+    std::snprintf(d, sizeof d, "%04X", s & 0xFFFFu);
+    return d;
+}
+
+double Percentil(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    const auto i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
+void PrepararCampos() {
+    PFLimpiaCampos();
+    PFAgregaCampo("1");
+    PFAgregaCampo("5");
+    PFAgregaCampo("T");
+}
+
+// 1. Nobody answers: the link waits out its deadline in the event loop.
+void MedirSilencio(double escala) {
+    Pty pty;
+    Enlace enlace(pty.Ruta());
+    PrepararCampos();
+    rusage ru0{}, ru1{};
+    getrusage(RUSAGE_SELF, &ru0);
+    const double cpu0 = CpuProceso();
+    const auto t0 = Reloj::now();
+    short campos = 2;
+    const bool ok = PFEjecutaComando(kCmdAuditoriaNumeros, campos);
+    const double pared = Segundos(Reloj::now() - t0);
+    const double cpu = CpuProceso() - cpu0;
+    getrusage(RUSAGE_SELF, &ru1);
+    std::printf("Espera de respuesta en silencio (reloj x%g)\n", escala);
+    std::printf("  resultado              %s (%d cajas)\n", ok ? "verdadero" : "falso",
+                enlace.sistema.cajas);
+    std::printf("  duración               %.3f s\n", pared);
+    std::printf("  CPU del proceso        %.4f s = %.3f %% de un núcleo (objetivo < 1 %%)\n", cpu,
+                100.0 * cpu / pared);
+    std::printf("  cambios de contexto    %ld voluntarios, %ld involuntarios\n",
+                ru1.ru_nvcsw - ru0.ru_nvcsw, ru1.ru_nivcsw - ru0.ru_nivcsw);
+}
+
+// 2. Latency from the reply's last byte on the line to the verified reply.
+void MedirLatencia(int muestras) {
+    Pty pty;
+    Enlace enlace(pty.Ruta());
+    std::vector<std::atomic<std::int64_t>> escrito(static_cast<std::size_t>(muestras));
+    std::atomic<bool> fallo{false};
+
+    std::thread impresora([&] {
+        std::string entrada;
+        for (int i = 0; i < muestras; ++i) {
+            // Read one whole frame: up to ETX and its four checksum digits.
+            std::size_t etx;
+            while ((etx = entrada.find('\x03')) == std::string::npos || entrada.size() < etx + 5) {
+                pollfd p{pty.Maestro(), POLLIN, 0};
+                if (poll(&p, 1, 5000) <= 0) {
+                    fallo = true;
+                    return;
+                }
+                char b[256];
+                const auto n = read(pty.Maestro(), b, sizeof b);
+                if (n > 0) entrada.append(b, static_cast<std::size_t>(n));
+            }
+            const std::string trama = entrada.substr(0, etx + 5);
+            entrada.erase(0, etx + 5);
+            const std::size_t stx = trama.find('\x02');
+            std::string cuerpo = std::string("\x02") + trama.substr(stx + 1, 2) +
+                                 "\x1c"
+                                 "0600"
+                                 "\x1c"
+                                 "0600\x03";
+            const std::string respuesta = cuerpo + Suma(cuerpo);
+            // All but the last byte, a pause so the link is waiting again, then
+            // the last byte with its time.
+            if (write(pty.Maestro(), respuesta.data(), respuesta.size() - 1) < 0) fallo = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            escrito[static_cast<std::size_t>(i)] = Reloj::now().time_since_epoch().count();
+            if (write(pty.Maestro(), &respuesta.back(), 1) != 1) fallo = true;
+        }
+    });
+
+    std::vector<double> us;
+    int malos = 0;
+    for (int i = 0; i < muestras && !fallo; ++i) {
+        PrepararCampos();
+        short campos = 2;
+        const bool ok = PFEjecutaComando(kCmdAuditoriaNumeros, campos);
+        const auto fin = Reloj::now().time_since_epoch().count();
+        if (!ok) {
+            ++malos;
+            continue;
+        }
+        us.push_back(static_cast<double>(fin - escrito[static_cast<std::size_t>(i)]) / 1000.0);
+    }
+    impresora.join();
+    if (us.empty()) {
+        std::printf("Latencia: sin muestras válidas\n");
+        return;
+    }
+    std::printf("Último byte de la respuesta -> PFEjecutaComando verdadero (%zu muestras)\n",
+                us.size());
+    std::printf("  mediana                %.1f µs (objetivo < 1000 µs)\n", Percentil(us, 0.5));
+    std::printf("  p90 / p99 / máximo     %.1f / %.1f / %.1f µs\n", Percentil(us, 0.9),
+                Percentil(us, 0.99), Percentil(us, 1.0));
+    if (malos > 0) std::printf("  intercambios fallidos  %d\n", malos);
+}
+
+// 3. Back-to-back exchanges against a printer that answers at once.
+void MedirCaudal(double segundos) {
+    sim::SimuladorEnHilo impresora;
+    const std::string dispositivo = impresora.Iniciar();
+    if (dispositivo.empty()) {
+        std::fprintf(stderr, "simulador: %s\n", impresora.Error().c_str());
+        std::exit(1);
+    }
+    Enlace enlace(dispositivo);
+    int hechos = 0, malos = 0;
+    const double cpu0 = CpuProceso();
+    const auto t0 = Reloj::now();
+    while (Segundos(Reloj::now() - t0) < segundos) {
+        if (!PFCierresPorNumero("1", "5", "T")) ++malos;
+        ++hechos;
+    }
+    const double pared = Segundos(Reloj::now() - t0);
+    const double cpu = CpuProceso() - cpu0;
+    std::printf("Intercambios seguidos contra el simulador sin demora\n");
+    std::printf("  intercambios           %d en %.2f s (%d fallidos)\n", hechos, pared, malos);
+    std::printf("  por segundo            %.0f\n", hechos / pared);
+    std::printf("  CPU del proceso        %.0f %% de un núcleo (enlace y simulador)\n",
+                100.0 * cpu / pared);
+}
+
+double Opcion(int argc, char** argv, const char* nombre, double porDefecto) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], nombre) == 0) return std::atof(argv[i + 1]);
+    return porDefecto;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const double silencio = Opcion(argc, argv, "--silencio", 10);
+    const int muestras = static_cast<int>(Opcion(argc, argv, "--muestras", 1000));
+    const double segundos = Opcion(argc, argv, "--segundos", 5);
+    // The link's deadline is ten seconds of its clock; a shorter silence runs the
+    // clock faster to match.
+    const double escala = silencio > 0 && silencio < 10 ? 10.0 / silencio : 1.0;
+    if (escala != 1.0) qputenv("COTELOR_ESCALA_RELOJ", QByteArray::number(escala));
+    MedirSilencio(escala);
+    qunsetenv("COTELOR_ESCALA_RELOJ");
+    MedirLatencia(std::max(muestras, 1));
+    MedirCaudal(segundos);
+    return 0;
+}
