@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Measures this machine's figures: the link benchmark (bench_cotelor), the
+# window's time from start to first paint under the offscreen platform, and the
+# peak memory of cotelor and cotelor-cli.
+# Usage: tests/bench/medir.sh [bench_cotelor options...]
+#   COTELOR_BUILD_MEDIR  build folder, default <repo>/build-medir (Release)
+set -euo pipefail
+
+raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="${COTELOR_BUILD_MEDIR:-$raiz/build-medir}"
+
+if [[ ! -f "$build/build.ninja" ]]; then
+    cmake -S "$raiz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+ninja -C "$build" -j2 bench_cotelor cotelor-cli >/dev/null
+# The window is measured when its program builds.
+if ninja -C "$build" -t targets all | grep -q '^cotelor:'; then
+    ninja -C "$build" -j2 cotelor >/dev/null || echo "aviso: cotelor no se pudo construir" >&2
+fi
+
+echo "== Máquina"
+echo "núcleos:     $(nproc)"
+echo "procesador:  $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
+echo "memoria:     $(awk '/MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo)"
+echo "núcleo SO:   $(uname -sr)"
+compilador="$(grep -m1 '^CMAKE_CXX_COMPILER:' "$build/CMakeCache.txt" | cut -d= -f2)"
+echo "compilador:  $("$compilador" --version | head -1) ($(grep -m1 '^CMAKE_BUILD_TYPE:' "$build/CMakeCache.txt" | cut -d= -f2))"
+echo "Qt:          $(pkg-config --modversion Qt6Core 2>/dev/null || echo '?')"
+echo
+
+echo "== Enlace (bench_cotelor)"
+"$build/tests/bench/bench_cotelor" "$@"
+echo
+
+cli="$build/src/cli/cotelor-cli"
+ventana="$build/src/app/cotelor"
+[[ -x "$ventana" ]] || ventana=""
+python3 - "$cli" "$ventana" <<'PY'
+import os, signal, statistics, subprocess, sys, time
+
+cli, ventana = sys.argv[1], sys.argv[2]
+
+
+def correr(args, env=None, hasta=None, plazo=30.0):
+    """Runs a program; returns (seconds until the first stderr line containing
+    `hasta`, or None; peak RSS in KiB)."""
+    entorno = dict(os.environ, **(env or {}))
+    inicio = time.clock_gettime(time.CLOCK_MONOTONIC)
+    p = subprocess.Popen(args, env=entorno, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE if hasta else subprocess.DEVNULL, text=True)
+    visto = None
+    if hasta:
+        for linea in p.stderr:
+            if hasta in linea:
+                # The line's stamp is Qt's monotonic clock in seconds ("%{time boot}").
+                visto = float(linea.split()[0]) - inicio
+                break
+        p.stderr.close()
+    if hasta or args[0] == ventana:
+        time.sleep(0.5)  # let the window settle before its peak memory is read
+        p.send_signal(signal.SIGTERM)
+    try:
+        _, _, uso = os.wait4(p.pid, 0)
+    except ChildProcessError:
+        return visto, None
+    return visto, uso.ru_maxrss
+
+
+offscreen = {"QT_QPA_PLATFORM": "offscreen", "LC_ALL": "C"}
+if ventana:
+    pinturas = []
+    for _ in range(5):
+        t, _ = correr([ventana, "--simulador"],
+                      dict(offscreen, QT_LOGGING_RULES="qt.widgets.painting=true",
+                           QT_MESSAGE_PATTERN="%{time boot} %{message}"), hasta="Flushing")
+        if t is not None:
+            pinturas.append(t * 1000)
+    print("== Ventana (cotelor --simulador, QT_QPA_PLATFORM=offscreen)")
+    if pinturas:
+        print("  arranque -> primera pintura: mediana %.0f ms (mín %.0f, máx %.0f, %d corridas)"
+              % (statistics.median(pinturas), min(pinturas), max(pinturas), len(pinturas)))
+    else:
+        print("  no se vio ninguna pintura")
+    _, rss = correr([ventana, "--simulador"], offscreen)
+    print("  memoria máxima (RSS), ventana abierta: %.1f MiB" % (rss / 1024))
+else:
+    print("== Ventana: cotelor no está construido todavía; se omite")
+
+inicio = time.monotonic()
+_, rss = correr([cli, "numeros", "1", "5", "--simulador"], {"LC_ALL": "C"})
+print("== Línea de órdenes (cotelor-cli numeros 1 5 --simulador)")
+print("  memoria máxima (RSS): %.1f MiB; duración %.0f ms" % (rss / 1024, (time.monotonic() - inicio) * 1000))
+PY
