@@ -89,6 +89,8 @@ FrmCotelor::FrmCotelor(ComponentesVentana componentes, QWidget* parent)
         componentes_.carpetaPrograma = QCoreApplication::applicationDirPath();
 
     setObjectName(QStringLiteral("FrmCotelor"));
+    // A skin's sheet may paint the window's own background.
+    setAttribute(Qt::WA_StyledBackground);
     setWindowTitle(QStringLiteral("Coteloria de Cierres Z"));
     setWindowIcon(QIcon(QStringLiteral(":/cotelor/cotelor.png")));
     setFont(FuenteVentana());
@@ -186,7 +188,9 @@ void FrmCotelor::ConstruirControles() {
         paleta.setColor(QPalette::WindowText, b.color);
         paleta.setColor(QPalette::Window, fondoMenu);
         etiqueta->setPalette(paleta);
-        etiqueta->setAutoFillBackground(true);
+        // The banner labels overlap ("Argentina S.A." runs into "ZUVEK"):
+        // they let the window show through instead of painting their colour.
+        etiqueta->setAutoFillBackground(false);
         Label1_[b.indice] = etiqueta;
     }
 

@@ -1,0 +1,77 @@
+// Draws the window under the offscreen platform as the README shows it: once
+// with the platform's own look and once in each skin of the skin table.
+//
+//   QT_QPA_PLATFORM=offscreen capturas CARPETA
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "FrmCotelor.h"
+#include "PuertoQt.h"
+
+namespace {
+
+// Answers every INI question with one skin number.
+class LectorFijo : public cotelor::LectorIni {
+  public:
+    explicit LectorFijo(int numero) : LectorIni(QStringList()), numero_(numero) {}
+    std::string LeerIni(const std::string&, std::string&, std::string&, QVariant&) override {
+        return std::to_string(numero_);
+    }
+
+  private:
+    int numero_;
+};
+
+bool Capturar(const QString& archivo, int numero, const QString& carpetaPrograma) {
+    qApp->setStyleSheet(QString());
+    cotelor::ComponentesVentana c;
+    c.puerto = std::make_unique<cotelor::PuertoQt>("/dev/cotelor-ausente");
+    c.crearLector = [numero] { return std::make_unique<LectorFijo>(numero); };
+    c.carpetaPrograma = carpetaPrograma;
+    c.terminar = [] {};
+    cotelor::FrmCotelor ventana(std::move(c));
+    const char* textos[] = {"01/03/2021", "31/03/2021", "0001", "0030"};
+    for (int i = 0; i < 4; ++i)
+        ventana.findChild<QLineEdit*>(QStringLiteral("TxtFields_%1").arg(i))
+            ->setText(QString::fromLatin1(textos[i]));
+    ventana.show();
+    QApplication::processEvents();
+    const bool ok = ventana.grab().save(archivo);
+    std::printf("%s %s\n", ok ? "escrita" : "NO SE PUDO ESCRIBIR", qPrintable(archivo));
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fputs("Uso: capturas CARPETA\n", stderr);
+        return 64;
+    }
+    const QDir destino(QString::fromLocal8Bit(argv[1]));
+    if (!destino.exists() && !QDir().mkpath(destino.path())) return 1;
+    const QString programa = QStringLiteral(COTELOR_CARPETA_PROGRAMA);
+    QTemporaryDir sinSkins;
+
+    struct Captura {
+        const char* archivo;
+        int numero;
+        bool conSkins;
+    };
+    const Captura capturas[] = {
+        {"ventana.png", 1, false},      {"skin-1-vista.png", 1, true},
+        {"skin-2-luna.png", 2, true},   {"skin-3-royale.png", 3, true},
+        {"skin-4-itunes.png", 4, true}, {"skin-5-office2007.png", 5, true},
+    };
+    bool ok = true;
+    for (const Captura& c : capturas)
+        ok = Capturar(destino.filePath(QString::fromLatin1(c.archivo)), c.numero,
+                      c.conSkins ? programa : sinSkins.path()) &&
+             ok;
+    return ok ? 0 : 1;
+}
