@@ -74,12 +74,28 @@ std::optional<int> LeerOpciones(const QStringList& argumentos, Opciones& opcione
                                      QStringLiteral("Muestra la versión."));
     parser.addOptions({puerto, simulador, ayuda, version});
     if (!parser.parse(argumentos)) {
+        // Qt's own error text is English; --puerto is the only option with a value.
+        const QStringList desconocidas = parser.unknownOptionNames();
+        const QString motivo =
+            desconocidas.isEmpty()
+                ? QStringLiteral("falta el DISPOSITIVO de --puerto")
+                : QStringLiteral("opción desconocida \"%1\"").arg(desconocidas.front());
         Escribir(QStringLiteral("cotelor: %1\nUso: cotelor [--puerto DISPOSITIVO] [--simulador]\n")
-                     .arg(parser.errorText()));
+                     .arg(motivo));
         return kSalidaUso;
     }
     if (parser.isSet(ayuda)) {
-        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+        std::fputs(
+            "Uso: cotelor [--puerto DISPOSITIVO] [--simulador]\n"
+            "Pide a la impresora fiscal el informe de auditoría de cierres Z.\n\n"
+            "  --puerto DISPOSITIVO  dispositivo serie de la impresora (por defecto, el\n"
+            "                        primer puerto serie)\n"
+            "  --simulador           usar el simulador de impresora incorporado\n"
+            "  --help                muestra esta ayuda\n"
+            "  --version             muestra la versión\n\n"
+            "Sin pantalla, ejecuta en su lugar cotelor-cli con el pedido de los últimos\n"
+            "siete días.\n",
+            stdout);
         return 0;
     }
     if (parser.isSet(version)) {
@@ -107,10 +123,19 @@ int DemostracionSinPantalla(int argc, char** argv) {
     Opciones opciones;
     if (auto salida = LeerOpciones(Argumentos(argc, argv), opciones)) return *salida;
 
-    QString cli =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("cotelor-cli"));
-    if (!QFileInfo(cli).isExecutable())
-        cli = QStandardPaths::findExecutable(QStringLiteral("cotelor-cli"));
+    // Beside the program, beside the link it was started through (installed,
+    // the program lives apart from bin), in the build tree, then on the PATH.
+    const QString nombreCli = QStringLiteral("cotelor-cli");
+    QString cli;
+    const QStringList candidatos{
+        QDir(QCoreApplication::applicationDirPath()).filePath(nombreCli),
+        QDir(QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath()).filePath(nombreCli),
+        QStringLiteral(COTELOR_CLI_CONSTRUIDO)};
+    for (const QString& candidato : candidatos) {
+        const QFileInfo info(candidato);
+        if (cli.isEmpty() && info.isFile() && info.isExecutable()) cli = info.filePath();
+    }
+    if (cli.isEmpty()) cli = QStandardPaths::findExecutable(nombreCli);
     const QDate hoy = QDate::currentDate();
     QStringList argumentos{QStringLiteral("fechas"), hoy.addDays(-7).toString(Qt::ISODate),
                            hoy.toString(Qt::ISODate)};
