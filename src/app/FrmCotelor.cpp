@@ -138,6 +138,8 @@ void FrmCotelor::ConstruirControles() {
             campo->setObjectName(NombreIndexado("TxtFields", c));
             campo->setGeometry(Twips(izquierdaCampo[k], 240, 1095, 285));
             campo->installEventFilter(this);
+            campo->setAccessibleName(
+                QStringLiteral("%1, %2").arg(marco->title(), etiqueta->text()));
             TxtFields_[c] = campo;
         }
         auto* boton = new QPushButton(QStringLiteral("Ejecutar >"), marco);

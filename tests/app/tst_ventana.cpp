@@ -1,6 +1,7 @@
 // The window under the offscreen platform: its layout, its field keys, both
 // actions against the printer simulator on a pseudo-terminal, and its faults.
 
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -116,6 +117,13 @@ class PruebaVentana : public QObject {
         QVERIFY(!(v->windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(v->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(!v->windowIcon().isNull());
+        QCOMPARE(v->font().pointSizeF(), 8.25);
+        if (QFile::exists("/usr/share/wine/fonts/ms_sans_serif.ttf"))
+            QCOMPARE(v->font().family(), QStringLiteral("MS Sans Serif"));
+        if (!QFontDatabase::hasFamily(QStringLiteral("Arial")) &&
+            QFontDatabase::hasFamily(QStringLiteral("Liberation Sans")))
+            QCOMPARE(Control<QLabel>(*v, "Label1_0")->font().family(),
+                     QStringLiteral("Liberation Sans"));
         QCOMPARE(pfFormulario, static_cast<Formulario*>(v.get()));
         QVERIFY(pfPlataforma != nullptr);
     }
@@ -537,7 +545,6 @@ class PruebaVentana : public QObject {
         QVERIFY(cerrador.cajas[0].texto.contains(campo));
         QVERIFY(cerrador.cajas[0].texto.contains("\"Por Fechas\""));
         QCOMPARE(cerrador.cajas[0].titulo, QStringLiteral("Utl_Cotelor"));
-        QTest::qWait(200);
         QCOMPARE(simulador.Tramas(), 0);
         QVERIFY(pfUltimoEnvio.empty());
     }
@@ -557,7 +564,11 @@ class PruebaVentana : public QObject {
         auto* fecha = Control<QPushButton>(v, "CmdFecha");
         auto* numero = Control<QPushButton>(v, "CmdNumero");
         bool visto = false;
-        QTimer::singleShot(300, &v, [&] {
+        // Once the frame is out, the printer keeps the exchange busy for a second.
+        QTimer sondeo;
+        sondeo.setInterval(10);
+        QObject::connect(&sondeo, &QTimer::timeout, &v, [&] {
+            if (simulador.Tramas() == 0 || visto) return;
             visto = true;
             QVERIFY(v.Ocupada());
             QVERIFY(!fecha->isEnabled());
@@ -567,6 +578,7 @@ class PruebaVentana : public QObject {
             v.CmdFecha_Click();
             v.CmdNumero_Click();
         });
+        sondeo.start();
         CerradorDeCajas cerrador;
         numero->click();
         QVERIFY(visto);
