@@ -112,6 +112,10 @@ struct CasoPuerto {
     FalloApertura motivo;
 };
 
+void PrintTo(const CasoPuerto& c, std::ostream* os) {
+    *os << c.nombre;
+}
+
 class PuertoImpedido : public ::testing::TestWithParam<CasoPuerto> {};
 
 TEST_P(PuertoImpedido, ElComandoFallaEnseguidaConErrorDeComunicacion) {
