@@ -16,7 +16,7 @@
 #include "Consola.h"
 #include "FechaRegional.h"
 #include "Parametros.h"
-#include "SimuladorLocal.h"
+#include "SimuladorIncorporado.h"
 #include "pfComandos.h"
 #include "pfComunicacion.h"
 #include "pfConstantes.h"
@@ -108,7 +108,7 @@ int Ejecutar(const Argumentos& a, QJsonObject& json) {
     json[QStringLiteral("to")] = Latin1(hasta);
     json[QStringLiteral("type")] = Latin1(tipo);
 
-    SimuladorLocal simulador;
+    SimuladorIncorporado simulador;
     std::string dispositivo = a.puerto.value_or(DispositivoPorDefecto());
     if (a.simulador) {
         dispositivo = simulador.Iniciar();

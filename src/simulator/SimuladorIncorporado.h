@@ -5,7 +5,7 @@
 
 namespace cotelor {
 
-// The built-in printer simulator behind `cotelor --simulador`, answering from
+// The built-in printer simulator behind --simulador of both front ends, answering from
 // a thread of this process on a pseudo-terminal.
 class SimuladorIncorporado {
   public:
