@@ -97,6 +97,8 @@ class ComoOtroUsuario {
     ~ComoOtroUsuario() {
         if (activo_ && setresuid(0, 0, 0) != 0) std::abort();
     }
+    // False when root could not become another user (no CAP_SETUID).
+    bool Basta() const { return activo_ || geteuid() != 0; }
     ComoOtroUsuario(const ComoOtroUsuario&) = delete;
     ComoOtroUsuario& operator=(const ComoOtroUsuario&) = delete;
 
@@ -141,6 +143,8 @@ TEST_P(PuertoImpedido, ElComandoFallaEnseguidaConErrorDeComunicacion) {
     Enlace enlace(dispositivo);
     {
         const ComoOtroUsuario usuario(c.impedimento == Impedimento::SinPermiso);
+        if (c.impedimento == Impedimento::SinPermiso && !usuario.Basta())
+            GTEST_SKIP() << "root without the right to change user: no permission to deny";
         AbrirPuertoConAjustes(enlace.puerto, kAjustes);
     }
     ASSERT_FALSE(enlace.puerto.PortOpen());
