@@ -304,12 +304,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam
     std::vector<Rafaga> rafagas;
     double t = inicio;
     std::size_t bytesLinea = 0;
+    std::size_t dc2 = 0;
     while (in.Quedan()) {
         t += in.Byte() / 16.0;
         const std::uint8_t cabecera = in.Byte();
         std::string bytes = in.Bytes(cabecera & 0x7F);
         if (cabecera & 0x80) bytes = Sellar(bytes);
         bytesLinea += bytes.size();
+        dc2 += static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\x12'));
         rafagas.push_back({t, std::move(bytes)});
     }
 
@@ -382,9 +384,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam
     for (const Caja& c : sistema.cajas) textos.push_back(c.texto);
     Exigir(textos == e.cajas, "message boxes differ from the model");
 
-    // Each stage lasts at most 10.5 s plus one second per byte that may move its
-    // deadline; the model's exact end time is checked too.
-    const double techo = 3 * 10.5 + static_cast<double>(bytesLinea) + 1e-3;
+    // Each stage lasts at most 10.5 s plus one second per DC2; noise before the
+    // start adds one second too, but it empties the input, so at most once per
+    // burst. The model's exact end time is checked as well.
+    const double techo =
+        3 * 10.5 + static_cast<double>(dc2) + static_cast<double>(rafagas.size()) + 1e-3;
     Exigir(sistema.reloj - inicio <= techo, "the exchange outlived its deadlines");
     Exigir(std::fabs(sistema.reloj - e.relojFinal) < 1e-4, "the exchange ended at another time");
 
