@@ -22,8 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "PlataformaQt.h"
-#include "PuertoQt.h"
+#include "Enlace.h"
 #include "SimuladorImpresora.h"
 #include "pfComandos.h"
 #include "pfComunicacion.h"
@@ -43,32 +42,16 @@ double CpuProceso() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-class PlataformaMuda : public PlataformaQt {
-  public:
-    void MsgBox(const std::string&, const std::string&, Icono) override { ++cajas; }
-    int cajas = 0;
-};
-
-class Enlace : public Formulario {
-  public:
-    explicit Enlace(const std::string& dispositivo) : puerto(dispositivo) {
-        PFReiniciarEstado();
-        pfPlataforma = &sistema;
-        pfFormulario = this;
-        puerto.Settings("9600,n,8,1");
+// The test suite's link stack on a real port, opened here or the run ends.
+struct Enlace : prueba::Enlace {
+    explicit Enlace(const std::string& dispositivo) : prueba::Enlace(dispositivo) {
+        puerto.Settings(prueba::kAjustes);
         if (!puerto.SetPortOpen(true)) {
             std::fprintf(stderr, "no se pudo abrir %s: %s\n", dispositivo.c_str(),
                          puerto.UltimoFalloTexto().c_str());
             std::exit(1);
         }
     }
-    ~Enlace() override {
-        pfPlataforma = nullptr;
-        pfFormulario = nullptr;
-    }
-    PuertoSerie& prf_port() override { return puerto; }
-    PuertoQt puerto;
-    PlataformaMuda sistema;
 };
 
 // A bare pseudo-terminal whose master end this program drives itself, so the
@@ -140,8 +123,8 @@ void MedirSilencio(double escala) {
     const double cpu = CpuProceso() - cpu0;
     getrusage(RUSAGE_SELF, &ru1);
     std::printf("Espera de respuesta en silencio (reloj x%g)\n", escala);
-    std::printf("  resultado              %s (%d cajas)\n", ok ? "verdadero" : "falso",
-                enlace.sistema.cajas);
+    std::printf("  resultado              %s (%zu cajas)\n", ok ? "verdadero" : "falso",
+                enlace.sistema.cajas.size());
     std::printf("  duración               %.3f s\n", pared);
     std::printf("  CPU del proceso        %.4f s = %.3f %% de un núcleo (objetivo < 1 %%)\n", cpu,
                 100.0 * cpu / pared);
