@@ -220,6 +220,10 @@ struct CasoJson {
     const char* fiscalEsperado;
 };
 
+void PrintTo(const CasoJson& c, std::ostream* os) {
+    *os << c.nombre;
+}
+
 class CliJsonTest : public ::testing::TestWithParam<CasoJson> {};
 
 TEST_P(CliJsonTest, UnObjetoEnStdout) {
