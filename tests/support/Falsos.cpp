@@ -20,6 +20,7 @@ bool PuertoFalso::SetPortOpen(bool abrir) {
 
 std::string PuertoFalso::Input() {
     if (leidos >= entrada.size()) return {};
+    if (alLeer) alLeer();
     return std::string(1, entrada[leidos++]);
 }
 

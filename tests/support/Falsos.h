@@ -36,6 +36,7 @@ class PuertoFalso : public PuertoSerie {
     std::string escrito;                                 // every byte written, in order
     std::vector<std::string> tramas;                     // one entry per Output call
     std::function<void(const std::string&)> alEscribir;  // e.g. schedule the printer's answer
+    std::function<void()> alLeer;          // e.g. let the clock run while a burst is taken
     std::vector<std::string> operaciones;  // "Settings", "Close", "Open" in call order
 
   private:

@@ -230,6 +230,24 @@ TEST(Recepcion, CadaDC2CorreElPlazoUnSegundo) {
     EXPECT_NEAR(b.sistema.reloj, 1013.0, 1e-3);
 }
 
+TEST(Recepcion, PlazoVencidoDuranteUnaRafagaVerificaLoRecibido) {
+    // Stage 3 looks at its deadline only once the input runs dry: a burst taken
+    // across the deadline is verified as it stands (here two digits: rejected),
+    // not dropped as a time-out.
+    Banco b;
+    b.puerto.alEscribir = [&](const std::string& t) {
+        const std::string r = Ok(t);
+        b.puerto.Programar(b.sistema.reloj + 0.1, r.substr(0, r.size() - 4));
+        b.puerto.Programar(b.sistema.reloj + 9.5, r.substr(r.size() - 4, 2));
+    };
+    ASSERT_TRUE(PFEnviaPaquete(0x3A, ""));
+    ASSERT_EQ(PFEsperaInicio(), pfVerdadero);
+    ASSERT_EQ(PFLeePaquete(), pfVerdadero);
+    b.puerto.alLeer = [&] { b.sistema.reloj += 0.5; };
+    EXPECT_EQ(PFControlaCRC(), pfNak);
+    EXPECT_EQ(pfRecibido, "");
+}
+
 TEST(Recepcion, OtroComandoTrasUnaRespuestaAceptadaNoAvanzaLaSecuencia) {
     Banco b;
     b.puerto.alEscribir = [&](const std::string& t) {
