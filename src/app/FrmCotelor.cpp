@@ -17,6 +17,7 @@
 #include "AbrirPuerto.h"
 #include "FechaRegional.h"
 #include "Fuentes.h"
+#include "Parametros.h"
 #include "PlataformaVentana.h"
 #include "TablaSkins.h"
 #include "pfComandos.h"
@@ -82,7 +83,7 @@ FrmCotelor::FrmCotelor(ComponentesVentana componentes, QWidget* parent)
       componentes_(std::move(componentes)),
       puerto_(std::move(componentes_.puerto)),
       skin_(std::move(componentes_.skin)),
-      plataforma_(std::make_unique<PlataformaVentana>(this)) {
+      plataforma_(std::make_unique<PlataformaVentana>(this, componentes_.escalaReloj)) {
     if (!puerto_) throw std::invalid_argument("FrmCotelor: falta el puerto serie");
     if (!skin_) skin_ = std::make_unique<SkinFramework>();
     if (componentes_.carpetaPrograma.isEmpty())
@@ -102,10 +103,7 @@ FrmCotelor::FrmCotelor(ComponentesVentana componentes, QWidget* parent)
     Form_Load();
 }
 
-FrmCotelor::~FrmCotelor() {
-    if (pfFormulario == this) pfFormulario = nullptr;
-    if (pfPlataforma == plataforma_.get()) pfPlataforma = nullptr;
-}
+FrmCotelor::~FrmCotelor() = default;
 
 void FrmCotelor::ConstruirControles() {
     struct Marco {
@@ -167,7 +165,7 @@ void FrmCotelor::ConstruirControles() {
     Label3_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label3_->hide();
 
-    txtsetting_ = new QLineEdit(QStringLiteral("9600,n,8,1"), this);
+    txtsetting_ = new QLineEdit(QString::fromLatin1(kParametrosPorDefecto), this);
     txtsetting_->setObjectName(QStringLiteral("txtsetting"));
     txtsetting_->setGeometry(Twips(1080, 1920, 1575, 375));
 
@@ -214,8 +212,7 @@ void FrmCotelor::Form_Load() {
         CargarSkin();
     } catch (...) {
     }
-    pfFormulario = this;
-    pfPlataforma = plataforma_.get();
+    vinculo_.emplace(*this, *plataforma_);
     AbrirComm();
 }
 

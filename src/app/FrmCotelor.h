@@ -14,6 +14,7 @@
 #include "ProveedorIdentidad.h"
 #include "PuertoSerie.h"
 #include "SkinFramework.h"
+#include "VinculoEnlace.h"
 #include "pfConstantes.h"
 
 class QGroupBox;
@@ -46,6 +47,9 @@ struct ComponentesVentana {
     // Ends the process once the port is closed. The default leaves at once,
     // from inside any wait of a running exchange.
     std::function<void()> terminar;
+    // How many times faster than real time the link's clock runs: 1 in the
+    // program; tests pass more to get through a silence quickly.
+    double escalaReloj = 1.0;
 };
 
 // The program's only window. Object names of the controls are their names,
@@ -99,6 +103,8 @@ class FrmCotelor final : public QWidget, public Formulario {
     std::unique_ptr<PlataformaVentana> plataforma_;
     bool ocupada_ = false;
     bool reinyectando_ = false;
+    // Set by the load: the link reaches the port and the boxes through it.
+    std::optional<VinculoEnlace> vinculo_;
 
     std::array<QGroupBox*, 2> Frame1_{};
     std::array<QLabel*, 4> Label2_{};

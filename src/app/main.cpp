@@ -4,8 +4,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDate>
-#include <QDir>
-#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <cstdio>
@@ -20,6 +18,17 @@
 namespace {
 
 constexpr int kSalidaUso = 64;
+
+constexpr const char* kUso = "Uso: cotelor [--puerto DISPOSITIVO] [--simulador]\n";
+constexpr const char* kAyuda =
+    "Pide a la impresora fiscal el informe de auditoría de cierres Z.\n\n"
+    "  --puerto DISPOSITIVO  dispositivo serie de la impresora (por defecto, el\n"
+    "                        primer puerto serie)\n"
+    "  --simulador           usar el simulador de impresora incorporado\n"
+    "  --help                muestra esta ayuda\n"
+    "  --version             muestra la versión\n\n"
+    "Sin pantalla, ejecuta en su lugar cotelor-cli con el pedido de los últimos\n"
+    "siete días.\n";
 
 void Escribir(const QString& texto) {
     std::fputs(texto.toLocal8Bit().constData(), stderr);
@@ -58,20 +67,12 @@ struct Opciones {
 // Parses the options; on a usage error or --help/--version returns the exit
 // status to leave with.
 std::optional<int> LeerOpciones(const QStringList& argumentos, Opciones& opciones) {
+    // The help text is our own, in Spanish: the options carry no descriptions.
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Pide a la impresora fiscal el informe de auditoría de cierres Z."));
-    const QCommandLineOption puerto(
-        QStringLiteral("puerto"),
-        QStringLiteral("Dispositivo serie de la impresora (por defecto, el "
-                       "primer puerto serie)."),
-        QStringLiteral("DISPOSITIVO"));
-    const QCommandLineOption simulador(
-        QStringLiteral("simulador"), QStringLiteral("Usar el simulador de impresora incorporado."));
-    const QCommandLineOption ayuda({QStringLiteral("h"), QStringLiteral("help")},
-                                   QStringLiteral("Muestra esta ayuda."));
-    const QCommandLineOption version(QStringLiteral("version"),
-                                     QStringLiteral("Muestra la versión."));
+    const QCommandLineOption puerto(QStringLiteral("puerto"), {}, QStringLiteral("DISPOSITIVO"));
+    const QCommandLineOption simulador(QStringLiteral("simulador"), {});
+    const QCommandLineOption ayuda({QStringLiteral("h"), QStringLiteral("help")}, {});
+    const QCommandLineOption version(QStringLiteral("version"), {});
     parser.addOptions({puerto, simulador, ayuda, version});
     if (!parser.parse(argumentos)) {
         // Qt's own error text is English; --puerto is the only option with a value.
@@ -80,22 +81,12 @@ std::optional<int> LeerOpciones(const QStringList& argumentos, Opciones& opcione
             desconocidas.isEmpty()
                 ? QStringLiteral("falta el DISPOSITIVO de --puerto")
                 : QStringLiteral("opción desconocida \"%1\"").arg(desconocidas.front());
-        Escribir(QStringLiteral("cotelor: %1\nUso: cotelor [--puerto DISPOSITIVO] [--simulador]\n")
-                     .arg(motivo));
+        Escribir(QStringLiteral("cotelor: %1\n").arg(motivo) + QString::fromUtf8(kUso));
         return kSalidaUso;
     }
     if (parser.isSet(ayuda)) {
-        std::fputs(
-            "Uso: cotelor [--puerto DISPOSITIVO] [--simulador]\n"
-            "Pide a la impresora fiscal el informe de auditoría de cierres Z.\n\n"
-            "  --puerto DISPOSITIVO  dispositivo serie de la impresora (por defecto, el\n"
-            "                        primer puerto serie)\n"
-            "  --simulador           usar el simulador de impresora incorporado\n"
-            "  --help                muestra esta ayuda\n"
-            "  --version             muestra la versión\n\n"
-            "Sin pantalla, ejecuta en su lugar cotelor-cli con el pedido de los últimos\n"
-            "siete días.\n",
-            stdout);
+        std::fputs(kUso, stdout);
+        std::fputs(kAyuda, stdout);
         return 0;
     }
     if (parser.isSet(version)) {
@@ -123,18 +114,11 @@ int DemostracionSinPantalla(int argc, char** argv) {
     Opciones opciones;
     if (auto salida = LeerOpciones(Argumentos(argc, argv), opciones)) return *salida;
 
-    // Beside the program, beside the link it was started through (installed,
-    // the program lives apart from bin), in the build tree, then on the PATH.
+    // Beside the program (the build tree and a portable copy), else on the PATH
+    // (installed, the window lives apart from bin).
     const QString nombreCli = QStringLiteral("cotelor-cli");
-    QString cli;
-    const QStringList candidatos{
-        QDir(QCoreApplication::applicationDirPath()).filePath(nombreCli),
-        QDir(QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath()).filePath(nombreCli),
-        QStringLiteral(COTELOR_CLI_CONSTRUIDO)};
-    for (const QString& candidato : candidatos) {
-        const QFileInfo info(candidato);
-        if (cli.isEmpty() && info.isFile() && info.isExecutable()) cli = info.filePath();
-    }
+    QString cli =
+        QStandardPaths::findExecutable(nombreCli, {QCoreApplication::applicationDirPath()});
     if (cli.isEmpty()) cli = QStandardPaths::findExecutable(nombreCli);
     const QDate hoy = QDate::currentDate();
     QStringList argumentos{QStringLiteral("fechas"), hoy.addDays(-7).toString(Qt::ISODate),

@@ -1,72 +1,87 @@
 #include "Argumentos.h"
 
+#include <QCommandLineParser>
+#include <QStringList>
+
 namespace cotelor {
 
-std::variant<Argumentos, ErrorDeUso> LeerArgumentos(const std::vector<std::string>& args) {
-    Argumentos a;
-    std::vector<std::string> posicionales;
-    bool soloPosicionales = false;
+namespace {
 
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (soloPosicionales || arg.size() < 2 || arg[0] != '-') {
-            posicionales.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            soloPosicionales = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") {
-            a.accion = Argumentos::Accion::Ayuda;
-            return a;
-        }
-        if (arg == "--version") {
-            a.accion = Argumentos::Accion::Version;
-            return a;
-        }
-        if (arg == "--resumido") {
-            a.resumido = true;
-        } else if (arg == "--traza") {
-            a.traza = true;
-        } else if (arg == "--json") {
-            a.json = true;
-        } else if (arg == "--simulador") {
-            a.simulador = true;
-        } else {
-            const std::size_t igual = arg.find('=');
-            const std::string nombre = arg.substr(0, igual);
-            if (nombre != "--puerto" && nombre != "--parametros")
-                return ErrorDeUso{"opción desconocida: " + arg};
-            std::string valor;
-            if (igual != std::string::npos) {
-                valor = arg.substr(igual + 1);
-            } else if (i + 1 < args.size()) {
-                valor = args[++i];
-            } else {
-                return ErrorDeUso{"falta el valor de la opción " + nombre};
-            }
-            if (nombre == "--puerto") {
-                if (valor.empty()) return ErrorDeUso{"el dispositivo de --puerto está vacío"};
-                a.puerto = valor;
-            } else {
-                a.parametros = valor;
-            }
-        }
+// The argument as the user wrote it, for an option Qt names without its dashes.
+std::string ComoSeEscribio(const std::vector<std::string>& args, const QString& nombre) {
+    const std::string buscado = nombre.toStdString();
+    for (const std::string& arg : args) {
+        if (arg == "--") break;
+        const std::size_t guiones = arg.find_first_not_of('-');
+        if (guiones == 0 || guiones == std::string::npos) continue;
+        if (arg.substr(guiones, arg.find('=') - guiones) == buscado) return arg;
     }
+    return (nombre.size() == 1 ? "-" : "--") + buscado;
+}
+
+}  // namespace
+
+std::variant<Argumentos, ErrorDeUso> LeerArgumentos(const std::vector<std::string>& args) {
+    QCommandLineParser parser;
+    // "-h" and "--help" alike; a single dash never packs several letters.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption ayuda({QStringLiteral("h"), QStringLiteral("help")}, {});
+    const QCommandLineOption version(QStringLiteral("version"), {});
+    const QCommandLineOption resumido(QStringLiteral("resumido"), {});
+    const QCommandLineOption traza(QStringLiteral("traza"), {});
+    const QCommandLineOption json(QStringLiteral("json"), {});
+    const QCommandLineOption simulador(QStringLiteral("simulador"), {});
+    const QCommandLineOption puerto(QStringLiteral("puerto"), {}, QStringLiteral("DISPOSITIVO"));
+    const QCommandLineOption parametros(QStringLiteral("parametros"), {}, QStringLiteral("TEXTO"));
+    parser.addOptions({ayuda, version, resumido, traza, json, simulador, puerto, parametros});
+
+    QStringList lista{QStringLiteral("cotelor-cli")};
+    for (const std::string& arg : args) lista << QString::fromLocal8Bit(arg.c_str());
+    const bool leido = parser.parse(lista);
+
+    Argumentos a;
+    if (parser.isSet(ayuda)) {
+        a.accion = Argumentos::Accion::Ayuda;
+        return a;
+    }
+    if (parser.isSet(version)) {
+        a.accion = Argumentos::Accion::Version;
+        return a;
+    }
+    if (!leido) {
+        const QStringList desconocidas = parser.unknownOptionNames();
+        if (!desconocidas.isEmpty())
+            return ErrorDeUso{"opción desconocida: " + ComoSeEscribio(args, desconocidas.front())};
+        // The only other failure Qt reports is an option left without its value.
+        const std::string nombre = args.empty() ? std::string("--puerto") : args.back();
+        return ErrorDeUso{"falta el valor de la opción " + nombre.substr(0, nombre.find('='))};
+    }
+
+    a.resumido = parser.isSet(resumido);
+    a.traza = parser.isSet(traza);
+    a.json = parser.isSet(json);
+    a.simulador = parser.isSet(simulador);
+    if (parser.isSet(puerto)) {
+        const QString valor = parser.value(puerto);
+        if (valor.isEmpty()) return ErrorDeUso{"el dispositivo de --puerto está vacío"};
+        a.puerto = valor.toLocal8Bit().toStdString();
+    }
+    if (parser.isSet(parametros))
+        a.parametros = parser.value(parametros).toLocal8Bit().toStdString();
 
     if (a.simulador && a.puerto)
         return ErrorDeUso{"--puerto y --simulador no pueden usarse juntas"};
-    if (posicionales.empty()) return ErrorDeUso{"falta el comando (fechas o numeros)"};
-    a.comando = posicionales[0];
+    const QStringList posicionales = parser.positionalArguments();
+    if (posicionales.isEmpty()) return ErrorDeUso{"falta el comando (fechas o numeros)"};
+    a.comando = posicionales[0].toLocal8Bit().toStdString();
     if (a.comando != "fechas" && a.comando != "numeros")
         return ErrorDeUso{"comando desconocido: " + a.comando + " (se espera fechas o numeros)"};
     if (posicionales.size() != 3)
         return ErrorDeUso{"el comando " + a.comando +
                           " lleva dos valores, DESDE y HASTA (se dieron " +
                           std::to_string(posicionales.size() - 1) + ")"};
-    a.desde = posicionales[1];
-    a.hasta = posicionales[2];
+    a.desde = posicionales[1].toLocal8Bit().toStdString();
+    a.hasta = posicionales[2].toLocal8Bit().toStdString();
     return a;
 }
 
@@ -89,7 +104,9 @@ std::string TextoDeAyuda(const std::string& dispositivoPorDefecto) {
            dispositivoPorDefecto +
            ")\n"
            "  --parametros TEXTO    parámetros de la línea, \"baudios,paridad,bits de datos,bits\n"
-           "                        de parada\" (por omisión \"9600,n,8,1\"); si se rechazan,\n"
+           "                        de parada\" (por omisión \"" +
+           kParametrosPorDefecto +
+           "\"); si se rechazan,\n"
            "                        quedan los de omisión\n"
            "  --traza               muestra en stderr cada trama enviada y cada byte recibido,\n"
            "                        en hexadecimal\n"

@@ -5,6 +5,8 @@
 #include <variant>
 #include <vector>
 
+#include "Parametros.h"
+
 namespace cotelor {
 
 struct Argumentos {
@@ -18,15 +20,15 @@ struct Argumentos {
     bool json = false;
     bool simulador = false;
     std::optional<std::string> puerto;
-    std::string parametros = "9600,n,8,1";
+    std::string parametros = kParametrosPorDefecto;
 };
 
 struct ErrorDeUso {
     std::string mensaje;
 };
 
-// Reads the command line (without the program name). Options may stand anywhere;
-// "--" ends them, so a Z number may begin with a dash.
+// Reads the command line (without the program name): the command and its two
+// values as positional arguments, options anywhere. "--" ends the options.
 std::variant<Argumentos, ErrorDeUso> LeerArgumentos(const std::vector<std::string>& args);
 
 std::string TextoDeAyuda(const std::string& dispositivoPorDefecto);

@@ -13,14 +13,14 @@ void PlataformaConsola::MsgBox(const std::string& texto, const std::string& titu
             lineas += '\n';
         }
     }
-    std::fprintf(stderr, "%s\n%s\n\n", titulo.c_str(), lineas.c_str());
-    std::fflush(stderr);
+    std::fprintf(errores_, "%s\n%s\n\n", titulo.c_str(), lineas.c_str());
+    std::fflush(errores_);
     cajas_.push_back({titulo, texto});
 }
 
-FormularioConsola::FormularioConsola(const std::string& dispositivo, bool traza)
+FormularioConsola::FormularioConsola(const std::string& dispositivo, std::FILE* traza)
     : puerto_(dispositivo) {
-    if (traza) traza_ = std::make_unique<PuertoTraza>(puerto_, stderr);
+    if (traza != nullptr) traza_ = std::make_unique<PuertoTraza>(puerto_, traza);
 }
 
 PuertoSerie& FormularioConsola::prf_port() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@ namespace cotelor {
 // block (title, text with its carriage returns as line breaks, a blank line).
 class PlataformaConsola final : public PlataformaQt {
   public:
+    explicit PlataformaConsola(std::FILE* errores, double escalaReloj = 1.0)
+        : PlataformaQt(escalaReloj), errores_(errores) {}
+
     struct Caja {
         std::string titulo;
         std::string texto;
@@ -23,13 +27,15 @@ class PlataformaConsola final : public PlataformaQt {
     const std::vector<Caja>& Cajas() const { return cajas_; }
 
   private:
+    std::FILE* errores_;
     std::vector<Caja> cajas_;
 };
 
 // The command line's owner of the serial port, optionally traced on stderr.
 class FormularioConsola final : public Formulario {
   public:
-    FormularioConsola(const std::string& dispositivo, bool traza);
+    // With `traza` (a stream), every frame and received byte is written there.
+    FormularioConsola(const std::string& dispositivo, std::FILE* traza);
     PuertoSerie& prf_port() override;
     PuertoQt& Puerto() { return puerto_; }
 

@@ -24,6 +24,8 @@ namespace {
 using Reloj = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+// The protocol's control codes and checksum are written again here on purpose,
+// not taken from the link: the simulator is an independent check of it.
 constexpr char STX = 0x02;
 constexpr char ETX = 0x03;
 constexpr char DC2 = 0x12;

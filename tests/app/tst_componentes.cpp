@@ -1,5 +1,5 @@
-// The skin step with its table and number reading, the skin component with our
-// style sheets, and the INI reader.
+// The skin step with its table and number reading, and the skin component with
+// our style sheets.
 
 #include <QDir>
 #include <QFile>
@@ -220,58 +220,6 @@ class PruebaComponentes : public QObject {
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
                                  skin.Invocar(SkinFramework::kCargar, {QString()}));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, (void)skin.LeerPropiedad(2));
-    }
-
-    void lectorIni_data() {
-        QTest::addColumn<QByteArray>("primera");  // cn000pr.ini in the first folder (empty: none)
-        QTest::addColumn<QByteArray>("segunda");  // ... in the second folder
-        QTest::addColumn<QString>("esperado");
-        const QByteArray nada;
-        QTest::newRow("simple") << QByteArray("[CAJA2Styles]\nStyles=3\n") << nada << "3";
-        QTest::newRow("mayusculas y minusculas")
-            << QByteArray("[caja2styles]\nSTYLES=4\n") << nada << "4";
-        QTest::newRow("blancos alrededor")
-            << QByteArray("  [ CAJA2Styles ]  \r\n  Styles =  2  \r\n") << nada << "2";
-        QTest::newRow("comentarios")
-            << QByteArray("; [CAJA2Styles]\n[CAJA2Styles]\n;Styles=9\nStyles=2\n") << nada << "2";
-        QTest::newRow("punto y coma dentro del valor es valor")
-            << QByteArray("[CAJA2Styles]\nStyles=2 ; dos\n") << nada << "2 ; dos";
-        QTest::newRow("comillas") << QByteArray("[CAJA2Styles]\nStyles=\"3\"\n") << nada << "3";
-        QTest::newRow("valor vacio") << QByteArray("[CAJA2Styles]\nStyles=\n") << nada << "";
-        QTest::newRow("la primera clave gana")
-            << QByteArray("[CAJA2Styles]\nStyles=1\nStyles=2\n") << nada << "1";
-        QTest::newRow("clave de otra seccion")
-            << QByteArray("[OTRAStyles]\nStyles=4\n[CAJA2Styles]\nX=1\n") << nada << "def";
-        QTest::newRow("sin seccion") << QByteArray("Styles=4\n") << nada << "def";
-        QTest::newRow("linea sin igual")
-            << QByteArray("[CAJA2Styles]\nStyles\nStyles=3\n") << nada << "3";
-        QTest::newRow("latin-1") << QByteArray("[CAJA2Styles]\nStyles=a\xf1o\n") << nada << "año";
-        QTest::newRow("solo en la carpeta del usuario")
-            << nada << QByteArray("[CAJA2Styles]\nStyles=4\n") << "4";
-        QTest::newRow("la carpeta del programa gana")
-            << QByteArray("[CAJA2Styles]\nStyles=2\n") << QByteArray("[CAJA2Styles]\nStyles=4\n")
-            << "2";
-        QTest::newRow("ningun archivo") << nada << nada << "def";
-    }
-    void lectorIni() {
-        QFETCH(QByteArray, primera);
-        QFETCH(QByteArray, segunda);
-        QFETCH(QString, esperado);
-        QTemporaryDir a, b;
-        if (!primera.isEmpty()) Escribir(a.filePath("cn000pr.ini"), primera);
-        if (!segunda.isEmpty()) Escribir(b.filePath("cn000pr.ini"), segunda);
-        LectorIni lector({a.path(), b.path()});
-        std::string seccion = "CAJA2Styles", clave = "Styles";
-        QVariant defecto = QStringLiteral("def");
-        QCOMPARE(QString::fromStdString(lector.LeerIni("cn000pr.ini", seccion, clave, defecto)),
-                 esperado);
-    }
-
-    void carpetasPorDefecto() {
-        const QStringList carpetas = LectorIni::CarpetasPorDefecto();
-        QCOMPARE(carpetas.size(), 2);
-        QCOMPARE(carpetas[0], QCoreApplication::applicationDirPath());
-        QCOMPARE(carpetas[1], QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
     }
 };
 

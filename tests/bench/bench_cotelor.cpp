@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "Enlace.h"
+#include "EnlacePty.h"
 #include "SimuladorImpresora.h"
 #include "pfComandos.h"
 #include "pfComunicacion.h"
@@ -43,8 +43,9 @@ double CpuProceso() {
 }
 
 // The test suite's link stack on a real port, opened here or the run ends.
-struct Enlace : prueba::Enlace {
-    explicit Enlace(const std::string& dispositivo) : prueba::Enlace(dispositivo) {
+struct Enlace : prueba::EnlacePty {
+    explicit Enlace(const std::string& dispositivo, double escalaReloj = 1.0)
+        : prueba::EnlacePty(dispositivo, escalaReloj) {
         puerto.Settings(prueba::kAjustes);
         if (!puerto.SetPortOpen(true)) {
             std::fprintf(stderr, "no se pudo abrir %s: %s\n", dispositivo.c_str(),
@@ -111,7 +112,7 @@ void PrepararCampos() {
 // 1. Nobody answers: the link waits out its deadline in the event loop.
 void MedirSilencio(double escala) {
     Pty pty;
-    Enlace enlace(pty.Ruta());
+    Enlace enlace(pty.Ruta(), escala);
     PrepararCampos();
     rusage ru0{}, ru1{};
     getrusage(RUSAGE_SELF, &ru0);
@@ -124,7 +125,7 @@ void MedirSilencio(double escala) {
     getrusage(RUSAGE_SELF, &ru1);
     std::printf("Espera de respuesta en silencio (reloj x%g)\n", escala);
     std::printf("  resultado              %s (%zu cajas)\n", ok ? "verdadero" : "falso",
-                enlace.sistema.cajas.size());
+                enlace.plataforma.cajas.size());
     std::printf("  duración               %.3f s\n", pared);
     std::printf("  CPU del proceso        %.4f s = %.3f %% de un núcleo (objetivo < 1 %%)\n", cpu,
                 100.0 * cpu / pared);
@@ -239,9 +240,7 @@ int main(int argc, char** argv) {
     // The link's deadline is ten seconds of its clock; a shorter silence runs the
     // clock faster to match.
     const double escala = silencio > 0 && silencio < 10 ? 10.0 / silencio : 1.0;
-    if (escala != 1.0) qputenv("COTELOR_ESCALA_RELOJ", QByteArray::number(escala));
     MedirSilencio(escala);
-    qunsetenv("COTELOR_ESCALA_RELOJ");
     MedirLatencia(std::max(muestras, 1));
     MedirCaudal(segundos);
     return 0;

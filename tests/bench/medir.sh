@@ -32,8 +32,8 @@ echo "== Enlace (bench_cotelor)"
 "$build/tests/bench/bench_cotelor" "$@"
 echo
 
-cli="$build/src/cli/cotelor-cli"
-ventana="$build/src/app/cotelor"
+cli="$build/bin/cotelor-cli"
+ventana="$build/bin/cotelor"
 [[ -x "$ventana" ]] || ventana=""
 python3 - "$cli" "$ventana" <<'PY'
 import os, signal, statistics, subprocess, sys, time

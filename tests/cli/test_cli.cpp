@@ -7,7 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <cstdio>
 
+#include "Principal.h"
 #include "PuertoQt.h"
 #include "SimuladorImpresora.h"
 
@@ -24,12 +26,11 @@ struct Salida {
     qint64 ms = 0;
 };
 
-Salida Correr(const QStringList& args, const QString& escalaReloj = {}) {
+Salida Correr(const QStringList& args) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    if (!escalaReloj.isEmpty()) env.insert(QStringLiteral("COTELOR_ESCALA_RELOJ"), escalaReloj);
     p.setProcessEnvironment(env);
     QElapsedTimer t;
     t.start();
@@ -44,6 +45,28 @@ Salida Correr(const QStringList& args, const QString& escalaReloj = {}) {
     s.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     s.out = p.readAllStandardOutput().toStdString();
     s.err = p.readAllStandardError().toStdString();
+    return s;
+}
+
+std::string Contenido(std::FILE* f) {
+    std::string texto;
+    std::rewind(f);
+    char bufer[4096];
+    for (std::size_t n; (n = std::fread(bufer, 1, sizeof bufer, f)) > 0;) texto.append(bufer, n);
+    std::fclose(f);
+    return texto;
+}
+
+// The program's code run in this process, its clock `escala` times faster.
+Salida CorrerAqui(const std::vector<std::string>& args, double escala) {
+    EntornoCli entorno{std::tmpfile(), std::tmpfile(), escala};
+    QElapsedTimer t;
+    t.start();
+    Salida s;
+    s.codigo = Principal(args, entorno);
+    s.ms = t.elapsed();
+    s.out = Contenido(entorno.salida);
+    s.err = Contenido(entorno.errores);
     return s;
 }
 
@@ -63,7 +86,6 @@ struct CasoCli {
     int salida;
     std::vector<std::string> enStderr;
     int tramas;
-    QString escalaReloj = {};
 };
 
 void PrintTo(const CasoCli& c, std::ostream* os) {
@@ -90,7 +112,7 @@ TEST_P(CliTest, Tabla) {
     const QStringList args =
         QStringList{QStringLiteral("--puerto"), QString::fromStdString(dispositivo)} +
         Lista(c.args);
-    const Salida s = Correr(args, c.escalaReloj);
+    const Salida s = Correr(args);
 
     EXPECT_EQ(s.codigo, c.salida) << s.err;
     for (const std::string& texto : c.enStderr)
@@ -145,14 +167,6 @@ INSTANTIATE_TEST_SUITE_P(
                 {"-----Resultado ----\n Hay error en Protocolo, Se debe retransmitir \n\n",
                  kCajasFallo + "\nESTADO FISCAL: \n\n"},
                 1},
-        CasoCli{"Silencio",
-                Con(Escenario::Silencio),
-                {"fechas", "1/3/2021", "31/3/2021"},
-                2,
-                {" Hay error de Comunicacion. Puede ser un Time OUT", "ERROR de COMUNICACION",
-                 kCajasFallo + "\nESTADO FISCAL: \n\n"},
-                1,
-                QStringLiteral("100")},
         CasoCli{"ChecksumErroneo",
                 Con(Escenario::ChecksumErroneo),
                 {"numeros", "1", "2"},
@@ -200,15 +214,21 @@ INSTANTIATE_TEST_SUITE_P(
                 1}),
     [](const auto& p) { return std::string(p.param.nombre); });
 
-TEST(Cli, SilencioTerminaEnElPlazoEscalado) {
+TEST(Cli, SilencioTerminaEnElPlazoConElCambioDeComunicacion) {
     sim::SimuladorEnHilo impresora(Con(Escenario::Silencio));
     const std::string dispositivo = impresora.Iniciar();
     ASSERT_FALSE(dispositivo.empty());
-    const Salida s = Correr({QStringLiteral("numeros"), QStringLiteral("1"), QStringLiteral("2"),
-                             QStringLiteral("--puerto"), QString::fromStdString(dispositivo)},
-                            QStringLiteral("100"));
+    constexpr double kEscala = 100;  // the ten-second deadline lasts a tenth of a second
+    const Salida s =
+        CorrerAqui({"fechas", "2021-03-01", "2021-03-31", "--puerto", dispositivo}, kEscala);
     EXPECT_EQ(s.codigo, 2);
+    for (const std::string& texto :
+         {std::string(" Hay error de Comunicacion. Puede ser un Time OUT"),
+          std::string("ERROR de COMUNICACION"), kCajasFallo + "\nESTADO FISCAL: \n\n"})
+        EXPECT_NE(s.err.find(texto), std::string::npos) << "falta «" << texto << "» en:\n" << s.err;
+    EXPECT_GE(s.ms, static_cast<qint64>(9.5 / kEscala * 1000) - 5);
     EXPECT_LT(s.ms, 3000);
+    EXPECT_EQ(impresora.Tramas(), 1);
 }
 
 struct CasoJson {

@@ -316,11 +316,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam
     }
 
     PuertoFalso puerto;
-    PlataformaVigilada sistema(puerto, inicio, 10000 + 20 * static_cast<long>(bytesLinea));
+    PlataformaVigilada plataforma(puerto, inicio, 10000 + 20 * static_cast<long>(bytesLinea));
     FormularioFalso formulario(puerto);
-    PFReiniciarEstado();
-    pfPlataforma = &sistema;
-    pfFormulario = &formulario;
+    const VinculoEnlace vinculo(formulario, plataforma, VinculoEnlace::Reinicio::Si);
     pfHuboRespuesta = huboAntes;
 
     // The sequence number the frame must carry, worked out here from the rules.
@@ -329,8 +327,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam
         pfNumeroSecuencia = static_cast<short>(32 + sec % 96);
         secuenciaTrama = pfNumeroSecuencia + 1;
     } else {
-        sistema.aleatorio = (sec - 192) / 64.0;
-        secuenciaTrama = 32 + static_cast<int>(std::floor(20 * sistema.aleatorio)) + 1;
+        plataforma.aleatorio = (sec - 192) / 64.0;
+        secuenciaTrama = 32 + static_cast<int>(std::floor(20 * plataforma.aleatorio)) + 1;
     }
     if (secuenciaTrama > 127) secuenciaTrama = 32;
 
@@ -356,8 +354,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam
     static const bool traza = std::getenv("FUZZ_INTERCAMBIO_TRAZA") != nullptr;
     if (traza)
         std::fprintf(stderr, "resultado %s, secuencia %d, %zu cajas, %.4f s\n",
-                     ok ? "verdadero" : "falso", pfNumeroSecuencia, sistema.cajas.size(),
-                     sistema.reloj - inicio);
+                     ok ? "verdadero" : "falso", pfNumeroSecuencia, plataforma.cajas.size(),
+                     plataforma.reloj - inicio);
 
     Exigir(puerto.tramas.size() == 1, "exactly one frame goes out");
     Exigir(puerto.tramas[0] == trama, "the frame is not the one the rules build");
@@ -381,7 +379,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam
     for (int i = 4; i <= 30; ++i) Exigir(pfRespuesta[i].empty(), "slot above 3 was written");
 
     std::vector<std::string> textos;
-    for (const Caja& c : sistema.cajas) textos.push_back(c.texto);
+    for (const Caja& c : plataforma.cajas) textos.push_back(c.texto);
     Exigir(textos == e.cajas, "message boxes differ from the model");
 
     // Each stage lasts at most 10.5 s plus one second per DC2; noise before the
@@ -389,8 +387,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam
     // burst. The model's exact end time is checked as well.
     const double techo =
         3 * 10.5 + static_cast<double>(dc2) + static_cast<double>(rafagas.size()) + 1e-3;
-    Exigir(sistema.reloj - inicio <= techo, "the exchange outlived its deadlines");
-    Exigir(std::fabs(sistema.reloj - e.relojFinal) < 1e-4, "the exchange ended at another time");
+    Exigir(plataforma.reloj - inicio <= techo, "the exchange outlived its deadlines");
+    Exigir(std::fabs(plataforma.reloj - e.relojFinal) < 1e-4, "the exchange ended at another time");
 
     pfPlataforma = nullptr;
     pfFormulario = nullptr;

@@ -1,5 +1,7 @@
 #include "Falsos.h"
 
+#include <stdexcept>
+
 #include "pfComunicacion.h"
 
 namespace cotelor::prueba {
@@ -62,16 +64,21 @@ void PlataformaFalsa::EsperarEntrada(PuertoSerie&, double segundos) {
     }
 }
 
-Banco::Banco() {
-    PFReiniciarEstado();
-    pfPlataforma = &sistema;
-    pfFormulario = &formulario;
+bool PuertoAnotador::PortOpen() const {
+    if (falla_ == "PortOpen") throw std::runtime_error("PortOpen");
+    return abierto_;
 }
 
-Banco::~Banco() {
-    pfPlataforma = nullptr;
-    pfFormulario = nullptr;
-    PFReiniciarEstado();
+bool PuertoAnotador::SetPortOpen(bool abrir) {
+    Anotar(abrir ? "Abrir" : "Cerrar");
+    abierto_ = abrir;
+    return true;
+}
+
+bool PuertoAnotador::Anotar(const std::string& operacion) {
+    operaciones.push_back(operacion);
+    if (!falla_.empty() && operacion.rfind(falla_, 0) == 0) throw std::runtime_error(operacion);
+    return true;
 }
 
 std::string Trama(const std::string& cuerpo) {

@@ -10,6 +10,7 @@
 
 #include "Plataforma.h"
 #include "PuertoSerie.h"
+#include "VinculoEnlace.h"
 #include "pfConstantes.h"
 
 namespace cotelor::prueba {
@@ -84,12 +85,35 @@ class FormularioFalso : public Formulario {
     PuertoSerie& puerto_;
 };
 
+// The fake port and desktop bound to the link, which starts from a fresh state.
 struct Banco {
-    Banco();
-    ~Banco();
     PuertoFalso puerto;
-    PlataformaFalsa sistema{puerto};
+    PlataformaFalsa plataforma{puerto};
     FormularioFalso formulario{puerto};
+    VinculoEnlace vinculo{formulario, plataforma, VinculoEnlace::Reinicio::Si};
+};
+
+// Records each operation of the open steps and each wait; `falla` names the
+// operation that throws.
+class PuertoAnotador : public PuertoSerie {
+  public:
+    explicit PuertoAnotador(bool abierto, std::string falla = {})
+        : abierto_(abierto), falla_(std::move(falla)) {}
+    bool Settings(const std::string& texto) override { return Anotar("Settings " + texto); }
+    bool PortOpen() const override;
+    bool SetPortOpen(bool abrir) override;
+    int InBufferCount() override { return 0; }
+    std::string Input() override { return {}; }
+    bool Output(const std::string&) override { return false; }
+    void EsperarEntrada(std::chrono::microseconds limite) override { esperas.push_back(limite); }
+
+    std::vector<std::string> operaciones;
+    std::vector<std::chrono::microseconds> esperas;
+
+  private:
+    bool Anotar(const std::string& operacion);
+    bool abierto_;
+    std::string falla_;
 };
 
 // A complete frame (either direction): STX, body, ETX and the four checksum digits.

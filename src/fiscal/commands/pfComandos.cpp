@@ -75,10 +75,11 @@ bool PFEstadoOK() {
 void PFMuestraFalloComando() {
     if (pfPlataforma == nullptr)
         throw std::logic_error("los comandos fiscales no tienen plataforma asignada");
-    Plataforma& sistema = *pfPlataforma;
-    sistema.MsgBox("EL COMANDO SE EJECUTO INCORRECTAMENTE.", "IMPRESORA FISCAL", Icono::Critico);
-    sistema.MsgBox("ESTADO IMPRESORA: " + pfRespuesta[1] + CR + "ESTADO FISCAL: " + pfRespuesta[2],
-                   "ESTADO", Icono::Informacion);
+    Plataforma& plataforma = *pfPlataforma;
+    plataforma.MsgBox("EL COMANDO SE EJECUTO INCORRECTAMENTE.", "IMPRESORA FISCAL", Icono::Critico);
+    plataforma.MsgBox(
+        "ESTADO IMPRESORA: " + pfRespuesta[1] + CR + "ESTADO FISCAL: " + pfRespuesta[2], "ESTADO",
+        Icono::Informacion);
 }
 
 }  // namespace cotelor

@@ -17,7 +17,7 @@ constexpr std::size_t kMaxDatos = 2048;
 constexpr const char* kTituloError = "* *  E R R O R  * *";
 constexpr const char* kTituloResultado = "-----Resultado ----";
 
-Plataforma& Sistema() {
+Plataforma& LaPlataforma() {
     if (pfPlataforma == nullptr)
         throw std::logic_error("el enlace fiscal no tiene plataforma asignada");
     return *pfPlataforma;
@@ -30,29 +30,29 @@ PuertoSerie& Puerto() {
 }
 
 void Ceder(int veces) {
-    for (int i = 0; i < veces; ++i) Sistema().DoEvents();
+    for (int i = 0; i < veces; ++i) LaPlataforma().DoEvents();
 }
 
 void MsgBox(const std::string& texto, const char* titulo) {
-    Sistema().MsgBox(texto, titulo, Icono::Ninguno);
+    LaPlataforma().MsgBox(texto, titulo, Icono::Ninguno);
 }
 
 // A stage gives up at the clock reading plus ten seconds, rounded to a whole
 // second with halves to even, so 9.5 to 10.5 seconds after it began. The clock is
 // monotonic, so no wait can straddle a midnight wrap.
 double NuevoPlazo() {
-    return std::nearbyint(Sistema().Reloj() + 10.0);
+    return std::nearbyint(LaPlataforma().Reloj() + 10.0);
 }
 
 bool Vencido(double plazo) {
-    return Sistema().Reloj() > plazo;
+    return LaPlataforma().Reloj() > plazo;
 }
 
 // Blocks (in the event loop, through the platform) until a byte is waiting or the
 // deadline has passed.
 void EsperarEntrada(PuertoSerie& puerto, double plazo) {
     while (puerto.InBufferCount() <= 0 && !Vencido(plazo))
-        Sistema().EsperarEntrada(puerto, plazo - Sistema().Reloj());
+        LaPlataforma().EsperarEntrada(puerto, plazo - LaPlataforma().Reloj());
 }
 
 // Next waiting byte as 0..255, or -1 if the port had nothing after all.
@@ -87,7 +87,7 @@ std::string PFCalculaCRC(const std::string& texto) {
 
 short PFProximaSecuencia(const std::string& modo) {
     if (pfNumeroSecuencia == 0) {
-        const int salto = std::min(19, static_cast<int>(20.0 * Sistema().Rnd()));
+        const int salto = std::min(19, static_cast<int>(20.0 * LaPlataforma().Rnd()));
         pfNumeroSecuencia = static_cast<short>(32 + salto);
     }
     if (modo == "P" || modo == "p") ++pfNumeroSecuencia;
@@ -99,7 +99,7 @@ void PFVaciaEntrada() {
     PuertoSerie& puerto = Puerto();
     while (puerto.InBufferCount() > 0) {
         if (puerto.Input().empty()) break;
-        Sistema().DoEvents();
+        LaPlataforma().DoEvents();
     }
 }
 

@@ -28,7 +28,7 @@ std::vector<Caja> Cajas(std::initializer_list<std::string> textos) {
 TEST(Intercambio, ExitoLlenaLaTablaSinCajas) {
     Banco b;
     b.puerto.alEscribir = [&](const std::string& t) {
-        b.puerto.Programar(b.sistema.reloj + 0.2,
+        b.puerto.Programar(b.plataforma.reloj + 0.2,
                            Trama(CuerpoRespuesta(t, "C080", "0600") + kFs + "extra"));
     };
     pfRespuesta[3] = "viejo";
@@ -36,7 +36,7 @@ TEST(Intercambio, ExitoLlenaLaTablaSinCajas) {
     pfCampos = kFs + "1";
     short campos = 2;
     EXPECT_TRUE(PFEjecutaComando(0x3B, campos));
-    EXPECT_TRUE(b.sistema.cajas.empty());
+    EXPECT_TRUE(b.plataforma.cajas.empty());
     EXPECT_EQ(pfRespuesta[0], " 3");
     EXPECT_EQ(pfRespuesta[1], "C080");
     EXPECT_EQ(pfRespuesta[2], "0600");
@@ -57,7 +57,7 @@ TEST(Intercambio, FallosCajasEnOrdenTablaReiniciadaYUnaSolaTrama) {
     };
     const auto responder = [](Banco& b, std::string bytes) {
         b.puerto.alEscribir = [&b, bytes](const std::string&) {
-            b.puerto.Programar(b.sistema.reloj, bytes);
+            b.puerto.Programar(b.plataforma.reloj, bytes);
         };
     };
     std::vector<Caso> casos = {
@@ -76,7 +76,7 @@ TEST(Intercambio, FallosCajasEnOrdenTablaReiniciadaYUnaSolaTrama) {
         {"cuerpo corto",
          [&](Banco& b) {
              b.puerto.alEscribir = [&b](const std::string& t) {
-                 b.puerto.Programar(b.sistema.reloj, Trama(t.substr(1, 2)));
+                 b.puerto.Programar(b.plataforma.reloj, Trama(t.substr(1, 2)));
              };
          },
          0x3A,
@@ -89,10 +89,10 @@ TEST(Intercambio, FallosCajasEnOrdenTablaReiniciadaYUnaSolaTrama) {
         Banco b;
         c.preparar(b);
         for (int i = 0; i <= 30; ++i) pfRespuesta[i] = "x";
-        const double t0 = b.sistema.reloj;
+        const double t0 = b.plataforma.reloj;
         short campos = 4;
         EXPECT_FALSE(PFEjecutaComando(c.comando, campos)) << c.nombre;
-        EXPECT_EQ(b.sistema.cajas, c.cajas) << c.nombre;
+        EXPECT_EQ(b.plataforma.cajas, c.cajas) << c.nombre;
         EXPECT_EQ(b.puerto.tramas.size(), c.tramas) << c.nombre << ": never sent twice";
         EXPECT_EQ(pfRespuesta[0], "0");
         for (int i = 1; i <= 3; ++i) EXPECT_EQ(pfRespuesta[i], "") << c.nombre << i;
@@ -100,7 +100,7 @@ TEST(Intercambio, FallosCajasEnOrdenTablaReiniciadaYUnaSolaTrama) {
         EXPECT_EQ(pfRespuesta[5], "x") << c.nombre;
         EXPECT_EQ(pfReintentos, 1) << c.nombre;
         if (c.tramas == 0) {
-            EXPECT_EQ(b.sistema.reloj, t0) << c.nombre << ": a refused send waits for nothing";
+            EXPECT_EQ(b.plataforma.reloj, t0) << c.nombre << ": a refused send waits for nothing";
         }
     }
 }
@@ -116,7 +116,7 @@ TEST(Intercambio, AjusteDeCamposEsperados) {
          std::vector<Caso>{{-1, 2, " 3", 3}, {0, 2, " 3", 3}, {3, 2, " 3", 3}, {4, 4, " 5", 5}}) {
         Banco b;
         b.puerto.alEscribir = [&](const std::string& t) {
-            b.puerto.Programar(b.sistema.reloj,
+            b.puerto.Programar(b.plataforma.reloj,
                                Trama(CuerpoRespuesta(t) + kFs + "a" + kFs + kFs + "c" + kFs + "d"));
         };
         short campos = c.pedido;
@@ -132,7 +132,7 @@ TEST(Intercambio, AjusteDeCamposEsperados) {
 TEST(Intercambio, DosCamposSoloDejanElTerceroVacio) {
     Banco b;
     b.puerto.alEscribir = [&](const std::string& t) {
-        b.puerto.Programar(b.sistema.reloj, Trama(CuerpoRespuesta(t)));
+        b.puerto.Programar(b.plataforma.reloj, Trama(CuerpoRespuesta(t)));
     };
     short campos = 2;
     ASSERT_TRUE(PFEjecutaComando(0x3A, campos));
@@ -143,7 +143,7 @@ TEST(Intercambio, DosCamposSoloDejanElTerceroVacio) {
 TEST(Intercambio, MasCamposQueLaTablaEsUnaFalla) {
     Banco b;
     b.puerto.alEscribir = [&](const std::string& t) {
-        b.puerto.Programar(b.sistema.reloj, Trama(CuerpoRespuesta(t)));
+        b.puerto.Programar(b.plataforma.reloj, Trama(CuerpoRespuesta(t)));
     };
     short campos = 30;
     EXPECT_THROW(PFEjecutaComando(0x3A, campos), std::out_of_range);
@@ -177,7 +177,7 @@ TEST(SacarCampo, Tabla) {
         Banco b;
         EXPECT_EQ(UPRN_sacarcampo(c.texto, c.n), c.campo) << c.n;
         std::vector<std::string> textos;
-        for (const auto& caja : b.sistema.cajas) {
+        for (const auto& caja : b.plataforma.cajas) {
             textos.push_back(caja.texto);
             EXPECT_EQ(caja.titulo, "Utl_Cotelor");
         }

@@ -169,7 +169,7 @@ class TablaRecepcion : public ::testing::TestWithParam<std::size_t> {};
 TEST_P(TablaRecepcion, ResultadoRecibidoSecuenciaYRespuesta) {
     const Caso& c = Casos()[GetParam()];
     Banco b;
-    const double t0 = b.sistema.reloj;
+    const double t0 = b.plataforma.reloj;
     b.puerto.alEscribir = [&](const std::string& trama) {
         for (const auto& r : c.respuesta(trama)) b.puerto.Programar(t0 + r.t, r.bytes);
     };
@@ -193,7 +193,7 @@ TEST_P(TablaRecepcion, ResultadoRecibidoSecuenciaYRespuesta) {
     EXPECT_EQ(pfNumeroSecuencia, secuencia + c.avanceSecuencia);
     EXPECT_EQ(pfHuboRespuesta, c.hubo);
     std::vector<std::string> textos;
-    for (const auto& caja : b.sistema.cajas) textos.push_back(caja.texto);
+    for (const auto& caja : b.plataforma.cajas) textos.push_back(caja.texto);
     EXPECT_EQ(textos, c.cajas);
     EXPECT_EQ(b.puerto.tramas.size(), 1u);
 }
@@ -216,10 +216,10 @@ TEST(Recepcion, PlazoEntreNuevePuntoCincoYDiezPuntoCinco) {
     for (const auto& c :
          std::vector<Inicio>{{1000.25, 9.75}, {1000.5, 9.5}, {1001.5, 10.5}, {1000.75, 10.25}}) {
         Banco b;
-        b.sistema.reloj = c.inicio;
+        b.plataforma.reloj = c.inicio;
         EXPECT_EQ(PFEsperaInicio(), pfFalso);
-        EXPECT_NEAR(b.sistema.reloj - c.inicio, c.espera, 1e-3) << c.inicio;
-        EXPECT_LT(b.sistema.esperas, 5) << "the wait must block, not poll";
+        EXPECT_NEAR(b.plataforma.reloj - c.inicio, c.espera, 1e-3) << c.inicio;
+        EXPECT_LT(b.plataforma.esperas, 5) << "the wait must block, not poll";
     }
 }
 
@@ -227,7 +227,7 @@ TEST(Recepcion, CadaDC2CorreElPlazoUnSegundo) {
     Banco b;  // deadline 1010; DC2s at 1001, 1002, 1003 move it to 1013
     for (int i = 1; i <= 3; ++i) b.puerto.Programar(1000.25 + i, kDc2);
     EXPECT_EQ(PFEsperaInicio(), pfFalso);
-    EXPECT_NEAR(b.sistema.reloj, 1013.0, 1e-3);
+    EXPECT_NEAR(b.plataforma.reloj, 1013.0, 1e-3);
 }
 
 TEST(Recepcion, PlazoVencidoDuranteUnaRafagaVerificaLoRecibido) {
@@ -237,13 +237,13 @@ TEST(Recepcion, PlazoVencidoDuranteUnaRafagaVerificaLoRecibido) {
     Banco b;
     b.puerto.alEscribir = [&](const std::string& t) {
         const std::string r = Ok(t);
-        b.puerto.Programar(b.sistema.reloj + 0.1, r.substr(0, r.size() - 4));
-        b.puerto.Programar(b.sistema.reloj + 9.5, r.substr(r.size() - 4, 2));
+        b.puerto.Programar(b.plataforma.reloj + 0.1, r.substr(0, r.size() - 4));
+        b.puerto.Programar(b.plataforma.reloj + 9.5, r.substr(r.size() - 4, 2));
     };
     ASSERT_TRUE(PFEnviaPaquete(0x3A, ""));
     ASSERT_EQ(PFEsperaInicio(), pfVerdadero);
     ASSERT_EQ(PFLeePaquete(), pfVerdadero);
-    b.puerto.alLeer = [&] { b.sistema.reloj += 0.5; };
+    b.puerto.alLeer = [&] { b.plataforma.reloj += 0.5; };
     EXPECT_EQ(PFControlaCRC(), pfNak);
     EXPECT_EQ(pfRecibido, "");
 }
@@ -251,13 +251,13 @@ TEST(Recepcion, PlazoVencidoDuranteUnaRafagaVerificaLoRecibido) {
 TEST(Recepcion, OtroComandoTrasUnaRespuestaAceptadaNoAvanzaLaSecuencia) {
     Banco b;
     b.puerto.alEscribir = [&](const std::string& t) {
-        b.puerto.Programar(b.sistema.reloj + 0.1, Ok(t));
+        b.puerto.Programar(b.plataforma.reloj + 0.1, Ok(t));
     };
     ASSERT_TRUE(PFEnviaPaquete(0x3A, ""));
     ASSERT_EQ(Recibir().resultado, pfVerdadero);
     ASSERT_TRUE(pfHuboRespuesta);
     b.puerto.alEscribir = [&](const std::string& t) {
-        b.puerto.Programar(b.sistema.reloj + 0.1, Trama(t.substr(1, 1) + "X" + kFs + "0600"));
+        b.puerto.Programar(b.plataforma.reloj + 0.1, Trama(t.substr(1, 1) + "X" + kFs + "0600"));
     };
     ASSERT_TRUE(PFEnviaPaquete(0x3A, ""));
     const short secuencia = pfNumeroSecuencia;

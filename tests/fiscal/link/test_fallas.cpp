@@ -4,13 +4,12 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <QByteArray>
 #include <QTemporaryDir>
 #include <chrono>
 #include <optional>
 
 #include "AbrirPuerto.h"
-#include "Enlace.h"
+#include "EnlacePty.h"
 #include "SimuladorImpresora.h"
 #include "pfComandos.h"
 
@@ -26,27 +25,8 @@ double CpuDelProceso() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Runs the clock of the Qt services faster while alive (read when the services
-// are made).
-class RelojAcelerado {
-  public:
-    explicit RelojAcelerado(const char* escala) : antes_(qgetenv("COTELOR_ESCALA_RELOJ")) {
-        qputenv("COTELOR_ESCALA_RELOJ", escala);
-    }
-    ~RelojAcelerado() {
-        if (antes_.isEmpty())
-            qunsetenv("COTELOR_ESCALA_RELOJ");
-        else
-            qputenv("COTELOR_ESCALA_RELOJ", antes_);
-    }
-
-  private:
-    QByteArray antes_;
-};
-
 TEST(Fallas, LaImpresoraSeVaAMitadDeRespuestaYVuelve) {
     constexpr double kEscala = 5;  // a ten-second deadline lasts two seconds
-    const RelojAcelerado acelerado("5");
     QTemporaryDir carpeta;
     ASSERT_TRUE(carpeta.isValid());
     sim::Opciones opciones;
@@ -56,7 +36,7 @@ TEST(Fallas, LaImpresoraSeVaAMitadDeRespuestaYVuelve) {
     const std::string primero = impresora.Iniciar();
     ASSERT_FALSE(primero.empty()) << impresora.Error();
 
-    Enlace enlace(opciones.enlace);
+    EnlacePty enlace(opciones.enlace, kEscala);
     AbrirPuertoConAjustes(enlace.puerto, kAjustes);
     ASSERT_TRUE(enlace.puerto.PortOpen()) << enlace.puerto.UltimoFalloTexto();
 
@@ -67,7 +47,7 @@ TEST(Fallas, LaImpresoraSeVaAMitadDeRespuestaYVuelve) {
     const double cpu = CpuDelProceso() - cpuDesde;
 
     // Half the reply came, so the body stage timed out: the communication error.
-    EXPECT_EQ(enlace.sistema.cajas, (std::vector<CajaVista>{kCajaComunicacion, kCajaResumen}));
+    EXPECT_EQ(enlace.plataforma.cajas, (std::vector<CajaVista>{kCajaComunicacion, kCajaResumen}));
     EXPECT_EQ(pfRespuesta[0], "0");
     EXPECT_GE(pared, 9.5 / kEscala - 0.05);
     EXPECT_LE(pared, 10.5 / kEscala + 0.5);
@@ -78,10 +58,10 @@ TEST(Fallas, LaImpresoraSeVaAMitadDeRespuestaYVuelve) {
     // The printer is back on another device, behind the same path.
     ASSERT_NE(impresora.Dispositivo(), primero);
     ASSERT_FALSE(impresora.Dispositivo().empty());
-    enlace.sistema.cajas.clear();
+    enlace.plataforma.cajas.clear();
     AbrirPuertoConAjustes(enlace.puerto, kAjustes);
     EXPECT_TRUE(PFCierresPorNumero("1", "5", "T"));
-    EXPECT_TRUE(enlace.sistema.cajas.empty());
+    EXPECT_TRUE(enlace.plataforma.cajas.empty());
     EXPECT_EQ(pfRespuesta[1], "0600");
     EXPECT_EQ(impresora.Tramas(), 2);
 }
@@ -140,7 +120,7 @@ TEST_P(PuertoImpedido, ElComandoFallaEnseguidaConErrorDeComunicacion) {
             break;
     }
 
-    Enlace enlace(dispositivo);
+    EnlacePty enlace(dispositivo);
     {
         const ComoOtroUsuario usuario(c.impedimento == Impedimento::SinPermiso);
         if (c.impedimento == Impedimento::SinPermiso && !usuario.Basta())
@@ -154,7 +134,7 @@ TEST_P(PuertoImpedido, ElComandoFallaEnseguidaConErrorDeComunicacion) {
     EXPECT_FALSE(PFCierresPorNumero("1", "5", "T"));
     const double pared = Segundos(std::chrono::steady_clock::now() - desde).count();
 
-    EXPECT_EQ(enlace.sistema.cajas, (std::vector<CajaVista>{kCajaComunicacion, kCajaResumen}));
+    EXPECT_EQ(enlace.plataforma.cajas, (std::vector<CajaVista>{kCajaComunicacion, kCajaResumen}));
     EXPECT_LT(pared, 0.25) << "the command waited for a reply that could not come";
     EXPECT_EQ(impresora.Tramas(), 0);
 }

@@ -6,17 +6,8 @@
 
 namespace cotelor {
 
-namespace {
-
-double EscalaDelEntorno() {
-    bool ok = false;
-    const double valor = qEnvironmentVariable("COTELOR_ESCALA_RELOJ").toDouble(&ok);
-    return ok && std::isfinite(valor) && valor > 0 ? valor : 1.0;
-}
-
-}  // namespace
-
-PlataformaQt::PlataformaQt() : escala_(EscalaDelEntorno()), azar_(std::random_device{}()) {
+PlataformaQt::PlataformaQt(double escala)
+    : escala_(std::isfinite(escala) && escala > 0 ? escala : 1.0), azar_(std::random_device{}()) {
     desde_.start();
 }
 

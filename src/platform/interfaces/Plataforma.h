@@ -12,7 +12,7 @@ enum class Icono { Ninguno, Critico, Informacion };
 // loop, a monotonic clock in seconds, a pseudo-random fraction in [0, 1), and a
 // wait for serial input measured on that same clock.
 class Plataforma {
-public:
+  public:
     virtual ~Plataforma() = default;
     virtual void MsgBox(const std::string& texto, const std::string& titulo, Icono icono) = 0;
     virtual void DoEvents() = 0;

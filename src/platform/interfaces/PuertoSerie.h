@@ -11,7 +11,7 @@ enum class FalloApertura { Ninguno, Ausente, EnUso, Permiso, Otro };
 // The serial port as the fiscal link sees it: the six operations it uses, plus a
 // blocking wait so that nobody has to poll the input count in a loop.
 class PuertoSerie {
-public:
+  public:
     virtual ~PuertoSerie() = default;
 
     // "baud,parity,data bits,stop bits". False when the text is refused; the

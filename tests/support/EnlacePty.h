@@ -8,6 +8,7 @@
 
 #include "PlataformaQt.h"
 #include "PuertoQt.h"
+#include "VinculoEnlace.h"
 #include "pfComunicacion.h"
 
 namespace cotelor::prueba {
@@ -29,31 +30,28 @@ inline const CajaVista kCajaResumen{
 
 class PlataformaGrabadora : public PlataformaQt {
   public:
+    using PlataformaQt::PlataformaQt;
     void MsgBox(const std::string& texto, const std::string& titulo, Icono) override {
         cajas.push_back({texto, titulo});
     }
     std::vector<CajaVista> cajas;
 };
 
-// Wires the link's globals to a real port for the lifetime of the object.
-class Enlace : public Formulario {
+// The link bound to a real port, from a fresh state, for the lifetime of the
+// object. `escalaReloj` runs the link's clock that many times faster.
+class EnlacePty : public Formulario {
   public:
-    explicit Enlace(const std::string& dispositivo) : puerto(dispositivo) {
-        PFReiniciarEstado();
-        pfPlataforma = &sistema;
-        pfFormulario = this;
-    }
-    ~Enlace() override {
-        pfPlataforma = nullptr;
-        pfFormulario = nullptr;
-        PFReiniciarEstado();
-    }
-    Enlace(const Enlace&) = delete;
-    Enlace& operator=(const Enlace&) = delete;
+    explicit EnlacePty(const std::string& dispositivo, double escalaReloj = 1.0)
+        : puerto(dispositivo), plataforma(escalaReloj) {}
+    EnlacePty(const EnlacePty&) = delete;
+    EnlacePty& operator=(const EnlacePty&) = delete;
     PuertoSerie& prf_port() override { return puerto; }
 
     PuertoQt puerto;
-    PlataformaGrabadora sistema;
+    PlataformaGrabadora plataforma;
+
+  private:
+    VinculoEnlace vinculo_{*this, plataforma, VinculoEnlace::Reinicio::Si};
 };
 
 inline constexpr const char* kAjustes = "9600,n,8,1";

@@ -20,7 +20,7 @@ TEST(Trama, EjemploTrabajadoVaAlCableByteABYte) {
     EXPECT_EQ(b.puerto.escrito, esperado);
     EXPECT_EQ(pfUltimoEnvio, esperado);
     ASSERT_EQ(b.puerto.tramas.size(), 1u);  // one write for the whole frame
-    EXPECT_TRUE(b.sistema.cajas.empty());
+    EXPECT_TRUE(b.plataforma.cajas.empty());
 }
 
 TEST(Trama, ChecksumCuatroDigitosMayusculasYVueltaModulo65536) {
@@ -36,14 +36,14 @@ TEST(Trama, ChecksumCuatroDigitosMayusculasYVueltaModulo65536) {
     };
     Banco b;
     for (const auto& c : casos) EXPECT_EQ(PFCalculaCRC(c.texto), c.crc) << c.texto.size();
-    EXPECT_TRUE(b.sistema.cajas.empty());
+    EXPECT_TRUE(b.plataforma.cajas.empty());
 }
 
 TEST(Trama, ChecksumDeTextoCortoAvisaYDevuelveVacio) {
     Banco b;
     EXPECT_EQ(PFCalculaCRC("ab"), "");
-    ASSERT_EQ(b.sistema.cajas.size(), 1u);
-    EXPECT_EQ(b.sistema.cajas[0],
+    ASSERT_EQ(b.plataforma.cajas.size(), 1u);
+    EXPECT_EQ(b.plataforma.cajas[0],
               (Caja{" String muy Corto ", "* *  E R R O R  * *", Icono::Ninguno}));
 }
 
@@ -82,7 +82,7 @@ TEST(Trama, ComprobacionesDeEnvio) {
         const bool ok = PFEnviaPaquete(c.comando, c.datos);
         EXPECT_EQ(ok, c.cajas.empty()) << c.nombre;
         std::vector<std::string> textos;
-        for (const auto& caja : b.sistema.cajas) {
+        for (const auto& caja : b.plataforma.cajas) {
             textos.push_back(caja.texto);
             EXPECT_EQ(caja.titulo, "Utl_Cotelor");
             EXPECT_EQ(caja.icono, Icono::Ninguno);
@@ -102,7 +102,7 @@ TEST(Trama, PuertoCerradoRechazaElEnvioAlInstante) {
     Banco b;
     b.puerto.abierto = false;
     EXPECT_FALSE(PFEnviaPaquete(0x3A, ""));
-    EXPECT_EQ(b.sistema.reloj, 1000.25);
+    EXPECT_EQ(b.plataforma.reloj, 1000.25);
 }
 
 TEST(Secuencia, PrimerNumeroSalidaDelAzarYCiclo) {
@@ -112,7 +112,7 @@ TEST(Secuencia, PrimerNumeroSalidaDelAzarYCiclo) {
     };
     for (const auto& c : std::vector<Caso>{{0.0, 33}, {0.5, 43}, {0.999999, 52}, {1.0, 52}}) {
         Banco b;
-        b.sistema.aleatorio = c.azar;
+        b.plataforma.aleatorio = c.azar;
         ASSERT_TRUE(PFEnviaPaquete(0x3A, ""));
         EXPECT_EQ(static_cast<unsigned char>(b.puerto.escrito[1]), c.primeraTrama) << c.azar;
     }
@@ -129,10 +129,10 @@ TEST(Secuencia, PrimerNumeroSalidaDelAzarYCiclo) {
 TEST(VaciaEntrada, DescartaTodoLoQueEspera) {
     Banco b;
     b.puerto.Programar(0, "basura");
-    b.puerto.Entregar(b.sistema.reloj);
+    b.puerto.Entregar(b.plataforma.reloj);
     PFVaciaEntrada();
     EXPECT_EQ(b.puerto.InBufferCount(), 0);
-    EXPECT_EQ(b.sistema.cesiones, 6);  // one yield per discarded character
+    EXPECT_EQ(b.plataforma.cesiones, 6);  // one yield per discarded character
 }
 
 }  // namespace

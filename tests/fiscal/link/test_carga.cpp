@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "AbrirPuerto.h"
-#include "Enlace.h"
+#include "EnlacePty.h"
 #include "SimuladorImpresora.h"
 #include "pfComandos.h"
 
@@ -89,7 +89,7 @@ TEST(Carga, MilesDeIntercambiosConFallosAlAzar) {
     const std::string dispositivo = impresora.Iniciar();
     ASSERT_FALSE(dispositivo.empty()) << impresora.Error();
 
-    Enlace enlace(dispositivo);
+    EnlacePty enlace(dispositivo);
     std::map<Escenario, int> vistos;
     std::map<Escenario, int> fallos;
     std::ostringstream primeros;
@@ -101,7 +101,7 @@ TEST(Carga, MilesDeIntercambiosConFallosAlAzar) {
     reloj.start();
 
     for (int i = 0; i < total; ++i) {
-        enlace.sistema.cajas.clear();
+        enlace.plataforma.cajas.clear();
         // As the window does before every command: settings again, close, open.
         AbrirPuertoConAjustes(enlace.puerto, kAjustes);
         const int tramasAntes = impresora.Tramas();
@@ -114,7 +114,7 @@ TEST(Carga, MilesDeIntercambiosConFallosAlAzar) {
         ++vistos[e];
         if (impresora.Tramas() != tramasAntes + 1) ++tramasDeMas;
         const Esperado esperado = EsperadoPara(e);
-        bool bien = ok == esperado.ok && enlace.sistema.cajas == esperado.cajas;
+        bool bien = ok == esperado.ok && enlace.plataforma.cajas == esperado.cajas;
         if (esperado.ok)
             bien = bien && pfRespuesta[0] == " 3" && pfRespuesta[1] == "0600" &&
                    pfRespuesta[2] == "0600";
@@ -129,8 +129,8 @@ TEST(Carga, MilesDeIntercambiosConFallosAlAzar) {
         bien = bien && pfNumeroSecuencia >= 32 && pfNumeroSecuencia <= 127;
         if (!bien && fallos[e]++ < 3)
             primeros << "exchange " << i << " (" << sim::NombreDeEscenario(e) << "): result " << ok
-                     << ", " << enlace.sistema.cajas.size() << " boxes, slot 0 \"" << pfRespuesta[0]
-                     << "\"\n";
+                     << ", " << enlace.plataforma.cajas.size() << " boxes, slot 0 \""
+                     << pfRespuesta[0] << "\"\n";
         if (i + 1 == calentamiento) {
             rssTrasCalentar = RssBytes();
             fdTrasCalentar = Descriptores();

@@ -12,7 +12,7 @@ const std::string kFs(1, FS);
 
 void ResponderCon(Banco& b, const std::string& impresora, const std::string& fiscal) {
     b.puerto.alEscribir = [&b, impresora, fiscal](const std::string& t) {
-        b.puerto.Programar(b.sistema.reloj + 0.1, Trama(CuerpoRespuesta(t, impresora, fiscal)));
+        b.puerto.Programar(b.plataforma.reloj + 0.1, Trama(CuerpoRespuesta(t, impresora, fiscal)));
     };
 }
 
@@ -78,14 +78,14 @@ TEST(Comandos, EstadoDeLaRespuesta) {
         Banco b;
         ResponderCon(b, c.impresora, c.fiscal);
         EXPECT_EQ(PFCierresPorNumero("1", "2", "D"), c.ok) << c.impresora << "/" << c.fiscal;
-        EXPECT_TRUE(b.sistema.cajas.empty());
+        EXPECT_TRUE(b.plataforma.cajas.empty());
     }
 }
 
 TEST(Comandos, IntercambioFallidoEsFalsoAunqueElEstadoVacioPase) {
     Banco b;
     b.puerto.alEscribir = [&](const std::string&) {
-        b.puerto.Programar(b.sistema.reloj, std::string(1, NAK));
+        b.puerto.Programar(b.plataforma.reloj, std::string(1, NAK));
     };
     EXPECT_FALSE(PFCierresPorFecha("210305", "211231", "D"));
     EXPECT_TRUE(PFEstadoOK());
@@ -101,7 +101,7 @@ TEST(Comandos, CajasDeFallo) {
         {"EL COMANDO SE EJECUTO INCORRECTAMENTE.", "IMPRESORA FISCAL", Icono::Critico},
         {"ESTADO IMPRESORA: 0600\rESTADO FISCAL: 8000", "ESTADO", Icono::Informacion},
     };
-    EXPECT_EQ(b.sistema.cajas, esperado);
+    EXPECT_EQ(b.plataforma.cajas, esperado);
 }
 
 }  // namespace

@@ -11,7 +11,10 @@ namespace cotelor {
 // box, the command line writes to stderr).
 class PlataformaQt : public Plataforma {
   public:
-    PlataformaQt();
+    // `escala`: how many times faster than real time Reloj() runs (1 in the
+    // programs). Tests pass more, so a ten-second silence takes a tenth of a
+    // second; a value that is not a positive number counts as 1.
+    explicit PlataformaQt(double escala = 1.0);
 
     void DoEvents() override;
     // Monotonic seconds since this object was made, times the clock scale.
@@ -19,10 +22,6 @@ class PlataformaQt : public Plataforma {
     double Rnd() override;
     void EsperarEntrada(PuertoSerie& puerto, double segundos) override;
 
-    // Factor by which Reloj() runs faster than real time: the value of the
-    // environment variable COTELOR_ESCALA_RELOJ when it is a positive number,
-    // otherwise 1. Lets integration tests go through a ten-second silence in a
-    // tenth of a second.
     double Escala() const { return escala_; }
 
   private:
