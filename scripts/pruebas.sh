@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the normal build, the
-# AddressSanitizer/UBSan build, and the fuzz target for a bounded time.
+# Debian package and its checks, the AddressSanitizer/UBSan build, and the fuzz
+# target for a bounded time.
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 "$raiz/scripts/dependencias.sh"
@@ -9,6 +10,10 @@ export QT_QPA_PLATFORM=offscreen
 echo "== Compilación normal"
 "$raiz/scripts/compilar.sh" "$raiz/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir "$raiz/build" --output-on-failure -j 2
+
+echo "== Paquete Debian"
+deb=$("$raiz/scripts/paquete.sh" | tail -n 1)
+"$raiz/tests/paquete/comprobar.sh" "$deb"
 
 echo "== Compilación con AddressSanitizer y UBSan"
 "$raiz/scripts/compilar.sh" "$raiz/build-san" -DCMAKE_BUILD_TYPE=Debug -DCOTELOR_SANITIZE=ON

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# comprobar.sh PAQUETE.deb
+# Checks the built package: its file list against contenido.txt, its Depends
+# (computed from the binaries) and Recommends, that the installed window finds
+# its skins through its link, that the programs run, the AppStream data, and
+# lintian (no errors, no warnings; info hints are shown).
+set -euo pipefail
+export LC_ALL=C.UTF-8
+aqui=$(cd "$(dirname "$0")" && pwd)
+raiz=$(cd "$aqui/../.." && pwd)
+deb=$(realpath "$1")
+fallos=0
+ok() { echo "ok: $*"; }
+mal() { echo "FALLA: $*" >&2; fallos=$((fallos + 1)); }
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# File list: files and links (directories follow from them).
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { p = $6; sub(/^\./, "", p);
+                                      if ($7 == "->") print p " -> " $8; else print p }' |
+    sort >"$tmp/contenido"
+if diff -u "$aqui/contenido.txt" "$tmp/contenido" >"$tmp/diferencia"; then
+    ok "lista de archivos ($(wc -l <"$tmp/contenido") entradas)"
+else
+    mal "la lista de archivos difiere de tests/paquete/contenido.txt:"
+    cat "$tmp/diferencia" >&2
+fi
+
+# Depends come from dpkg-shlibdeps, never typed in debian/control.
+campo() { dpkg-deb -f "$deb" "$1"; }
+depende=$(campo Depends)
+for biblioteca in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6; do
+    sed 's/, /\n/g' <<<"$depende" |
+        awk -v b="$biblioteca" '$1 == b && $2 == "(>=" { e = 1 } END { exit !e }' ||
+        mal "Depends no trae $biblioteca con su versión mínima: $depende"
+done
+declarado=$(sed -n '/^Package: cotelor/,/^$/s/^Depends: *//p' "$raiz/debian/control")
+[ "$declarado" = '${shlibs:Depends}, ${misc:Depends}' ] ||
+    mal "debian/control escribe dependencias a mano: $declarado"
+[ "$(campo Recommends)" = "fonts-liberation2, fonts-wine" ] ||
+    mal "Recommends: «$(campo Recommends)»"
+[ $fallos -eq 0 ] && ok "Depends: $depende"
+
+# The window looks for its skins in its own folder (the link resolved) followed
+# by the skin table's paths.
+dpkg-deb -x "$deb" "$tmp/raiz"
+programa=$(readlink -f "$tmp/raiz/usr/bin/cotelor")
+[ "$programa" = "$tmp/raiz/usr/libexec/cotelor/cotelor" ] || mal "/usr/bin/cotelor apunta a $programa"
+for skin in Vista.cjstyles WinXP.Luna.cjstyles WinXP.Royale.cjstyles iTunes/Normalitunes.ini \
+    iTunes/Normal.qss Office2007.cjstyles; do
+    [ -f "$(dirname "$programa")/Styles/$skin" ] || mal "la ventana no encuentra Styles/$skin"
+done
+ok "Styles junto al programa de la ventana"
+
+for programa in cotelor cotelor-cli cotelor-simulador; do
+    version=$("$tmp/raiz/usr/bin/$programa" --version 2>&1) || mal "$programa --version: $version"
+    [ "$version" = "$programa $(campo Version)" ] || mal "$programa --version dice «$version»"
+done
+ok "los tres programas responden --version"
+
+if appstreamcli validate-tree --no-net "$tmp/raiz" >"$tmp/appstream" 2>&1; then
+    ok "AppStream"
+else
+    mal "appstreamcli validate-tree:"
+    cat "$tmp/appstream" >&2
+fi
+
+# lintian: errors and warnings fail; info hints are printed to be looked at.
+if lintian --fail-on error,warning --display-info "$deb" >"$tmp/lintian" 2>&1; then
+    ok "lintian sin errores ni avisos"
+else
+    mal "lintian:"
+fi
+sed '/running with root privileges/d' "$tmp/lintian"
+
+if [ $fallos -ne 0 ]; then
+    echo "$fallos comprobaciones del paquete fallaron" >&2
+    exit 1
+fi
+echo "paquete comprobado: $deb"
