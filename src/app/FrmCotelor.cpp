@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -49,31 +50,56 @@ const QColor kAzul(0, 0, 192);
 
 constexpr const char* kArchivoIni = "cn000pr.ini";
 
+constexpr const char* kMarcoSinSkin =
+    "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
+    "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+    " left: 6px; padding: 0 2px; }";
+
+// The label beside each entry field: Label2 runs 0, 1 in the first frame and
+// 3, 2 in the second.
+constexpr int kEtiquetaDeCampo[4] = {0, 1, 3, 2};
+
 }  // namespace
 
 // Keeps a second action out while one runs: the window keeps handling input
 // while the link waits, so a second click would otherwise start a second
 // exchange inside the first, sharing its reply table.
+//
+// The focus waits on the window itself meanwhile: a disabled button would hand
+// it to the next field with its text selected, and keys typed during the
+// exchange would replace the number the next request sends. It goes back where
+// it was at the end, or to a field the user must correct.
 class FrmCotelor::AccionEnCurso {
   public:
     explicit AccionEnCurso(FrmCotelor& ventana) : ventana_(ventana), foco_(ventana.focusWidget()) {
         ventana_.ocupada_ = true;
+        ventana_.setFocus(Qt::OtherFocusReason);
         ventana_.CmdFecha_->setEnabled(false);
         ventana_.CmdNumero_->setEnabled(false);
     }
     ~AccionEnCurso() {
         ventana_.CmdFecha_->setEnabled(true);
         ventana_.CmdNumero_->setEnabled(true);
-        if (foco_ == ventana_.CmdFecha_ || foco_ == ventana_.CmdNumero_) foco_->setFocus();
+        if (revisar_ != nullptr) {
+            revisar_->setFocus(Qt::OtherFocusReason);
+            revisar_->selectAll();
+        } else if (foco_ != nullptr && ventana_.focusWidget() == &ventana_) {
+            // Unless the user has put the focus elsewhere meanwhile.
+            foco_->setFocus(Qt::OtherFocusReason);
+        }
         ventana_.unsetCursor();
         ventana_.ocupada_ = false;
     }
     AccionEnCurso(const AccionEnCurso&) = delete;
     AccionEnCurso& operator=(const AccionEnCurso&) = delete;
 
+    // The field whose text stopped the action: it gets the focus, all selected.
+    void Revisar(QLineEdit* campo) { revisar_ = campo; }
+
   private:
     FrmCotelor& ventana_;
     QPointer<QWidget> foco_;
+    QPointer<QLineEdit> revisar_;
 };
 
 FrmCotelor::FrmCotelor(ComponentesVentana componentes, QWidget* parent)
@@ -112,8 +138,7 @@ void FrmCotelor::ConstruirControles() {
         const char* boton;
     };
     const Marco marcos[] = {{"Por Fechas", 480, "CmdFecha"}, {"Por Numeros", 1200, "CmdNumero"}};
-    // Label2 runs 0, 1 in the first frame and 3, 2 in the second.
-    const int etiquetas[2][2] = {{0, 1}, {3, 2}};
+
     for (int m = 0; m < 2; ++m) {
         auto* marco = new QGroupBox(QString::fromLatin1(marcos[m].titulo), this);
         marco->setObjectName(NombreIndexado("Frame1", m));
@@ -124,14 +149,14 @@ void FrmCotelor::ConstruirControles() {
         const int izquierdaEtiqueta[2] = {360, 2280};
         const int izquierdaCampo[2] = {960, 2880};
         for (int k = 0; k < 2; ++k) {
-            const int e = etiquetas[m][k];
+            const int c = 2 * m + k;
+            const int e = kEtiquetaDeCampo[c];
             auto* etiqueta = new QLabel(QString::fromLatin1(textos[k]), marco);
             etiqueta->setObjectName(NombreIndexado("Label2", e));
             etiqueta->setGeometry(Twips(izquierdaEtiqueta[k], 240, 615, 255));
             etiqueta->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             Label2_[e] = etiqueta;
 
-            const int c = 2 * m + k;
             auto* campo = new QLineEdit(marco);
             campo->setObjectName(NombreIndexado("TxtFields", c));
             campo->setGeometry(Twips(izquierdaCampo[k], 240, 1095, 285));
@@ -144,6 +169,7 @@ void FrmCotelor::ConstruirControles() {
         boton->setObjectName(QString::fromLatin1(marcos[m].boton));
         boton->setGeometry(Twips(4080, 240, 1095, 255));
         boton->setAutoDefault(false);
+        boton->installEventFilter(this);
         (m == 0 ? CmdFecha_ : CmdNumero_) = boton;
     }
     for (QLineEdit* fecha : {TxtFields_[0], TxtFields_[1]}) {
@@ -212,6 +238,11 @@ void FrmCotelor::Form_Load() {
         CargarSkin();
     } catch (...) {
     }
+    if (skin_->HojaCargada().isEmpty()) {
+        // The platform's own group box puts its frame where the fields are
+        // drawn: the frames take the classic form, the title set in the line.
+        for (QGroupBox* marco : Frame1_) marco->setStyleSheet(QString::fromLatin1(kMarcoSinSkin));
+    }
     vinculo_.emplace(*this, *plataforma_);
     AbrirComm();
 }
@@ -243,15 +274,39 @@ void FrmCotelor::CargarSkin() {
     skin_->EscribirPropiedad(SkinFramework::kOpciones, opciones | 1);
 }
 
-std::optional<std::string> FrmCotelor::FechaDeCampo(int indice, const char* etiqueta) {
-    const QString texto = TxtFields_[indice]->text();
-    if (auto fecha = FechaAAMMDD(texto)) return fecha;
+void FrmCotelor::AvisarCampo(int indice, const QString& problema, AccionEnCurso& accion) {
+    const int marco = indice / 2;
     const QString aviso =
         QStringLiteral(
-            "El campo \"%1\" de \"Por Fechas\" no tiene una fecha válida (\"%2\").\r"
+            "El campo \"%1\" de \"%2\" %3.\r"
             "No se envió ningún comando a la impresora.")
-            .arg(QLatin1String(etiqueta), texto);
+            .arg(Label2_[kEtiquetaDeCampo[indice]]->text(), Frame1_[marco]->title(), problema);
     plataforma_->MsgBox(aviso.toStdString(), kTituloAplicacion, Icono::Critico);
+    accion.Revisar(TxtFields_[indice]);
+}
+
+std::optional<std::string> FrmCotelor::FechaDeCampo(int indice, AccionEnCurso& accion) {
+    const QString texto = TxtFields_[indice]->text();
+    if (auto fecha = FechaAAMMDD(texto)) return fecha;
+    AvisarCampo(indice,
+                texto.trimmed().isEmpty()
+                    ? QStringLiteral("está vacío")
+                    : QStringLiteral("no tiene una fecha válida (\"%1\")").arg(texto),
+                accion);
+    return std::nullopt;
+}
+
+std::optional<std::string> FrmCotelor::TextoDeCampo(int indice, AccionEnCurso& accion) {
+    // The printer takes one byte per character: a character Latin-1 cannot
+    // hold would go out as something else (or as several bytes).
+    const QString texto = TxtFields_[indice]->text();
+    const bool cabe =
+        std::all_of(texto.begin(), texto.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+    if (cabe) return texto.toLatin1().toStdString();
+    AvisarCampo(
+        indice,
+        QStringLiteral("tiene caracteres que la impresora no puede recibir (\"%1\")").arg(texto),
+        accion);
     return std::nullopt;
 }
 
@@ -263,9 +318,9 @@ void FrmCotelor::CmdFecha_Click() {
     if (ocupada_) return;
     AccionEnCurso accion(*this);
     AbrirComm();
-    const auto desde = FechaDeCampo(0, "Desde");
+    const auto desde = FechaDeCampo(0, accion);
     if (!desde) return;
-    const auto hasta = FechaDeCampo(1, "Hasta");
+    const auto hasta = FechaDeCampo(1, accion);
     if (!hasta) return;
     if (!PFCierresPorFecha(*desde, *hasta, TipoInforme())) PFMuestraFalloComando();
 }
@@ -275,14 +330,16 @@ void FrmCotelor::CmdNumero_Click() {
     AccionEnCurso accion(*this);
     AbrirComm();
     const std::string tipo = TipoInforme();
-    const std::string desde = TxtFields_[2]->text().toStdString();
-    const std::string hasta = TxtFields_[3]->text().toStdString();
-    if (!PFCierresPorNumero(desde, hasta, tipo)) PFMuestraFalloComando();
+    const auto desde = TextoDeCampo(2, accion);
+    if (!desde) return;
+    const auto hasta = TextoDeCampo(3, accion);
+    if (!hasta) return;
+    if (!PFCierresPorNumero(*desde, *hasta, tipo)) PFMuestraFalloComando();
 }
 
 ManejadorTeclas& FrmCotelor::Manejador() {
     if (!manejador_) {
-        manejador_ = componentes_.crearManejador();
+        manejador_ = componentes_.crearManejador(this);
         if (!manejador_) throw std::runtime_error("no se pudo crear ManejadorTeclas");
     }
     return *manejador_;
@@ -310,6 +367,15 @@ void FrmCotelor::TxtFields_KeyPress(qint16 indice, qint16& codigoCaracter) {
 }
 
 bool FrmCotelor::eventFilter(QObject* objeto, QEvent* evento) {
+    // Enter on a focused "Ejecutar >" runs it, so date, Enter, date, Enter,
+    // Enter asks for the report.
+    if (evento->type() == QEvent::KeyPress && (objeto == CmdFecha_ || objeto == CmdNumero_)) {
+        const int tecla = static_cast<QKeyEvent*>(evento)->key();
+        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+            static_cast<QPushButton*>(objeto)->click();
+            return true;
+        }
+    }
     if (evento->type() == QEvent::KeyPress && !reinyectando_) {
         for (std::size_t i = 0; i < TxtFields_.size(); ++i)
             if (objeto == TxtFields_[i])

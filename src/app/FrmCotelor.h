@@ -32,9 +32,9 @@ class PlataformaVentana;
 struct ComponentesVentana {
     std::unique_ptr<PuertoSerie> puerto;                                      // prf_port
     std::unique_ptr<SkinFramework> skin = std::make_unique<SkinFramework>();  // SkinFramework1
-    std::function<std::unique_ptr<ManejadorTeclas>()> crearManejador = [] {
-        return std::make_unique<ManejadorTeclas>();
-    };
+    // The field-key handler of this window (one per window).
+    std::function<std::unique_ptr<ManejadorTeclas>(QWidget* ventana)> crearManejador =
+        [](QWidget* ventana) { return std::make_unique<ManejadorTeclas>(ventana); };
     std::function<std::unique_ptr<ProveedorIdentidad>()> crearIdentidad = [] {
         return std::make_unique<ProveedorIdentidad>();
     };
@@ -89,7 +89,11 @@ class FrmCotelor final : public QWidget, public Formulario {
     void TxtFields_KeyPress(qint16 indice, qint16& codigoCaracter);
     bool FiltrarTecla(qint16 indice, QKeyEvent& evento);
     ManejadorTeclas& Manejador();
-    std::optional<std::string> FechaDeCampo(int indice, const char* etiqueta);
+    // A field's value for the printer, or nullopt after a box naming the field
+    // (which then gets the focus): a date as YYMMDD, a text as Latin-1.
+    std::optional<std::string> FechaDeCampo(int indice, AccionEnCurso& accion);
+    std::optional<std::string> TextoDeCampo(int indice, AccionEnCurso& accion);
+    void AvisarCampo(int indice, const QString& problema, AccionEnCurso& accion);
     std::string TipoInforme() const;
 
     // The one place where a fault that ends an event handler is caught; the

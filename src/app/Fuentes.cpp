@@ -8,12 +8,21 @@ namespace cotelor {
 
 namespace {
 
-// Debian's Windows compatibility fonts live outside fontconfig's path, so the
-// face is loaded by file.
+constexpr const char* kSansSerif = "MS Sans Serif";
+// Debian's Windows compatibility fonts live outside fontconfig's path: when the
+// face is not installed by name, it is loaded from that package's file.
 constexpr const char* kArchivoSansSerif = "/usr/share/wine/fonts/ms_sans_serif.ttf";
 
 QString FamiliaSansSerif() {
     static const QString familia = [] {
+        const QStringList instaladas = QFontDatabase::families();
+        for (const QString& f : instaladas)
+            if (f.compare(QLatin1String(kSansSerif), Qt::CaseInsensitive) == 0) return f;
+        // Its newer namesake carries its maker's full name before "Sans Serif".
+        for (const QString& f : instaladas)
+            if (f.endsWith(QLatin1String(" Sans Serif"), Qt::CaseInsensitive) &&
+                f.count(QLatin1Char(' ')) == 2)
+                return f;
         if (QFile::exists(QString::fromLatin1(kArchivoSansSerif))) {
             const int id =
                 QFontDatabase::addApplicationFont(QString::fromLatin1(kArchivoSansSerif));

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <vector>
 
 #include "AbrirPuerto.h"
 #include "Argumentos.h"
@@ -67,10 +68,30 @@ std::string MotivoDeApertura(const PuertoSerie& puerto, const std::string& dispo
     return "error del sistema" + sistema;
 }
 
+// A Z-closure number as the window's field takes it: digits only, at most as many
+// as the printer's field holds, so nothing is cut off on the way.
+bool EsNumeroZ(const std::string& texto) {
+    return !texto.empty() && texto.size() <= kAnchoNumeroZ &&
+           std::all_of(texto.begin(), texto.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The data fields of the last command, without their FS separators.
+std::vector<std::string> CamposEnviados() {
+    std::vector<std::string> campos;
+    for (char c : pfCampos) {
+        if (c == FS)
+            campos.emplace_back();
+        else if (!campos.empty())
+            campos.back() += c;
+    }
+    return campos;
+}
+
 int Ejecutar(const EntornoCli& e, const Argumentos& a, QJsonObject& json) {
     json[QStringLiteral("command")] = QString::fromStdString(a.comando);
 
-    // Dates are checked before the port is touched: a date that is not one sends nothing.
+    // The values are checked before the port is touched: one that the printer
+    // would not get as written sends nothing.
     std::string desde = a.desde;
     std::string hasta = a.hasta;
     const std::string tipo = a.resumido ? "T" : "D";
@@ -87,10 +108,18 @@ int Ejecutar(const EntornoCli& e, const Argumentos& a, QJsonObject& json) {
             }
             *texto = *fecha;
         }
+    } else {
+        for (auto [campo, texto] : {std::pair{"Desde", &desde}, std::pair{"Hasta", &hasta}}) {
+            if (!EsNumeroZ(*texto)) {
+                Decir(e, std::string("«") + campo + "» no es un número de cierre Z: \"" + *texto +
+                             "\" (se esperan de 1 a " + std::to_string(kAnchoNumeroZ) +
+                             " dígitos); no se envió nada a la impresora");
+                json[QStringLiteral("error")] =
+                    QStringLiteral("número Z inválido en %1").arg(QLatin1String(campo));
+                return kSalidaUso;
+            }
+        }
     }
-    json[QStringLiteral("from")] = Latin1(desde);
-    json[QStringLiteral("to")] = Latin1(hasta);
-    json[QStringLiteral("type")] = Latin1(tipo);
 
     SimuladorIncorporado simulador;
     std::string dispositivo = a.puerto.value_or(DispositivoPorDefecto());
@@ -119,6 +148,13 @@ int Ejecutar(const EntornoCli& e, const Argumentos& a, QJsonObject& json) {
 
     const bool ok = a.comando == "fechas" ? PFCierresPorFecha(desde, hasta, tipo)
                                           : PFCierresPorNumero(desde, hasta, tipo);
+    // The request as it went on the wire: the fields the command built.
+    const std::vector<std::string> campos = CamposEnviados();
+    if (campos.size() == 3) {
+        json[QStringLiteral("from")] = Latin1(campos[0]);
+        json[QStringLiteral("to")] = Latin1(campos[1]);
+        json[QStringLiteral("type")] = Latin1(campos[2]);
+    }
     int codigo = 0;
     if (!ok) {
         PFMuestraFalloComando();

@@ -1,5 +1,6 @@
-// Draws the window under the offscreen platform as the README shows it: once
-// with the platform's own look and once in each skin of the skin table.
+// Draws the window under the offscreen platform as the README shows it: as a
+// first start shows it, with the platform's own look (no Styles folder), and
+// in each skin of the skin table.
 //
 //   QT_QPA_PLATFORM=offscreen capturas CARPETA
 
@@ -64,9 +65,11 @@ int main(int argc, char** argv) {
         bool conSkins;
     };
     const Captura capturas[] = {
-        {"ventana.png", 1, false},      {"skin-1-vista.png", 1, true},
-        {"skin-2-luna.png", 2, true},   {"skin-3-royale.png", 3, true},
-        {"skin-4-itunes.png", 4, true}, {"skin-5-office2007.png", 5, true},
+        // What a first start shows: no cn000pr.ini, so skin 1.
+        {"ventana.png", 1, true},           {"sin-skin.png", 1, false},
+        {"skin-1-vista.png", 1, true},      {"skin-2-luna.png", 2, true},
+        {"skin-3-royale.png", 3, true},     {"skin-4-itunes.png", 4, true},
+        {"skin-5-office2007.png", 5, true},
     };
     bool ok = true;
     for (const Captura& c : capturas)

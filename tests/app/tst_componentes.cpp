@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <stdexcept>
@@ -193,6 +195,20 @@ class PruebaComponentes : public QObject {
         QCOMPARE(v.SkinFramework1().HojaCargada(), esperada);
         // The lowest option bit dresses the message boxes too.
         QCOMPARE(qApp->styleSheet(), esperada);
+
+        // The field with the focus stands out: its border is not the other's.
+        v.show();
+        v.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&v));
+        auto* conFoco = v.findChild<QLineEdit*>(QStringLiteral("TxtFields_2"));
+        auto* sinFoco = v.findChild<QLineEdit*>(QStringLiteral("TxtFields_3"));
+        conFoco->setFocus();
+        QVERIFY(conFoco->hasFocus());
+        const QImage a = conFoco->grab().toImage();
+        const QImage b = sinFoco->grab().toImage();
+        QCOMPARE(a.size(), b.size());
+        QVERIFY2(a.copy(0, 0, a.width(), 1) != b.copy(0, 0, b.width(), 1),
+                 "el campo con el foco no se distingue");
     }
 
     void skinAusenteDejaElAspectoDeLaPlataforma() {
@@ -203,6 +219,29 @@ class PruebaComponentes : public QObject {
         QVERIFY(v.SkinFramework1().HojaCargada().isEmpty());
         QVERIFY(v.styleSheet().isEmpty());
         QVERIFY(qApp->styleSheet().isEmpty());
+
+        // Each frame's line runs above its fields, and behind its title it
+        // leaves the title alone.
+        v.show();
+        for (const char* nombre : {"Frame1_0", "Frame1_1"}) {
+            auto* marco = v.findChild<QGroupBox*>(QString::fromLatin1(nombre));
+            const QImage imagen = marco->grab().toImage();
+            const int x = imagen.width() - 8;
+            const QColor fondo = imagen.pixelColor(x, 0);
+            int linea = -1;
+            for (int y = 0; y < imagen.height() && linea < 0; ++y)
+                if (imagen.pixelColor(x, y) != fondo) linea = y;
+            int arribaDeLosCampos = imagen.height();
+            for (QWidget* hijo : marco->findChildren<QWidget*>())
+                arribaDeLosCampos = std::min(arribaDeLosCampos, hijo->geometry().top());
+            QVERIFY2(linea >= 0 && linea < arribaDeLosCampos - 1, nombre);
+            // Through the title the row shows the gaps between its letters; a
+            // line drawn across it would fill them.
+            const int finTitulo = 8 + marco->fontMetrics().horizontalAdvance(marco->title());
+            int huecos = 0;
+            for (int xt = 8; xt < finTitulo; ++xt) huecos += imagen.pixelColor(xt, linea) == fondo;
+            QVERIFY2(huecos > (finTitulo - 8) / 3, nombre);
+        }
     }
 
     void skinSinOpcionSoloVisteLaVentana() {

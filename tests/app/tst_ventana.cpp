@@ -289,7 +289,7 @@ class PruebaVentana : public QObject {
         Registro registro;
         int fallasPendientes = guion.fallasAlCrear;
         auto componentes = Componentes(std::make_unique<PuertoQt>(kSinPuerto));
-        componentes.crearManejador = [&]() -> std::unique_ptr<ManejadorTeclas> {
+        componentes.crearManejador = [&](QWidget*) -> std::unique_ptr<ManejadorTeclas> {
             if (fallasPendientes > 0) {
                 --fallasPendientes;
                 throw std::runtime_error("no se pudo crear");
@@ -365,24 +365,125 @@ class PruebaVentana : public QObject {
     void enterPasaAlCampoSiguiente_data() {
         QTest::addColumn<QString>("desde");
         QTest::addColumn<QString>("hacia");
+        QTest::addColumn<bool>("teclado");  // the numeric keypad's Enter
         QTest::newRow("Desde a Hasta") << "TxtFields_0"
-                                       << "TxtFields_1";
+                                       << "TxtFields_1" << false;
         QTest::newRow("Hasta al boton") << "TxtFields_1"
-                                        << "CmdFecha";
+                                        << "CmdFecha" << false;
         QTest::newRow("ultimo numero a la forma") << "TxtFields_3"
-                                                  << "OptForma_0";
+                                                  << "OptForma_0" << false;
+        QTest::newRow("Enter del teclado numerico") << "TxtFields_2"
+                                                    << "TxtFields_3" << true;
     }
     void enterPasaAlCampoSiguiente() {
         QFETCH(QString, desde);
         QFETCH(QString, hacia);
+        QFETCH(bool, teclado);
         auto v = VentanaSinPuerto();
         Activar(*v);
         auto* campo = v->findChild<QLineEdit*>(desde);
         campo->setFocus();
         QTest::keyClicks(campo, "12");
-        QTest::keyClick(campo, Qt::Key_Return);
+        if (teclado)
+            QTest::keyClick(campo, Qt::Key_Enter, Qt::KeypadModifier);
+        else
+            QTest::keyClick(campo, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget()->objectName(), hacia);
         QCOMPARE(campo->text(), QStringLiteral("12"));
+    }
+
+    // On an X display without a window manager no window is ever active.
+    void enterPasaAlCampoSiguienteSinVentanaActiva() {
+        auto v = VentanaSinPuerto();
+        Activar(*v);
+        QWidget otra;
+        Activar(otra);
+        QVERIFY(!v->isActiveWindow());
+        auto* desde = Control<QLineEdit>(*v, "TxtFields_0");
+        QCOMPARE(v->focusWidget(), desde);
+        QTest::keyClick(desde, Qt::Key_Return);
+        QCOMPARE(v->focusWidget(), Control<QLineEdit>(*v, "TxtFields_1"));
+    }
+
+    // Date, Enter, date, Enter, Enter: the report is asked for.
+    void flujoNaturalConEnter() {
+        sim::SimuladorEnHilo simulador;
+        const std::string dispositivo = simulador.Iniciar();
+        QVERIFY(!dispositivo.empty());
+        FrmCotelor v(Componentes(std::make_unique<PuertoQt>(dispositivo)));
+        Activar(v);
+        CerradorDeCajas cerrador;
+        QTest::keyClicks(QApplication::focusWidget(), "05/03/2021");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClicks(QApplication::focusWidget(), "31/03/2021");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), Control<QPushButton>(v, "CmdFecha"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(simulador.Tramas(), 1);
+        QVERIFY(QByteArray::fromStdString(pfUltimoEnvio)
+                    .contains("210305\x1c"
+                              "210331"));
+        QVERIFY(cerrador.cajas.isEmpty());
+        QCOMPARE(QApplication::focusWidget(), Control<QPushButton>(v, "CmdFecha"));
+    }
+
+    // Keys typed while the printer answers land in no entry field, and the
+    // focus is back on the button when the action ends.
+    void tecladoDuranteUnIntercambio() {
+        sim::SimuladorEnHilo simulador(
+            {.escenario = sim::Escenario::Ocupado, .segundosOcupado = 1.0});
+        const std::string dispositivo = simulador.Iniciar();
+        QVERIFY(!dispositivo.empty());
+        FrmCotelor v(Componentes(std::make_unique<PuertoQt>(dispositivo)));
+        Activar(v);
+        const QStringList textos{"01/02/2021", "02/02/2021", "15", "16"};
+        for (int i = 0; i < 4; ++i)
+            Control<QLineEdit>(v, qPrintable(QStringLiteral("TxtFields_%1").arg(i)))
+                ->setText(textos[i]);
+        auto* numero = Control<QPushButton>(v, "CmdNumero");
+        numero->setFocus();
+        bool visto = false;
+        QTimer sondeo;
+        sondeo.setInterval(10);
+        QObject::connect(&sondeo, &QTimer::timeout, &v, [&] {
+            if (simulador.Tramas() == 0 || visto) return;
+            visto = true;
+            QVERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()) == nullptr);
+            QTest::keyClicks(QApplication::focusWidget(), "99");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        sondeo.start();
+        CerradorDeCajas cerrador;
+        QTest::keyClick(numero, Qt::Key_Return);
+        QVERIFY(visto);
+        QCOMPARE(simulador.Tramas(), 1);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(
+                Control<QLineEdit>(v, qPrintable(QStringLiteral("TxtFields_%1").arg(i)))->text(),
+                textos[i]);
+        QCOMPARE(QApplication::focusWidget(), numero);
+    }
+
+    // "Ejecutar >" of Por Numeros applies the settings text and reopens the
+    // port before its frame goes out, as Por Fechas does.
+    void porNumerosReabreElPuertoAntesDeEnviar() {
+        auto puerto = std::make_unique<PuertoFalso>();
+        PuertoFalso& p = *puerto;
+        p.alEscribir = [&p](const std::string& trama) {
+            p.operaciones.push_back("Output");
+            p.Programar(0, Trama(CuerpoRespuesta(trama)));
+            p.Entregar(0);
+        };
+        FrmCotelor v(Componentes(std::move(puerto)));
+        Control<QLineEdit>(v, "txtsetting")->setText("4800,e,7,2");
+        Control<QLineEdit>(v, "TxtFields_2")->setText("1");
+        Control<QLineEdit>(v, "TxtFields_3")->setText("2");
+        p.operaciones.clear();
+        CerradorDeCajas cerrador;
+        Control<QPushButton>(v, "CmdNumero")->click();
+        QCOMPARE(p.operaciones, (std::vector<std::string>{"Settings", "Close", "Open", "Output"}));
+        QCOMPARE(p.ajustes, std::string("4800,e,7,2"));
+        QVERIFY(cerrador.cajas.isEmpty());
     }
 
     void abrirCommAplicaLosAjustes() {
@@ -447,6 +548,18 @@ class PruebaVentana : public QObject {
                    "0015\x1c"
                    "3\x1c"
                    "T")
+            << ninguna;
+        // One byte per character: Latin-1, cut by characters.
+        QTest::newRow("numeros en Latin-1, cortados por caracteres")
+            << normal << "0600"
+            << "0600"
+            << "CmdNumero" << QStringList{"", "", "1\u00f1", "\u00f1\u00f1\u00f1\u00f1\u00f1"}
+            << false
+            << QByteArray(
+                   ";\x1c"
+                   "1\xf1\x1c"
+                   "\xf1\xf1\xf1\xf1\x1c"
+                   "D")
             << ninguna;
         QTest::newRow("desde mayor que hasta: se envia igual")
             << normal << "0600"
@@ -515,38 +628,58 @@ class PruebaVentana : public QObject {
         QVERIFY(v.findChild<QPushButton*>(boton)->isEnabled());
     }
 
-    void fechaInvalidaNoEnviaNada_data() {
-        QTest::addColumn<QString>("desde");
-        QTest::addColumn<QString>("hasta");
+    // A field the printer would not get as typed stops the action: one box
+    // naming the field, nothing sent, and the field gets the focus, selected.
+    void campoInvalidoNoEnviaNada_data() {
+        QTest::addColumn<QString>("boton");
+        QTest::addColumn<QStringList>("campos");
         QTest::addColumn<QString>("campo");
-        QTest::newRow("Desde vacio") << ""
-                                     << "31/12/2021"
-                                     << "\"Desde\"";
-        QTest::newRow("Desde sin sentido") << "31/02/2021"
-                                           << "31/12/2021"
-                                           << "\"Desde\"";
-        QTest::newRow("Hasta sin sentido") << "01/12/2021"
-                                           << "12.."
-                                           << "\"Hasta\"";
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("Desde vacio")
+            << "CmdFecha" << QStringList{"", "31/12/2021", "", ""} << "TxtFields_0"
+            << "El campo \"Desde\" de \"Por Fechas\" está vacío.";
+        QTest::newRow("Hasta en blanco")
+            << "CmdFecha" << QStringList{"01/12/2021", "  ", "", ""} << "TxtFields_1"
+            << "El campo \"Hasta\" de \"Por Fechas\" está vacío.";
+        QTest::newRow("Desde sin sentido")
+            << "CmdFecha" << QStringList{"31/02/2021", "31/12/2021", "", ""} << "TxtFields_0"
+            << "El campo \"Desde\" de \"Por Fechas\" no tiene una fecha válida (\"31/02/2021\").";
+        QTest::newRow("Hasta sin sentido")
+            << "CmdFecha" << QStringList{"01/12/2021", "12..", "", ""} << "TxtFields_1"
+            << "El campo \"Hasta\" de \"Por Fechas\" no tiene una fecha válida (\"12..\").";
+        // Pasted text bypasses the key filter; a character Latin-1 cannot hold
+        // would not reach the printer as typed.
+        QTest::newRow("numero con un caracter fuera de Latin-1")
+            << "CmdNumero" << QStringList{"", "", "1\u20ac", "2"} << "TxtFields_2"
+            << "El campo \"Desde\" de \"Por Numeros\" tiene caracteres que la impresora no "
+               "puede recibir (\"1\u20ac\").";
     }
-    void fechaInvalidaNoEnviaNada() {
-        QFETCH(QString, desde);
-        QFETCH(QString, hasta);
+    void campoInvalidoNoEnviaNada() {
+        QFETCH(QString, boton);
+        QFETCH(QStringList, campos);
         QFETCH(QString, campo);
+        QFETCH(QString, texto);
         sim::SimuladorEnHilo simulador;
         const std::string dispositivo = simulador.Iniciar();
         QVERIFY(!dispositivo.empty());
         FrmCotelor v(Componentes(std::make_unique<PuertoQt>(dispositivo)));
-        Control<QLineEdit>(v, "TxtFields_0")->setText(desde);
-        Control<QLineEdit>(v, "TxtFields_1")->setText(hasta);
+        Activar(v);
+        for (int i = 0; i < 4; ++i)
+            Control<QLineEdit>(v, qPrintable(QStringLiteral("TxtFields_%1").arg(i)))
+                ->setText(campos[i]);
+        auto* accion = v.findChild<QPushButton*>(boton);
+        accion->setFocus();
         CerradorDeCajas cerrador;
-        Control<QPushButton>(v, "CmdFecha")->click();
+        accion->click();
         QCOMPARE(cerrador.cajas.size(), 1);
-        QVERIFY(cerrador.cajas[0].texto.contains(campo));
-        QVERIFY(cerrador.cajas[0].texto.contains("\"Por Fechas\""));
+        QCOMPARE(cerrador.cajas[0].texto,
+                 texto + QStringLiteral("\nNo se envió ningún comando a la impresora."));
         QCOMPARE(cerrador.cajas[0].titulo, QStringLiteral("Utl_Cotelor"));
         QCOMPARE(simulador.Tramas(), 0);
         QVERIFY(pfUltimoEnvio.empty());
+        auto* revisar = Control<QLineEdit>(v, qPrintable(campo));
+        QCOMPARE(v.focusWidget(), revisar);
+        QCOMPARE(revisar->selectedText(), revisar->text());
     }
 
     // While the printer is busy the window keeps handling clicks; none of

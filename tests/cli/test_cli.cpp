@@ -142,12 +142,37 @@ INSTANTIATE_TEST_SUITE_P(
                 0,
                 {"3B 1C FS 31 32 1C FS 33 34 35 1C FS 54 03 ETX", "recibido (18 bytes): 02 STX"},
                 1},
-        CasoCli{"NumerosTalComoSeEscriben",
+        CasoCli{"NumeroZDeCuatroCifras",
                 Con(Escenario::Normal),
-                {"numeros", "--traza", "--", "-7", "123456"},
+                {"numeros", "0001", "9999", "--traza"},
                 0,
-                {"3B 1C FS 2D 37 1C FS 31 32 33 34 1C FS 44 03 ETX"},
+                {"3B 1C FS 30 30 30 31 1C FS 39 39 39 39 1C FS 44 03 ETX"},
                 1},
+        // A Z number the printer would not get as written is refused: nothing goes out.
+        CasoCli{"NumeroZDeCincoCifras",
+                Con(Escenario::Normal),
+                {"numeros", "12345", "12399"},
+                64,
+                {"«Desde» no es un número de cierre Z: \"12345\""},
+                0},
+        CasoCli{"NumeroZNegativo",
+                Con(Escenario::Normal),
+                {"numeros", "--", "1", "-7"},
+                64,
+                {"«Hasta» no es un número de cierre Z: \"-7\""},
+                0},
+        CasoCli{"NumeroZConLetras",
+                Con(Escenario::Normal),
+                {"numeros", "1a", "2"},
+                64,
+                {"«Desde» no es un número de cierre Z"},
+                0},
+        CasoCli{"NumeroZVacio",
+                Con(Escenario::Normal),
+                {"numeros", "1", ""},
+                64,
+                {"«Hasta» no es un número de cierre Z: \"\""},
+                0},
         CasoCli{"ErrorFiscal",
                 Con(Escenario::Normal, "0600", "8000"),
                 {"numeros", "1", "2"},
@@ -274,6 +299,21 @@ INSTANTIATE_TEST_SUITE_P(
                                "0000", "8000"},
                       CasoJson{"Nak", Con(Escenario::Nak), false, 2, "", ""}),
     [](const auto& p) { return std::string(p.param.nombre); });
+
+TEST(Cli, ElJsonMuestraLoQueSalioPorLaLinea) {
+    sim::SimuladorEnHilo impresora(Con(Escenario::Normal));
+    const std::string dispositivo = impresora.Iniciar();
+    ASSERT_FALSE(dispositivo.empty());
+    const Salida s =
+        Correr({QStringLiteral("fechas"), QStringLiteral("5/3/2021"), QStringLiteral("2021-03-31"),
+                QStringLiteral("--resumido"), QStringLiteral("--json"), QStringLiteral("--puerto"),
+                QString::fromStdString(dispositivo)});
+    EXPECT_EQ(s.codigo, 0) << s.err;
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(s.out)).object();
+    EXPECT_EQ(o[QStringLiteral("from")], QJsonValue(QStringLiteral("210305")));
+    EXPECT_EQ(o[QStringLiteral("to")], QJsonValue(QStringLiteral("210331")));
+    EXPECT_EQ(o[QStringLiteral("type")], QJsonValue(QStringLiteral("T")));
+}
 
 TEST(Cli, ErrorDeUsoConJson) {
     const Salida s = Correr({QStringLiteral("--json"), QStringLiteral("numeros")});

@@ -58,12 +58,12 @@ void PFAgregaCampo(const std::string& valor) {
 
 bool PFCierresPorFecha(const std::string& desde, const std::string& hasta,
                        const std::string& tipo) {
-    return EjecutarAuditoria(kCmdAuditoriaFechas, 6, desde, hasta, tipo);
+    return EjecutarAuditoria(kCmdAuditoriaFechas, kAnchoFecha, desde, hasta, tipo);
 }
 
 bool PFCierresPorNumero(const std::string& desde, const std::string& hasta,
                         const std::string& tipo) {
-    return EjecutarAuditoria(kCmdAuditoriaNumeros, 4, desde, hasta, tipo);
+    return EjecutarAuditoria(kCmdAuditoriaNumeros, kAnchoNumeroZ, desde, hasta, tipo);
 }
 
 bool PFEstadoOK() {

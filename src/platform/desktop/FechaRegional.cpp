@@ -1,24 +1,79 @@
 #include "FechaRegional.h"
 
 #include <QDate>
+#include <QRegularExpression>
 
 namespace cotelor {
 
+namespace {
+
+enum class Orden { DiaMesAnio, MesDiaAnio, AnioMesDia };
+
+// The order of day, month and year in the locale's short date format. Without a
+// regional setting, or with a format that does not show all three, the day
+// comes first, as in Argentina.
+Orden OrdenDe(const QLocale& locale) {
+    if (locale.language() == QLocale::C) return Orden::DiaMesAnio;
+    const QString formato = locale.dateFormat(QLocale::ShortFormat);
+    const qsizetype dia = formato.indexOf(QLatin1Char('d'));
+    const qsizetype mes = formato.indexOf(QLatin1Char('M'));
+    const qsizetype anio = formato.indexOf(QLatin1Char('y'));
+    if (dia < 0 || mes < 0 || anio < 0) return Orden::DiaMesAnio;
+    if (anio < mes && mes < dia) return Orden::AnioMesDia;
+    if (mes < dia) return Orden::MesDiaAnio;
+    return Orden::DiaMesAnio;
+}
+
+// Two digits are a year of this century; four are the year itself.
+int Anio(const QString& digitos) {
+    if (digitos.size() == 2) return 2000 + digitos.toInt();
+    if (digitos.size() == 4) return digitos.toInt();
+    return 0;
+}
+
+}  // namespace
+
 std::optional<std::string> FechaAAMMDD(const QString& texto, const QLocale& locale) {
-    const QString limpio = texto.trimmed();
-    if (limpio.isEmpty()) return std::nullopt;
+    // Three groups of digits, one separator used twice.
+    static const QRegularExpression forma(
+        QStringLiteral("^(\\d{1,4})([/.-])(\\d{1,2})\\2(\\d{1,4})$"));
+    const QRegularExpressionMatch partes = forma.match(texto.trimmed());
+    if (!partes.hasMatch()) return std::nullopt;
+    const QString primera = partes.captured(1);
+    const QString segunda = partes.captured(3);
+    const QString tercera = partes.captured(4);
 
-    QDate fecha;
-    if (locale.language() != QLocale::C) fecha = locale.toDate(limpio, QLocale::ShortFormat);
-    for (const char* formato : {"d/M/yyyy", "d/M/yy", "yyyy-MM-dd"}) {
-        if (fecha.isValid()) break;
-        fecha = QDate::fromString(limpio, QString::fromLatin1(formato));
+    int anio = 0, mes = 0, dia = 0;
+    if (primera.size() == 4) {
+        anio = primera.toInt();
+        mes = segunda.toInt();
+        dia = tercera.toInt();
+    } else {
+        if (primera.size() > 2) return std::nullopt;
+        switch (OrdenDe(locale)) {
+            case Orden::DiaMesAnio:
+                dia = primera.toInt();
+                mes = segunda.toInt();
+                anio = Anio(tercera);
+                break;
+            case Orden::MesDiaAnio:
+                mes = primera.toInt();
+                dia = segunda.toInt();
+                anio = Anio(tercera);
+                break;
+            case Orden::AnioMesDia:
+                if (tercera.size() > 2) return std::nullopt;
+                anio = Anio(primera);
+                mes = segunda.toInt();
+                dia = tercera.toInt();
+                break;
+        }
     }
-    if (!fecha.isValid()) return std::nullopt;
+    const QDate fecha(anio, mes, dia);
+    if (anio == 0 || !fecha.isValid()) return std::nullopt;
 
-    const int anio = ((fecha.year() % 100) + 100) % 100;
     return QStringLiteral("%1%2%3")
-        .arg(anio, 2, 10, QLatin1Char('0'))
+        .arg(fecha.year() % 100, 2, 10, QLatin1Char('0'))
         .arg(fecha.month(), 2, 10, QLatin1Char('0'))
         .arg(fecha.day(), 2, 10, QLatin1Char('0'))
         .toStdString();

@@ -76,7 +76,7 @@ void ManejadorTeclas::ProcesarTecla(const QVariant& tecla) {
     if (tecla.toInt() != kVkReturn) return;
     // Enter behaves as Tab: the focused field hands the focus on along the
     // window's tab order.
-    QWidget* foco = QApplication::focusWidget();
+    QWidget* foco = ventana_ != nullptr ? ventana_->focusWidget() : QApplication::focusWidget();
     if (foco == nullptr) return;
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
     QApplication::sendEvent(foco, &tab);

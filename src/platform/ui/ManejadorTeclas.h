@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPointer>
 #include <QVariant>
+#include <QWidget>
 #include <QtGlobal>
 
 class QLineEdit;
@@ -34,6 +36,10 @@ int TeclaQt(qint16 codigoVirtual);
 // because the key itself has already moved on.
 class ManejadorTeclas {
   public:
+    // `ventana`: the window whose fields it serves. Enter moves that window's
+    // focus even when the window is not the active one (as on an X display
+    // without a window manager, where no window ever is).
+    explicit ManejadorTeclas(QWidget* ventana = nullptr) : ventana_(ventana) {}
     virtual ~ManejadorTeclas() = default;
 
     // Non-zero when ProcesarTecla wants the key.
@@ -41,6 +47,9 @@ class ManejadorTeclas {
     virtual void ProcesarTecla(const QVariant& tecla);
     // May replace the character code; 0 drops the key.
     virtual void ProcesarCaracter(QLineEdit*& caja, qint16& caracter);
+
+  private:
+    QPointer<QWidget> ventana_;
 };
 
 }  // namespace cotelor
