@@ -1,7 +1,9 @@
 #include "Argumentos.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
 #include <QStringList>
+#include <cstdio>
 
 namespace cotelor {
 
@@ -19,6 +21,17 @@ std::string ComoSeEscribio(const std::vector<std::string>& args, const QString& 
     return (nombre.size() == 1 ? "-" : "--") + buscado;
 }
 
+// AAAA-MM, month 01 to 12.
+std::optional<std::chrono::year_month> LeerMes(const QString& texto) {
+    static const QRegularExpression forma(QStringLiteral("^([1-9]\\d{3})-(\\d{2})$"));
+    const QRegularExpressionMatch partes = forma.match(texto);
+    if (!partes.hasMatch()) return std::nullopt;
+    const std::chrono::year_month mes{std::chrono::year{partes.captured(1).toInt()},
+                                      std::chrono::month{partes.captured(2).toUInt()}};
+    if (!mes.ok()) return std::nullopt;
+    return mes;
+}
+
 }  // namespace
 
 std::variant<Argumentos, ErrorDeUso> LeerArgumentos(const std::vector<std::string>& args) {
@@ -33,7 +46,11 @@ std::variant<Argumentos, ErrorDeUso> LeerArgumentos(const std::vector<std::strin
     const QCommandLineOption simulador(QStringLiteral("simulador"), {});
     const QCommandLineOption puerto(QStringLiteral("puerto"), {}, QStringLiteral("DISPOSITIVO"));
     const QCommandLineOption parametros(QStringLiteral("parametros"), {}, QStringLiteral("TEXTO"));
-    parser.addOptions({ayuda, version, resumido, traza, json, simulador, puerto, parametros});
+    const QCommandLineOption mes(QStringLiteral("mes"), {}, QStringLiteral("AAAA-MM"));
+    const QCommandLineOption mesAnterior(QStringLiteral("mes-anterior"), {});
+    const QCommandLineOption registro(QStringLiteral("registro"), {}, QStringLiteral("ARCHIVO"));
+    parser.addOptions({ayuda, version, resumido, traza, json, simulador, puerto, parametros, mes,
+                       mesAnterior, registro});
 
     QStringList lista{QStringLiteral("cotelor-cli")};
     for (const std::string& arg : args) lista << QString::fromLocal8Bit(arg.c_str());
@@ -68,6 +85,11 @@ std::variant<Argumentos, ErrorDeUso> LeerArgumentos(const std::vector<std::strin
     }
     if (parser.isSet(parametros))
         a.parametros = parser.value(parametros).toLocal8Bit().toStdString();
+    if (parser.isSet(registro)) {
+        const QString valor = parser.value(registro);
+        if (valor.isEmpty()) return ErrorDeUso{"el archivo de --registro está vacío"};
+        a.registro = valor.toLocal8Bit().toStdString();
+    }
 
     if (a.simulador && a.puerto)
         return ErrorDeUso{"--puerto y --simulador no pueden usarse juntas"};
@@ -76,17 +98,47 @@ std::variant<Argumentos, ErrorDeUso> LeerArgumentos(const std::vector<std::strin
     a.comando = posicionales[0].toLocal8Bit().toStdString();
     if (a.comando != "fechas" && a.comando != "numeros")
         return ErrorDeUso{"comando desconocido: " + a.comando + " (se espera fechas o numeros)"};
+
+    // A month replaces DESDE and HASTA.
+    if (parser.isSet(mes) && parser.isSet(mesAnterior))
+        return ErrorDeUso{"--mes y --mes-anterior no pueden usarse juntas"};
+    if (parser.isSet(mes) || parser.isSet(mesAnterior)) {
+        const std::string opcion = parser.isSet(mes) ? "--mes" : "--mes-anterior";
+        if (a.comando != "fechas") return ErrorDeUso{opcion + " sólo vale con el comando fechas"};
+        if (posicionales.size() != 1)
+            return ErrorDeUso{opcion + " reemplaza a DESDE y HASTA: no se dan juntos"};
+        a.mesAnterior = parser.isSet(mesAnterior);
+        if (parser.isSet(mes)) {
+            a.mes = LeerMes(parser.value(mes));
+            if (!a.mes)
+                return ErrorDeUso{"--mes espera un mes como AAAA-MM (por ejemplo 2024-02): \"" +
+                                  parser.value(mes).toLocal8Bit().toStdString() + "\""};
+        }
+        return a;
+    }
     if (posicionales.size() != 3)
         return ErrorDeUso{"el comando " + a.comando +
                           " lleva dos valores, DESDE y HASTA (se dieron " +
-                          std::to_string(posicionales.size() - 1) + ")"};
+                          std::to_string(posicionales.size() - 1) + ")" +
+                          (a.comando == "fechas" ? ", o --mes AAAA-MM o --mes-anterior" : "")};
     a.desde = posicionales[1].toLocal8Bit().toStdString();
     a.hasta = posicionales[2].toLocal8Bit().toStdString();
     return a;
 }
 
+std::pair<std::string, std::string> RangoDelMes(std::chrono::year_month mes) {
+    const auto texto = [](std::chrono::year_month_day dia) {
+        char fecha[16];
+        std::snprintf(fecha, sizeof fecha, "%04d-%02u-%02u", static_cast<int>(dia.year()),
+                      static_cast<unsigned>(dia.month()), static_cast<unsigned>(dia.day()));
+        return std::string(fecha);
+    };
+    return {texto(mes / std::chrono::day{1}), texto(mes / std::chrono::last)};
+}
+
 std::string TextoDeAyuda(const std::string& dispositivoPorDefecto) {
     return "Uso: cotelor-cli fechas DESDE HASTA [opciones]\n"
+           "     cotelor-cli fechas (--mes AAAA-MM | --mes-anterior) [opciones]\n"
            "     cotelor-cli numeros DESDE HASTA [opciones]\n"
            "\n"
            "Pide a la impresora fiscal que imprima su informe de auditoría de cierres Z.\n"
@@ -114,6 +166,12 @@ std::string TextoDeAyuda(const std::string& dispositivoPorDefecto) {
            "                        en hexadecimal\n"
            "  --json                escribe el resultado en stdout como un objeto JSON\n"
            "  --simulador           usa el simulador de impresora incorporado\n"
+           "  --mes AAAA-MM         con fechas, en lugar de DESDE y HASTA: el mes entero,\n"
+           "                        del primer al último día\n"
+           "  --mes-anterior        con fechas, en lugar de DESDE y HASTA: el mes anterior\n"
+           "                        al de hoy en el calendario de la computadora\n"
+           "  --registro ARCHIVO    agrega al ARCHIVO una línea JSON por pedido; si no se\n"
+           "                        puede escribir, no se envía nada (estado 64)\n"
            "  --help                muestra esta ayuda\n"
            "  --version             muestra la versión\n"
            "\n"
@@ -122,7 +180,8 @@ std::string TextoDeAyuda(const std::string& dispositivoPorDefecto) {
            "  1   la impresora respondió, pero su estado indica un error\n"
            "  2   falló la comunicación (sin respuesta, NAK, respuesta rechazada, puerto\n"
            "      cerrado)\n"
-           "  64  error de uso o fecha inválida (no se envía nada)\n"
+           "  64  error de uso, fecha o número inválido, o registro que no se puede\n"
+           "      escribir (no se envía nada)\n"
            "  70  falla interna\n";
 }
 

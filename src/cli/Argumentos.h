@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -21,6 +23,11 @@ struct Argumentos {
     bool simulador = false;
     std::optional<std::string> puerto;
     std::string parametros = kParametrosPorDefecto;
+    // fechas for a whole month instead of DESDE and HASTA: the one given, or
+    // the one before today's.
+    std::optional<std::chrono::year_month> mes;
+    bool mesAnterior = false;
+    std::optional<std::string> registro;  // --registro ARCHIVO
 };
 
 struct ErrorDeUso {
@@ -30,6 +37,10 @@ struct ErrorDeUso {
 // Reads the command line (without the program name): the command and its two
 // values as positional arguments, options anywhere. "--" ends the options.
 std::variant<Argumentos, ErrorDeUso> LeerArgumentos(const std::vector<std::string>& args);
+
+// The first and last day of the month as yyyy-mm-dd, the date form read alike
+// under every regional setting.
+std::pair<std::string, std::string> RangoDelMes(std::chrono::year_month mes);
 
 std::string TextoDeAyuda(const std::string& dispositivoPorDefecto);
 

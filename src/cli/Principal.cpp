@@ -1,5 +1,6 @@
 #include "Principal.h"
 
+#include <QDate>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +16,8 @@
 #include "Consola.h"
 #include "FechaRegional.h"
 #include "Parametros.h"
+#include "ProveedorIdentidad.h"
+#include "Registro.h"
 #include "SimuladorIncorporado.h"
 #include "VinculoEnlace.h"
 #include "pfComandos.h"
@@ -87,13 +90,28 @@ std::vector<std::string> CamposEnviados() {
     return campos;
 }
 
-int Ejecutar(const EntornoCli& e, const Argumentos& a, QJsonObject& json) {
+// The month before today's.
+std::chrono::year_month MesAnterior(const EntornoCli& e) {
+    using namespace std::chrono;
+    year_month_day hoy = e.hoy.value_or(year_month_day{});
+    if (!e.hoy) {
+        const QDate fecha = QDate::currentDate();
+        hoy = year{fecha.year()} / month{static_cast<unsigned>(fecha.month())} /
+              day{static_cast<unsigned>(fecha.day())};
+    }
+    return hoy.year() / hoy.month() - months{1};
+}
+
+int Ejecutar(const EntornoCli& e, const Argumentos& a, QJsonObject& json,
+             PedidoRegistrado& pedido) {
     json[QStringLiteral("command")] = QString::fromStdString(a.comando);
 
     // The values are checked before the port is touched: one that the printer
     // would not get as written sends nothing.
     std::string desde = a.desde;
     std::string hasta = a.hasta;
+    if (a.mes || a.mesAnterior)
+        std::tie(desde, hasta) = RangoDelMes(a.mes.value_or(MesAnterior(e)));
     const std::string tipo = a.resumido ? "T" : "D";
     if (a.comando == "fechas") {
         for (auto [campo, texto] : {std::pair{"Desde", &desde}, std::pair{"Hasta", &hasta}}) {
@@ -132,6 +150,7 @@ int Ejecutar(const EntornoCli& e, const Argumentos& a, QJsonObject& json) {
         }
     }
     json[QStringLiteral("port")] = QString::fromLocal8Bit(dispositivo.c_str());
+    pedido.puerto = dispositivo;
 
     PlataformaConsola plataforma(e.errores, e.escalaReloj);
     FormularioConsola formulario(dispositivo, a.traza ? e.errores : nullptr);
@@ -150,6 +169,7 @@ int Ejecutar(const EntornoCli& e, const Argumentos& a, QJsonObject& json) {
                                           : PFCierresPorNumero(desde, hasta, tipo);
     // The request as it went on the wire: the fields the command built.
     const std::vector<std::string> campos = CamposEnviados();
+    pedido.campos = campos;
     if (campos.size() == 3) {
         json[QStringLiteral("from")] = Latin1(campos[0]);
         json[QStringLiteral("to")] = Latin1(campos[1]);
@@ -168,6 +188,8 @@ int Ejecutar(const EntornoCli& e, const Argumentos& a, QJsonObject& json) {
 
     json[QStringLiteral("printerStatus")] = Latin1(pfRespuesta[1]);
     json[QStringLiteral("fiscalStatus")] = Latin1(pfRespuesta[2]);
+    pedido.estadoImpresora = pfRespuesta[1];
+    pedido.estadoFiscal = pfRespuesta[2];
     QJsonArray cajas;
     for (const auto& caja : plataforma.Cajas())
         cajas.append(QJsonObject{{QStringLiteral("title"), Latin1(caja.titulo)},
@@ -182,6 +204,9 @@ int Principal(const std::vector<std::string>& args, const EntornoCli& e) {
     const bool conJson = std::find(args.begin(), args.end(), "--json") != args.end();
     QJsonObject json;
     int codigo = 0;
+    Registro registro;
+    bool registrando = false;
+    PedidoRegistrado pedido;
     try {
         const auto leidos = LeerArgumentos(args);
         if (const auto* error = std::get_if<ErrorDeUso>(&leidos)) {
@@ -198,9 +223,23 @@ int Principal(const std::vector<std::string>& args, const EntornoCli& e) {
                 case Argumentos::Accion::Version:
                     std::fprintf(e.salida, "cotelor-cli %s\n", COTELOR_VERSION);
                     return 0;
-                case Argumentos::Accion::Ejecutar:
-                    codigo = Ejecutar(e, a, json);
+                case Argumentos::Accion::Ejecutar: {
+                    // The log is opened before anything is sent: a log that
+                    // cannot be written stops the request.
+                    if (a.registro && !registro.Abrir(*a.registro)) {
+                        Decir(e, "no se puede escribir en el registro «" + *a.registro + "» (" +
+                                     registro.Error() + "); no se envió nada a la impresora");
+                        json[QStringLiteral("error")] = QStringLiteral("registro");
+                        codigo = kSalidaUso;
+                        break;
+                    }
+                    registrando = a.registro.has_value();
+                    pedido.hora = HoraLocalIso();
+                    pedido.puesto = ProveedorIdentidad().Identidad();
+                    pedido.comando = a.comando;
+                    codigo = Ejecutar(e, a, json, pedido);
                     break;
+                }
             }
         }
     } catch (const std::exception& falla) {
@@ -211,6 +250,9 @@ int Principal(const std::vector<std::string>& args, const EntornoCli& e) {
         Decir(e, "falla interna desconocida, la operación se interrumpió");
         codigo = kSalidaFalla;
     }
+    if (registrando && !registro.Agregar(pedido, codigo))
+        Decir(e,
+              "no se pudo agregar la línea de este pedido al registro (" + registro.Error() + ")");
     if (conJson) {
         json[QStringLiteral("ok")] = codigo == 0;
         json[QStringLiteral("exitCode")] = codigo;

@@ -1,17 +1,22 @@
 #pragma once
 
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace cotelor {
 
-// What one run of the command line writes to, and how fast its clock runs
-// (1 in the program; tests pass more to get through a silence quickly).
+// What one run of the command line writes to, how fast its clock runs (1 in
+// the program; tests pass more to get through a silence quickly), and which
+// day is today for --mes-anterior (empty in the program: the computer's
+// calendar; tests name a day).
 struct EntornoCli {
     std::FILE* salida = stdout;
     std::FILE* errores = stderr;
     double escalaReloj = 1.0;
+    std::optional<std::chrono::year_month_day> hoy{};
 };
 
 // The whole program after its application object: reads the arguments

@@ -4,10 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <chrono>
 #include <cstdio>
+#include <optional>
 
 #include "Principal.h"
 #include "PuertoQt.h"
@@ -236,7 +243,50 @@ INSTANTIATE_TEST_SUITE_P(
                 {"numeros", "1", "2", "--parametros", "9600, n,8,1"},
                 0,
                 {"aviso: parámetros de línea rechazados"},
-                1}),
+                1},
+        // A month replaces DESDE and HASTA: 0x3A, FS 240201, FS 240229, FS D.
+        CasoCli{"MesDeFebreroBisiesto",
+                Con(Escenario::Normal),
+                {"fechas", "--mes", "2024-02", "--traza"},
+                0,
+                {"3A 1C FS 32 34 30 32 30 31 1C FS 32 34 30 32 32 39 1C FS 44 03 ETX"},
+                1},
+        CasoCli{"MesConDesdeYHasta",
+                Con(Escenario::Normal),
+                {"fechas", "1/2/2024", "29/2/2024", "--mes", "2024-02"},
+                64,
+                {"--mes reemplaza a DESDE y HASTA"},
+                0},
+        CasoCli{"MesAnteriorConDesde",
+                Con(Escenario::Normal),
+                {"fechas", "1/2/2024", "--mes-anterior"},
+                64,
+                {"--mes-anterior reemplaza a DESDE y HASTA"},
+                0},
+        CasoCli{"MesYMesAnterior",
+                Con(Escenario::Normal),
+                {"fechas", "--mes", "2024-02", "--mes-anterior"},
+                64,
+                {"--mes y --mes-anterior no pueden usarse juntas"},
+                0},
+        CasoCli{"MesConNumeros",
+                Con(Escenario::Normal),
+                {"numeros", "--mes-anterior"},
+                64,
+                {"--mes-anterior sólo vale con el comando fechas"},
+                0},
+        CasoCli{"MesTrece",
+                Con(Escenario::Normal),
+                {"fechas", "--mes", "2024-13"},
+                64,
+                {"--mes espera un mes como AAAA-MM"},
+                0},
+        CasoCli{"MesSinCero",
+                Con(Escenario::Normal),
+                {"fechas", "--mes", "2024-2"},
+                64,
+                {"--mes espera un mes como AAAA-MM"},
+                0}),
     [](const auto& p) { return std::string(p.param.nombre); });
 
 TEST(Cli, SilencioTerminaEnElPlazoConElCambioDeComunicacion) {
@@ -350,6 +400,183 @@ TEST(Cli, SimuladorIncorporado) {
                              QStringLiteral("31/3/2021"), QStringLiteral("--simulador")});
     EXPECT_EQ(s.codigo, 0) << s.err;
     EXPECT_NE(s.out.find("aceptó"), std::string::npos) << s.out;
+}
+
+// The lines of a --registro file, each parsed as a JSON object.
+std::vector<QJsonObject> LineasDelRegistro(const QString& ruta) {
+    QFile archivo(ruta);
+    std::vector<QJsonObject> lineas;
+    if (!archivo.open(QIODevice::ReadOnly)) return lineas;
+    const QByteArray texto = archivo.readAll();
+    EXPECT_TRUE(texto.endsWith('\n')) << texto.toStdString();
+    for (const QByteArray& linea : texto.split('\n')) {
+        if (linea.isEmpty()) continue;
+        QJsonParseError error{};
+        lineas.push_back(QJsonDocument::fromJson(linea, &error).object());
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << linea.toStdString();
+    }
+    return lineas;
+}
+
+QJsonArray Campos(std::initializer_list<const char*> campos) {
+    QJsonArray a;
+    for (const char* c : campos) a.append(QLatin1String(c));
+    return a;
+}
+
+struct CasoMes {
+    const char* nombre;
+    std::vector<std::string> args;
+    std::optional<std::chrono::year_month_day> hoy;
+    QJsonArray campos;  // as they go on the wire
+};
+
+void PrintTo(const CasoMes& c, std::ostream* os) {
+    *os << c.nombre;
+}
+
+class CliMesTest : public ::testing::TestWithParam<CasoMes> {};
+
+// In-process, so "today" can be any day.
+TEST_P(CliMesTest, PideElMesEntero) {
+    using namespace std::chrono;
+    const CasoMes& c = GetParam();
+    sim::SimuladorEnHilo impresora(Con(Escenario::Normal));
+    const std::string dispositivo = impresora.Iniciar();
+    ASSERT_FALSE(dispositivo.empty());
+    QTemporaryDir carpeta;
+    const QString registro = carpeta.filePath(QStringLiteral("cierres.log"));
+
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--puerto", dispositivo, "--registro", registro.toStdString()});
+    EntornoCli entorno{std::tmpfile(), std::tmpfile(), 1.0, c.hoy};
+    const int codigo = Principal(args, entorno);
+    const std::string errores = Contenido(entorno.errores);
+    std::fclose(entorno.salida);
+
+    EXPECT_EQ(codigo, 0) << errores;
+    EXPECT_EQ(impresora.Tramas(), 1);
+    const std::vector<QJsonObject> lineas = LineasDelRegistro(registro);
+    ASSERT_EQ(lineas.size(), 1u);
+    EXPECT_EQ(lineas[0][QStringLiteral("fields")], QJsonValue(c.campos));
+}
+
+constexpr std::chrono::year_month_day Dia(int anio, unsigned mes, unsigned dia) {
+    return std::chrono::year{anio} / std::chrono::month{mes} / std::chrono::day{dia};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CliMesTest,
+    ::testing::Values(
+        CasoMes{"FebreroBisiesto",
+                {"fechas", "--mes", "2024-02"},
+                {},
+                Campos({"240201", "240229", "D"})},
+        CasoMes{
+            "FebreroComun", {"fechas", "--mes", "2023-02"}, {}, Campos({"230201", "230228", "D"})},
+        CasoMes{
+            "FebreroDe2000", {"fechas", "--mes", "2000-02"}, {}, Campos({"000201", "000229", "D"})},
+        CasoMes{
+            "AbrilTiene30", {"fechas", "--mes", "2021-04"}, {}, Campos({"210401", "210430", "D"})},
+        CasoMes{"DiciembreResumido",
+                {"fechas", "--resumido", "--mes", "2021-12"},
+                {},
+                Campos({"211201", "211231", "T"})},
+        CasoMes{"AnteriorEnEneroEsDiciembrePasado",
+                {"fechas", "--mes-anterior"},
+                Dia(2024, 1, 15),
+                Campos({"231201", "231231", "D"})},
+        CasoMes{"AnteriorAFinDeMarzoBisiesto",
+                {"fechas", "--mes-anterior", "--resumido"},
+                Dia(2024, 3, 31),
+                Campos({"240201", "240229", "T"})},
+        CasoMes{"AnteriorAlPrimeroDeMarzoComun",
+                {"fechas", "--mes-anterior"},
+                Dia(2023, 3, 1),
+                Campos({"230201", "230228", "D"})}),
+    [](const auto& p) { return std::string(p.param.nombre); });
+
+// Two programs logging to the same file at once: each adds one whole line, and
+// what was there stays.
+TEST(Cli, DosPedidosAgreganUnaLineaCadaUno) {
+    sim::SimuladorEnHilo normal(Con(Escenario::Normal));
+    sim::SimuladorEnHilo conError(Con(Escenario::Normal, "0600", "8000"));
+    const std::string dispositivoA = normal.Iniciar();
+    const std::string dispositivoB = conError.Iniciar();
+    ASSERT_FALSE(dispositivoA.empty());
+    ASSERT_FALSE(dispositivoB.empty());
+    QTemporaryDir carpeta;
+    const QString registro = carpeta.filePath(QStringLiteral("cierres.log"));
+    {
+        QFile previo(registro);
+        ASSERT_TRUE(previo.open(QIODevice::WriteOnly));
+        previo.write("{\"previo\":true}\n");
+    }
+
+    QProcess a, b;
+    a.start(QStringLiteral(COTELOR_CLI),
+            {QStringLiteral("fechas"), QStringLiteral("--mes"), QStringLiteral("2024-02"),
+             QStringLiteral("--resumido"), QStringLiteral("--puerto"),
+             QString::fromStdString(dispositivoA), QStringLiteral("--registro"), registro});
+    b.start(QStringLiteral(COTELOR_CLI),
+            {QStringLiteral("numeros"), QStringLiteral("7"), QStringLiteral("0009"),
+             QStringLiteral("--puerto"), QString::fromStdString(dispositivoB),
+             QStringLiteral("--registro"), registro});
+    ASSERT_TRUE(a.waitForFinished(30000));
+    ASSERT_TRUE(b.waitForFinished(30000));
+    EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardError().toStdString();
+    EXPECT_EQ(b.exitCode(), 1);
+
+    const std::vector<QJsonObject> lineas = LineasDelRegistro(registro);
+    ASSERT_EQ(lineas.size(), 3u);
+    EXPECT_EQ(lineas[0], (QJsonObject{{QStringLiteral("previo"), true}}));
+    // The two new lines in either order.
+    const bool fechasPrimero = lineas[1][QStringLiteral("command")] == QStringLiteral("fechas");
+    const QJsonObject& fechas = lineas[fechasPrimero ? 1 : 2];
+    const QJsonObject& numeros = lineas[fechasPrimero ? 2 : 1];
+
+    const QRegularExpression hora(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$"));
+    for (const QJsonObject& l : {fechas, numeros}) {
+        EXPECT_TRUE(hora.match(l[QStringLiteral("time")].toString()).hasMatch())
+            << l[QStringLiteral("time")].toString().toStdString();
+        EXPECT_EQ(l[QStringLiteral("workstation")], QJsonValue(QSysInfo::machineHostName()));
+    }
+    EXPECT_EQ(fechas, (QJsonObject{{QStringLiteral("time"), fechas[QStringLiteral("time")]},
+                                   {QStringLiteral("workstation"), QSysInfo::machineHostName()},
+                                   {QStringLiteral("port"), QString::fromStdString(dispositivoA)},
+                                   {QStringLiteral("command"), QStringLiteral("fechas")},
+                                   {QStringLiteral("fields"), Campos({"240201", "240229", "T"})},
+                                   {QStringLiteral("result"), QStringLiteral("aceptado")},
+                                   {QStringLiteral("printerStatus"), QStringLiteral("0600")},
+                                   {QStringLiteral("fiscalStatus"), QStringLiteral("0600")},
+                                   {QStringLiteral("exitCode"), 0}}));
+    EXPECT_EQ(numeros[QStringLiteral("port")], QJsonValue(QString::fromStdString(dispositivoB)));
+    EXPECT_EQ(numeros[QStringLiteral("fields")], QJsonValue(Campos({"7", "0009", "D"})));
+    EXPECT_EQ(numeros[QStringLiteral("result")], QJsonValue(QStringLiteral("error-fiscal")));
+    EXPECT_EQ(numeros[QStringLiteral("fiscalStatus")], QJsonValue(QStringLiteral("8000")));
+    EXPECT_EQ(numeros[QStringLiteral("exitCode")], QJsonValue(1));
+}
+
+// A log that cannot be written stops the request before anything is sent.
+TEST(Cli, RegistroQueNoSePuedeEscribirNoEnviaNada) {
+    QTemporaryDir carpeta;
+    for (const QString& registro :
+         {carpeta.filePath(QStringLiteral("no-existe/cierres.log")), carpeta.path()}) {
+        sim::SimuladorEnHilo impresora(Con(Escenario::Normal));
+        const std::string dispositivo = impresora.Iniciar();
+        ASSERT_FALSE(dispositivo.empty());
+        const Salida s = Correr({QStringLiteral("fechas"), QStringLiteral("--mes-anterior"),
+                                 QStringLiteral("--puerto"), QString::fromStdString(dispositivo),
+                                 QStringLiteral("--registro"), registro});
+        EXPECT_EQ(s.codigo, 64) << registro.toStdString();
+        EXPECT_NE(
+            s.err.find("no se puede escribir en el registro «" + registro.toStdString() + "»"),
+            std::string::npos)
+            << s.err;
+        EXPECT_NE(s.err.find("no se envió nada a la impresora"), std::string::npos) << s.err;
+        EXPECT_EQ(impresora.Tramas(), 0);
+    }
 }
 
 TEST(Cli, AyudaYVersion) {

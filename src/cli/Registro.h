@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QFile>
+#include <string>
+#include <vector>
+
+namespace cotelor {
+
+// One request as the log of --registro keeps it.
+struct PedidoRegistrado {
+    std::string hora;     // local time with its offset from UTC, ISO 8601
+    std::string puesto;   // the workstation's name
+    std::string comando;  // "fechas" or "numeros"
+    std::string puerto;
+    std::vector<std::string> campos;  // the command's fields as they went on the wire
+    std::string estadoImpresora;
+    std::string estadoFiscal;
+};
+
+// The log of --registro: one JSON line per request. The file is opened for
+// appending before anything is sent, and each line goes out in one write, so
+// the lines of programs logging to the same file at once never interleave.
+class Registro {
+  public:
+    // Opens (or creates) the file for appending; false with the reason in Error().
+    bool Abrir(const std::string& ruta);
+    std::string Error() const;
+    // Appends the request's line with its exit status; false if it was not written whole.
+    bool Agregar(const PedidoRegistrado& pedido, int codigo);
+
+  private:
+    QFile archivo_;
+};
+
+// This moment on the computer's clock, local time with its offset.
+std::string HoraLocalIso();
+
+}  // namespace cotelor
