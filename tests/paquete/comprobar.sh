@@ -29,6 +29,7 @@ fi
 
 # Depends come from dpkg-shlibdeps, never typed in debian/control.
 campo() { dpkg-deb -f "$deb" "$1"; }
+antes=$fallos
 depende=$(campo Depends)
 for biblioteca in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6; do
     sed 's/, /\n/g' <<<"$depende" |
@@ -40,24 +41,26 @@ declarado=$(sed -n '/^Package: cotelor/,/^$/s/^Depends: *//p' "$raiz/debian/cont
     mal "debian/control escribe dependencias a mano: $declarado"
 [ "$(campo Recommends)" = "fonts-liberation2, fonts-wine" ] ||
     mal "Recommends: «$(campo Recommends)»"
-[ $fallos -eq 0 ] && ok "Depends: $depende"
+[ $fallos -eq $antes ] && ok "Depends: $depende"
 
 # The window looks for its skins in its own folder (the link resolved) followed
 # by the skin table's paths.
 dpkg-deb -x "$deb" "$tmp/raiz"
+antes=$fallos
 programa=$(readlink -f "$tmp/raiz/usr/bin/cotelor")
 [ "$programa" = "$tmp/raiz/usr/libexec/cotelor/cotelor" ] || mal "/usr/bin/cotelor apunta a $programa"
 for skin in Vista.cjstyles WinXP.Luna.cjstyles WinXP.Royale.cjstyles iTunes/Normalitunes.ini \
     iTunes/Normal.qss Office2007.cjstyles; do
     [ -f "$(dirname "$programa")/Styles/$skin" ] || mal "la ventana no encuentra Styles/$skin"
 done
-ok "Styles junto al programa de la ventana"
+[ $fallos -eq $antes ] && ok "Styles junto al programa de la ventana"
 
+antes=$fallos
 for programa in cotelor cotelor-cli cotelor-simulador; do
     version=$("$tmp/raiz/usr/bin/$programa" --version 2>&1) || mal "$programa --version: $version"
     [ "$version" = "$programa $(campo Version)" ] || mal "$programa --version dice «$version»"
 done
-ok "los tres programas responden --version"
+[ $fallos -eq $antes ] && ok "los tres programas responden --version"
 
 if appstreamcli validate-tree --no-net "$tmp/raiz" >"$tmp/appstream" 2>&1; then
     ok "AppStream"
