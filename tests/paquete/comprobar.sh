@@ -57,8 +57,9 @@ done
 
 antes=$fallos
 for programa in cotelor cotelor-cli cotelor-simulador; do
-    version=$("$tmp/raiz/usr/bin/$programa" --version 2>&1) || mal "$programa --version: $version"
-    [ "$version" = "$programa $(campo Version)" ] || mal "$programa --version dice «$version»"
+    version=$("$tmp/raiz/usr/bin/$programa" --version 2>"$tmp/errores") || true
+    [ "$version" = "$programa $(campo Version)" ] ||
+        mal "$programa --version dice «$version»: $(cat "$tmp/errores")"
 done
 [ $fallos -eq $antes ] && ok "los tres programas responden --version"
 
