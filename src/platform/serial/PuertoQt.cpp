@@ -166,15 +166,20 @@ bool PuertoQt::Output(const std::string& datos) {
     CerrarSiHuboFallo();
     if (!puerto_.isOpen()) return false;
     const auto n = static_cast<qint64>(datos.size());
-    if (puerto_.write(datos.data(), n) != n) return false;
+    bool escrito = puerto_.write(datos.data(), n) == n;
     // Push the bytes to the driver now instead of on a later event-loop pass:
     // the printer's reply clock starts when the frame is on the line. Bounded by
     // the time the frame takes at the line rate, plus a second.
     const int limite = static_cast<int>(1000 + n * 11 * 1000 / std::max(ajustes_.baudios, 1));
-    while (puerto_.isOpen() && puerto_.bytesToWrite() > 0) {
+    while (escrito && puerto_.isOpen() && puerto_.bytesToWrite() > 0) {
         if (!puerto_.waitForBytesWritten(limite)) break;
     }
-    return puerto_.isOpen() && puerto_.bytesToWrite() == 0;
+    escrito = escrito && puerto_.isOpen() && puerto_.bytesToWrite() == 0;
+    // What is left of a frame reported as failed must not reach the printer on a
+    // later pass of the event loop: it could still print a report the user was
+    // told had failed. Both our buffer and the driver's are emptied.
+    if (!escrito && puerto_.isOpen()) puerto_.clear(QSerialPort::Output);
+    return escrito;
 }
 
 void PuertoQt::EsperarEntrada(std::chrono::microseconds limite) {
