@@ -6,6 +6,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <climits>
+#include <utility>
+
+#include "AjustesTomados.h"
 
 namespace cotelor {
 
@@ -73,7 +76,13 @@ bool PuertoQt::Settings(const std::string& texto) {
     // QSerialPort would fail every later open.
     if (nuevos->bitsParada == BitsParada::UnoYMedio) return false;
 #endif
-    if (!Aplicar(*nuevos)) {
+    if (!puerto_.isOpen()) {
+        // Only the open can tell whether the line takes them (SetPortOpen).
+        Aplicar(*nuevos);
+        pedidos_ = nuevos;
+        return true;
+    }
+    if (!Aplicar(*nuevos) || !AjustesTomados(puerto_, *nuevos)) {
         Aplicar(ajustes_);
         return false;
     }
@@ -92,7 +101,24 @@ bool PuertoQt::SetPortOpen(bool abrir) {
         return true;
     }
     if (puerto_.isOpen()) return true;
-    if (!puerto_.open(QIODevice::ReadWrite)) {
+    bool abierto = puerto_.open(QIODevice::ReadWrite);
+    if (pedidos_) {
+        // Settings given while closed come into force only if the line takes them:
+        // a driver may refuse them in the open, or open and silently keep what it
+        // can do. Either way the previous ones stay, as with an unacceptable text,
+        // and the port opens with them.
+        const Parametros pedidos = *std::exchange(pedidos_, std::nullopt);
+        if (abierto && AjustesTomados(puerto_, pedidos)) {
+            ajustes_ = pedidos;
+        } else {
+            Aplicar(ajustes_);
+            if (!abierto) {
+                puerto_.clearError();
+                abierto = puerto_.open(QIODevice::ReadWrite);
+            }
+        }
+    }
+    if (!abierto) {
         ClasificarFallo();
         return false;
     }

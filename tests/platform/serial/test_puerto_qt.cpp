@@ -197,6 +197,48 @@ TEST(PuertoQtLleno, UnaTramaQueNoTerminoDeSalirNoSaleDespues) {
               "006B");
 }
 
+// Settings a pseudo-terminal does not take: it runs 8 bits without parity whatever
+// it is asked, and says nothing about it.
+class AjustesNoTomados : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(AjustesNoTomados, DejanLosAnterioresAlAbrirYConElPuertoAbierto) {
+    Pty pty;
+    ASSERT_FALSE(pty.Esclavo().empty());
+    PuertoQt puerto(pty.Esclavo());
+    const Parametros anteriores{1200, Paridad::Ninguna, 8, BitsParada::Dos};
+    ASSERT_TRUE(puerto.Settings("1200,n,8,2"));
+    ASSERT_TRUE(puerto.SetPortOpen(true)) << puerto.UltimoFalloTexto();
+    ASSERT_EQ(puerto.Ajustes(), anteriores);
+
+    // Given while the port is closed: only the open can tell.
+    puerto.SetPortOpen(false);
+    EXPECT_TRUE(puerto.Settings(GetParam()));
+    EXPECT_TRUE(puerto.SetPortOpen(true)) << puerto.UltimoFalloTexto();
+    EXPECT_EQ(puerto.Ajustes(), anteriores);
+    ASSERT_TRUE(puerto.Output("abc"));
+    EXPECT_EQ(pty.Leer(3), "abc");
+
+    // The next open works, and still with the previous settings.
+    puerto.SetPortOpen(false);
+    EXPECT_TRUE(puerto.SetPortOpen(true));
+    EXPECT_EQ(puerto.Ajustes(), anteriores);
+
+    // Given while the port is open: refused at once.
+    EXPECT_FALSE(puerto.Settings(GetParam()));
+    EXPECT_EQ(puerto.Ajustes(), anteriores);
+    EXPECT_TRUE(puerto.PortOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, AjustesNoTomados,
+                         ::testing::Values("1200,e,8,2", "1200,o,8,2", "1200,m,8,2", "1200,s,8,2",
+                                           "1200,n,7,2", "1200,n,6,2", "1200,n,5,2"),
+                         [](const auto& p) {
+                             std::string n = p.param;
+                             for (char& c : n)
+                                 if (c == ',') c = '_';
+                             return n;
+                         });
+
 TEST(PuertoQtCerrado, EsperaTodoElTiempoYNoEscribe) {
     PuertoQt puerto("/dev/cotelor-no-existe");
     QElapsedTimer t;
@@ -210,9 +252,11 @@ TEST(PuertoQtCerrado, EsperaTodoElTiempoYNoEscribe) {
 
 TEST(PuertoQtCerrado, DispositivoAusente) {
     PuertoQt puerto("/dev/cotelor-no-existe");
+    EXPECT_TRUE(puerto.Settings("1200,n,8,2"));
     EXPECT_FALSE(puerto.SetPortOpen(true));
     EXPECT_EQ(puerto.UltimoFallo(), FalloApertura::Ausente);
     EXPECT_FALSE(puerto.UltimoFalloTexto().empty());
+    EXPECT_EQ(puerto.Ajustes(), Parametros{}) << "no line took the new settings";
 }
 
 TEST(PuertoQtCerrado, PermisoDenegado) {
