@@ -18,6 +18,8 @@ class PuertoQt final : public PuertoSerie {
     PuertoQt(const PuertoQt&) = delete;
     PuertoQt& operator=(const PuertoQt&) = delete;
 
+    // On a closed port the text is only read; whether the line takes it shows at
+    // the open (see SetPortOpen). On an open port it is applied and read back.
     bool Settings(const std::string& texto) override;
     bool PortOpen() const override;
     bool SetPortOpen(bool abrir) override;

@@ -167,11 +167,11 @@ TEST(PuertoQtLleno, UnaTramaQueNoTerminoDeSalirNoSaleDespues) {
     ASSERT_GE(relleno, 0);
     PuertoQt puerto(pty.Esclavo());
     ASSERT_TRUE(puerto.SetPortOpen(true)) << puerto.UltimoFalloTexto();
-    // Full once the line has taken nothing for a fifth of a second (the kernel
-    // moves bytes between its buffers on its own time, freeing room after a refusal).
+    // Full once the line has taken nothing for 300 ms (the kernel moves bytes
+    // between its buffers on its own time, freeing room after a refusal).
     const std::string bloque(4096, 'x');
     pollfd listo{relleno, POLLOUT, 0};
-    while (poll(&listo, 1, 200) > 0) {
+    while (poll(&listo, 1, 300) > 0) {
         if (write(relleno, bloque.data(), bloque.size()) < 0) {
             ASSERT_EQ(errno, EAGAIN);
         }
