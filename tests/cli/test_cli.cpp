@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                 0},
         CasoCli{"ParametrosRechazados",
                 Con(Escenario::Normal),
-                {"numeros", "1", "2", "--parametros", "9600, n,8,1"},
+                {"numeros", "1", "2", "--parametros", "9600,x,8,1"},
                 0,
                 {"aviso: parámetros de línea rechazados"},
                 1},
@@ -338,6 +338,10 @@ TEST_P(CliJsonTest, UnObjetoEnStdout) {
     EXPECT_EQ(o[QStringLiteral("ok")], QJsonValue(c.ok));
     EXPECT_EQ(o[QStringLiteral("exitCode")], QJsonValue(c.salida));
     EXPECT_EQ(o[QStringLiteral("command")], QJsonValue(QStringLiteral("numeros")));
+    // Each value of the request in its own field.
+    EXPECT_EQ(o[QStringLiteral("from")], QJsonValue(QStringLiteral("1")));
+    EXPECT_EQ(o[QStringLiteral("to")], QJsonValue(QStringLiteral("9")));
+    EXPECT_EQ(o[QStringLiteral("type")], QJsonValue(QStringLiteral("D")));
     EXPECT_EQ(o[QStringLiteral("printerStatus")], QJsonValue(QLatin1String(c.impresoraEsperada)));
     EXPECT_EQ(o[QStringLiteral("fiscalStatus")], QJsonValue(QLatin1String(c.fiscalEsperado)));
 }

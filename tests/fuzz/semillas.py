@@ -38,6 +38,12 @@ semillas = {
     "nak": entrada(0x3B, SEC, NUM, [(2, bytes([NAK]), False)]),
     "silencio": entrada(0x3B, SEC, NUM, []),
     "ocupado": entrada(0x3B, SEC, NUM, [(8, bytes([DC2]), False)] * 4 + [(8, ok, False)]),
+    # DC2 every half second for twelve seconds inside the body, then between ETX
+    # and the checksum: each stretches its stage's deadline past the first ten seconds.
+    "ocupado_cuerpo": entrada(0x3B, SEC, NUM, [(1, ok[:4], False)] + [(8, bytes([DC2]), False)] * 24 +
+                              [(8, ok[4:], False)]),
+    "ocupado_checksum": entrada(0x3B, SEC, NUM, [(1, ok[:-4], False)] +
+                                [(8, bytes([DC2]), False)] * 24 + [(8, ok[-4:], False)]),
     "basura_previa": entrada(0x3B, SEC, NUM, [(1, b"\x00\xff\r", False), (1, ok, False)]),
     "basura_junto": entrada(0x3B, SEC, NUM, [(1, b"\x00\xff\r" + ok, False)]),
     "checksum_malo": entrada(0x3B, SEC, NUM, [(1, ok[:-1] + b"0", False)]),

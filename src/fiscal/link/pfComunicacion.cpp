@@ -109,7 +109,9 @@ void PFMuestraError(const std::string& mensaje) {
 
 bool PFEnviaPaquete(int comando, const std::string& datos) {
     bool rechazado = false;
-    if (comando > 127) {
+    // A code outside 0..127 would go out as some other byte; a negative one is
+    // refused with the same box as one that is too large.
+    if (comando < 0 || comando > 127) {
         MsgBox(" Valor de Comando muy Grande", kTituloAplicacion);
         rechazado = true;
     }

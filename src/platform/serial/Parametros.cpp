@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <vector>
 
 namespace cotelor {
@@ -12,6 +13,11 @@ namespace {
 constexpr std::array kBaudios{110,  300,   600,   1200,  2400,  4800,
                               9600, 14400, 19200, 38400, 57600, 115200};
 
+bool Blanco(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The comma-separated fields, each without the blanks around it.
 std::vector<std::string> Partir(const std::string& texto) {
     std::vector<std::string> partes(1);
     for (char c : texto) {
@@ -20,18 +26,23 @@ std::vector<std::string> Partir(const std::string& texto) {
         else
             partes.back() += c;
     }
+    for (std::string& parte : partes) {
+        const auto inicio = std::find_if_not(parte.begin(), parte.end(), Blanco);
+        const auto fin = std::find_if_not(parte.rbegin(), parte.rend(), Blanco).base();
+        parte = inicio < fin ? std::string(inicio, fin) : std::string();
+    }
     return partes;
 }
 
-// Digits only: no sign, no blanks, no leading zero, at most six digits.
+// Digits only: no sign, no inner blank, no leading zero; a value beyond int is
+// refused, never wrapped into another one.
 std::optional<int> Entero(const std::string& texto) {
-    if (texto.empty() || texto.size() > 6 || (texto[0] == '0' && texto.size() > 1))
+    if (texto.empty() || (texto[0] == '0' && texto.size() > 1) ||
+        !std::all_of(texto.begin(), texto.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     int valor = 0;
-    for (char c : texto) {
-        if (c < '0' || c > '9') return std::nullopt;
-        valor = valor * 10 + (c - '0');
-    }
+    const auto [fin, error] = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
+    if (error != std::errc() || fin != texto.data() + texto.size()) return std::nullopt;
     return valor;
 }
 

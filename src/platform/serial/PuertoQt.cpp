@@ -6,6 +6,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <climits>
+#include <utility>
+
+#include "AjustesTomados.h"
 
 namespace cotelor {
 
@@ -73,7 +76,13 @@ bool PuertoQt::Settings(const std::string& texto) {
     // QSerialPort would fail every later open.
     if (nuevos->bitsParada == BitsParada::UnoYMedio) return false;
 #endif
-    if (!Aplicar(*nuevos)) {
+    if (!puerto_.isOpen()) {
+        // Only the open can tell whether the line takes them (SetPortOpen).
+        Aplicar(*nuevos);
+        pedidos_ = nuevos;
+        return true;
+    }
+    if (!Aplicar(*nuevos) || !AjustesTomados(puerto_, *nuevos)) {
         Aplicar(ajustes_);
         return false;
     }
@@ -92,7 +101,24 @@ bool PuertoQt::SetPortOpen(bool abrir) {
         return true;
     }
     if (puerto_.isOpen()) return true;
-    if (!puerto_.open(QIODevice::ReadWrite)) {
+    bool abierto = puerto_.open(QIODevice::ReadWrite);
+    if (pedidos_) {
+        // Settings given while closed come into force only if the line takes them:
+        // a driver may refuse them in the open, or open and silently keep what it
+        // can do. Either way the previous ones stay, as with an unacceptable text,
+        // and the port opens with them.
+        const Parametros pedidos = *std::exchange(pedidos_, std::nullopt);
+        if (abierto && AjustesTomados(puerto_, pedidos)) {
+            ajustes_ = pedidos;
+        } else {
+            Aplicar(ajustes_);
+            if (!abierto) {
+                puerto_.clearError();
+                abierto = puerto_.open(QIODevice::ReadWrite);
+            }
+        }
+    }
+    if (!abierto) {
         ClasificarFallo();
         return false;
     }
@@ -166,15 +192,20 @@ bool PuertoQt::Output(const std::string& datos) {
     CerrarSiHuboFallo();
     if (!puerto_.isOpen()) return false;
     const auto n = static_cast<qint64>(datos.size());
-    if (puerto_.write(datos.data(), n) != n) return false;
+    bool escrito = puerto_.write(datos.data(), n) == n;
     // Push the bytes to the driver now instead of on a later event-loop pass:
     // the printer's reply clock starts when the frame is on the line. Bounded by
     // the time the frame takes at the line rate, plus a second.
     const int limite = static_cast<int>(1000 + n * 11 * 1000 / std::max(ajustes_.baudios, 1));
-    while (puerto_.isOpen() && puerto_.bytesToWrite() > 0) {
+    while (escrito && puerto_.isOpen() && puerto_.bytesToWrite() > 0) {
         if (!puerto_.waitForBytesWritten(limite)) break;
     }
-    return puerto_.isOpen() && puerto_.bytesToWrite() == 0;
+    escrito = escrito && puerto_.isOpen() && puerto_.bytesToWrite() == 0;
+    // What is left of a frame reported as failed must not reach the printer on a
+    // later pass of the event loop: it could still print a report the user was
+    // told had failed. Both our buffer and the driver's are emptied.
+    if (!escrito && puerto_.isOpen()) puerto_.clear(QSerialPort::Output);
+    return escrito;
 }
 
 void PuertoQt::EsperarEntrada(std::chrono::microseconds limite) {

@@ -2,6 +2,7 @@
 
 #include <QSerialPort>
 #include <QString>
+#include <optional>
 
 #include "Parametros.h"
 #include "PuertoSerie.h"
@@ -17,6 +18,8 @@ class PuertoQt final : public PuertoSerie {
     PuertoQt(const PuertoQt&) = delete;
     PuertoQt& operator=(const PuertoQt&) = delete;
 
+    // On a closed port the text is only read; whether the line takes it shows at
+    // the open (see SetPortOpen). On an open port it is applied and read back.
     bool Settings(const std::string& texto) override;
     bool PortOpen() const override;
     bool SetPortOpen(bool abrir) override;
@@ -28,6 +31,7 @@ class PuertoQt final : public PuertoSerie {
     std::string UltimoFalloTexto() const override { return falloTexto_; }
 
     const std::string& Dispositivo() const { return dispositivo_; }
+    // The settings in force: the last ones the line took (the default until then).
     const Parametros& Ajustes() const { return ajustes_; }
 
   private:
@@ -38,6 +42,8 @@ class PuertoQt final : public PuertoSerie {
 
     std::string dispositivo_;
     Parametros ajustes_;
+    // Given while the port was closed: in force only once an open shows the line takes them.
+    std::optional<Parametros> pedidos_;
     QSerialPort puerto_;
     bool cerrarPendiente_ = false;
     FalloApertura fallo_ = FalloApertura::Ninguno;

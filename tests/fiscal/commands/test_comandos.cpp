@@ -64,6 +64,7 @@ TEST(Comandos, EstadoDeLaRespuesta) {
         {" 0600 ", " 8000 ", false},
         {"", "", true},
         {"zz", "8g", true},     // reading stops at the first non-hex digit: 8 -> bit 15 clear
+        {"0", "1 8000", true},  // and at an inner blank: 1, not 18000
         {"0", "18000", false},  // longer words keep their low bits
         {"0", "f000", false},
     };

@@ -2,7 +2,7 @@
 // on a pseudo-terminal, the printer drawing a fault per frame from a seeded
 // generator. Every outcome must be the one its fault calls for, every command
 // must put exactly one frame on the line, and memory and descriptors must stay
-// flat once warmed up.
+// flat once warmed up. The first wrong outcome stops the run.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include "AbrirPuerto.h"
 #include "EnlacePty.h"
@@ -91,16 +90,16 @@ TEST(Carga, MilesDeIntercambiosConFallosAlAzar) {
 
     EnlacePty enlace(dispositivo);
     std::map<Escenario, int> vistos;
-    std::map<Escenario, int> fallos;
-    std::ostringstream primeros;
-    int tramasDeMas = 0;
     const int calentamiento = total / 2;
     long rssTrasCalentar = 0;
     long fdTrasCalentar = 0;
     QElapsedTimer reloj;
     reloj.start();
 
-    for (int i = 0; i < total; ++i) {
+    // The first wrong outcome ends the run: with a fault that makes every exchange
+    // wait out its deadline, going on would take hours and say nothing more.
+    int hechos = 0;
+    for (; hechos < total; ++hechos) {
         enlace.plataforma.cajas.clear();
         // As the window does before every command: settings again, close, open.
         AbrirPuertoConAjustes(enlace.puerto, kAjustes);
@@ -112,7 +111,6 @@ TEST(Carga, MilesDeIntercambiosConFallosAlAzar) {
 
         const Escenario e = impresora.UltimoEscenario();
         ++vistos[e];
-        if (impresora.Tramas() != tramasAntes + 1) ++tramasDeMas;
         const Esperado esperado = EsperadoPara(e);
         bool bien = ok == esperado.ok && enlace.plataforma.cajas == esperado.cajas;
         if (esperado.ok)
@@ -127,21 +125,23 @@ TEST(Carga, MilesDeIntercambiosConFallosAlAzar) {
             bien = bien && Avance(secuenciaAntes, pfNumeroSecuencia) == (dos ? 2 : 1);
         }
         bien = bien && pfNumeroSecuencia >= 32 && pfNumeroSecuencia <= 127;
-        if (!bien && fallos[e]++ < 3)
-            primeros << "exchange " << i << " (" << sim::NombreDeEscenario(e) << "): result " << ok
-                     << ", " << enlace.plataforma.cajas.size() << " boxes, slot 0 \""
-                     << pfRespuesta[0] << "\"\n";
-        if (i + 1 == calentamiento) {
+        const int tramas = impresora.Tramas() - tramasAntes;
+        if (!bien || tramas != 1) {
+            ADD_FAILURE() << "exchange " << hechos << " (" << sim::NombreDeEscenario(e)
+                          << "): result " << ok << ", " << enlace.plataforma.cajas.size()
+                          << " boxes, slot 0 \"" << pfRespuesta[0] << "\", sequence "
+                          << secuenciaAntes << " -> " << pfNumeroSecuencia << ", " << tramas
+                          << " frames on the line";
+            break;
+        }
+        if (hechos + 1 == calentamiento) {
             rssTrasCalentar = RssBytes();
             fdTrasCalentar = Descriptores();
         }
     }
+    if (hechos < total) return;
     const long crecimiento = RssBytes() - rssTrasCalentar;
 
-    int totalFallos = 0;
-    for (const auto& [e, n] : fallos) totalFallos += n;
-    EXPECT_EQ(totalFallos, 0) << primeros.str();
-    EXPECT_EQ(tramasDeMas, 0) << "commands that did not put exactly one frame on the line";
     EXPECT_EQ(impresora.Tramas(), total);
     EXPECT_EQ(Descriptores(), fdTrasCalentar);
     if (total >= 1000) {

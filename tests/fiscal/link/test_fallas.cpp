@@ -66,6 +66,24 @@ TEST(Fallas, LaImpresoraSeVaAMitadDeRespuestaYVuelve) {
     EXPECT_EQ(impresora.Tramas(), 2);
 }
 
+TEST(Fallas, AjustesQueLaLineaNoTomaDejanLosAnterioresYElComandoSale) {
+    // A pseudo-terminal runs 8 bits without parity whatever it is asked: the
+    // settings stay as they were, from the first open on, and every command goes out.
+    sim::SimuladorEnHilo impresora;
+    const std::string dispositivo = impresora.Iniciar();
+    ASSERT_FALSE(dispositivo.empty()) << impresora.Error();
+    EnlacePty enlace(dispositivo);
+    for (int vez = 1; vez <= 2; ++vez) {
+        enlace.plataforma.cajas.clear();
+        AbrirPuertoConAjustes(enlace.puerto, "9600,e,7,1");
+        ASSERT_TRUE(enlace.puerto.PortOpen()) << vez << ": " << enlace.puerto.UltimoFalloTexto();
+        EXPECT_EQ(enlace.puerto.Ajustes(), Parametros{}) << vez;
+        EXPECT_TRUE(PFCierresPorNumero("1", "5", "T")) << vez;
+        EXPECT_TRUE(enlace.plataforma.cajas.empty()) << vez;
+    }
+    EXPECT_EQ(impresora.Tramas(), 2);
+}
+
 // Root opens any device whatever its mode; for the permission case the open is
 // made as an unprivileged user (real and effective ids both, as a user's program
 // would have them; the saved id lets the test become root again).

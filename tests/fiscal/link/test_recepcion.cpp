@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <functional>
 
 #include "Falsos.h"
@@ -46,6 +47,7 @@ struct Caso {
     int avanceSecuencia;  // after the one of the frame itself
     bool hubo;            // pfHuboRespuesta afterwards
     std::vector<std::string> cajas = {};
+    double fin = -1;  // when given: the clock at the end, in seconds after the frame
 };
 
 std::string Ok(const std::string& trama) {
@@ -54,6 +56,26 @@ std::string Ok(const std::string& trama) {
 
 std::string ConCrc(const std::string& cuerpo, const std::string& crc) {
     return kStx + cuerpo + kEtx + crc;
+}
+
+// The checksum digits of a reply body, worked out here rather than by the link's
+// own helper, so a fault in that helper cannot hide itself.
+std::string CrcPropio(const std::string& cuerpo) {
+    unsigned long suma = STX + ETX;
+    for (unsigned char c : cuerpo) suma += c;
+    char digitos[8];
+    std::snprintf(digitos, sizeof digitos, "%04lX", suma % 65536);
+    return digitos;
+}
+
+// DC2 once a second for twelve seconds, each stretching the deadline of the stage
+// it falls in; the stage began 0.1 s after the frame, so its deadline (clock 1010)
+// moves to 1022, which is 21.75 s after the frame.
+std::vector<Rafaga> OcupadoDoceSegundos(const std::string& antes, const std::string& despues) {
+    std::vector<Rafaga> v{{0.1, antes}};
+    for (int i = 1; i <= 12; ++i) v.push_back({1.0 * i, kDc2});
+    v.push_back({21.75, despues});
+    return v;
 }
 
 const std::vector<Caso>& Casos() {
@@ -87,6 +109,46 @@ const std::vector<Caso>& Casos() {
              return v;
          },
          3, pfVerdadero, Caso::Cuerpo, 1, true},
+        {"DC2 en la misma rafaga que la respuesta",
+         [](auto& t) {
+             return std::vector<Rafaga>{{0.1, kDc2 + Ok(t)}};
+         },
+         3, pfVerdadero, Caso::Cuerpo, 1, true},
+        {"respuesta justo en el plazo",  // frame at 1000.25, deadline 1010
+         [](auto& t) {
+             return std::vector<Rafaga>{{9.75, Ok(t)}};
+         },
+         3,
+         pfVerdadero,
+         Caso::Cuerpo,
+         1,
+         true,
+         {},
+         9.75},
+        {"DC2 en el cuerpo mas de diez segundos",
+         [](auto& t) {
+             const std::string r = Ok(t);
+             return OcupadoDoceSegundos(r.substr(0, 4), r.substr(4));
+         },
+         3,
+         pfVerdadero,
+         Caso::Cuerpo,
+         1,
+         true,
+         {},
+         21.75},
+        {"DC2 antes del checksum mas de diez segundos",
+         [](auto& t) {
+             const std::string r = Ok(t);
+             return OcupadoDoceSegundos(r.substr(0, r.size() - 4), r.substr(r.size() - 4));
+         },
+         3,
+         pfVerdadero,
+         Caso::Cuerpo,
+         1,
+         true,
+         {},
+         21.75},
         {"basura en la misma rafaga que la respuesta",
          [](auto& t) {
              return std::vector<Rafaga>{{0.1, "xx" + Ok(t)}};
@@ -123,6 +185,20 @@ const std::vector<Caso>& Casos() {
              return std::vector<Rafaga>{{0.1, Ok(t) + "12"}};
          },
          3, pfNak, Caso::Vacio, 0, false},
+        {"NAK entre los digitos del checksum",
+         [](auto& t) {
+             const std::string c = CuerpoRespuesta(t);
+             const std::string crc = CrcPropio(c);
+             return std::vector<Rafaga>{{0.1, ConCrc(c, crc.substr(0, 2) + kNak + crc.substr(2))}};
+         },
+         3, pfVerdadero, Caso::Cuerpo, 1, true},
+        {"suma del checksum entre 8000 y FFFF",
+         [](auto& t) {
+             // 130 bytes of 0xFF alone add up to 33150: the sum is 0x83C8.
+             const std::string c = CuerpoRespuesta(t) + kFs + std::string(130, '\xFF');
+             return std::vector<Rafaga>{{0.1, ConCrc(c, CrcPropio(c))}};
+         },
+         3, pfVerdadero, Caso::Conservado, 1, true},
         {"ETX entre los digitos del checksum",
          [](auto& t) {
              const std::string c = CuerpoRespuesta(t);
@@ -144,6 +220,12 @@ const std::vector<Caso>& Casos() {
          0,
          false,
          {" String muy Corto "}},
+        {"cuerpo de tres caracteres",  // sequence, command and FS: long enough
+         [](auto& t) {
+             return std::vector<Rafaga>{
+                 {0.1, ConCrc(t.substr(1, 2) + kFs, CrcPropio(t.substr(1, 2) + kFs))}};
+         },
+         3, pfVerdadero, Caso::Conservado, 1, true},
         {"otra secuencia",
          [](auto& t) {
              return std::vector<Rafaga>{{0.1, Trama("!" + CuerpoRespuesta(t).substr(1))}};
@@ -196,6 +278,9 @@ TEST_P(TablaRecepcion, ResultadoRecibidoSecuenciaYRespuesta) {
     for (const auto& caja : b.plataforma.cajas) textos.push_back(caja.texto);
     EXPECT_EQ(textos, c.cajas);
     EXPECT_EQ(b.puerto.tramas.size(), 1u);
+    if (c.fin >= 0) {
+        EXPECT_DOUBLE_EQ(b.plataforma.reloj - t0, c.fin);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Recepcion, TablaRecepcion,
@@ -223,11 +308,17 @@ TEST(Recepcion, PlazoEntreNuevePuntoCincoYDiezPuntoCinco) {
     }
 }
 
-TEST(Recepcion, CadaDC2CorreElPlazoUnSegundo) {
-    Banco b;  // deadline 1010; DC2s at 1001, 1002, 1003 move it to 1013
-    for (int i = 1; i <= 3; ++i) b.puerto.Programar(1000.25 + i, kDc2);
-    EXPECT_EQ(PFEsperaInicio(), pfFalso);
-    EXPECT_NEAR(b.plataforma.reloj, 1013.0, 1e-3);
+TEST(Recepcion, CadaDC2CorreElPlazoUnSegundoEnCadaEtapa) {
+    // Deadline 1010; fifteen DC2s, 0.8 s apart, keep coming after it and move it
+    // to 1025. (A deadline taken afresh at the last DC2 would be 1022.)
+    const std::vector<std::pair<const char*, short (*)()>> etapas = {
+        {"inicio", PFEsperaInicio}, {"cuerpo", PFLeePaquete}, {"checksum", PFControlaCRC}};
+    for (const auto& [nombre, etapa] : etapas) {
+        Banco b;
+        for (int i = 1; i <= 15; ++i) b.puerto.Programar(1000.25 + 0.8 * i, kDc2);
+        EXPECT_EQ(etapa(), pfFalso) << nombre;
+        EXPECT_NEAR(b.plataforma.reloj, 1025.0, 1e-3) << nombre;
+    }
 }
 
 TEST(Recepcion, PlazoVencidoDuranteUnaRafagaVerificaLoRecibido) {

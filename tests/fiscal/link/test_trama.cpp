@@ -32,6 +32,7 @@ TEST(Trama, ChecksumCuatroDigitosMayusculasYVueltaModulo65536) {
         {std::string("\x02\x20\x00\x03", 4), "0025"},  // smallest frame
         {std::string("\x02\x2F\x3B\x1C\x31\x1C\x35\x1C\x54\x03", 10), "017D"},
         {std::string(258, '\xFF'), "00FE"},  // 65790 wraps past 65535
+        {std::string(130, '\xFF'), "817E"},  // 33150: bit 15 is kept
         {std::string(3, '\x55'), "00FF"},
     };
     Banco b;
@@ -70,6 +71,8 @@ TEST(Trama, ComprobacionesDeEnvio) {
     const std::vector<Caso> casos = {
         {"comando 127", 127, "", {}},
         {"comando 128", 128, "", {cmd}},
+        {"comando -1", -1, "", {cmd}},      // would go out as 0xFF
+        {"comando -256", -256, "", {cmd}},  // would go out as 0x00, a valid-looking code
         {"2048 caracteres", 0x3A, kFs + std::string(2047, '1'), {}},
         {"2049 caracteres", 0x3A, kFs + std::string(2048, '1'), {largo}},
         {"sin separador", 0x3A, "1" + kFs, {limitador}},
@@ -110,7 +113,9 @@ TEST(Secuencia, PrimerNumeroSalidaDelAzarYCiclo) {
         double azar;
         short primeraTrama;
     };
-    for (const auto& c : std::vector<Caso>{{0.0, 33}, {0.5, 43}, {0.999999, 52}, {1.0, 52}}) {
+    // The fraction is truncated, never rounded: 0.49 gives 32 + 9, so the first frame carries 42.
+    for (const auto& c :
+         std::vector<Caso>{{0.0, 33}, {0.49, 42}, {0.5, 43}, {0.999999, 52}, {1.0, 52}}) {
         Banco b;
         b.plataforma.aleatorio = c.azar;
         ASSERT_TRUE(PFEnviaPaquete(0x3A, ""));

@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -40,12 +41,12 @@ class Pty {
     void Escribir(const std::string& s) const {
         ASSERT_EQ(write(maestro_, s.data(), s.size()), static_cast<ssize_t>(s.size()));
     }
-    // Everything the port sent, until `n` bytes or a second without input.
-    std::string Leer(std::size_t n) const {
+    // Everything the port sent, until `n` bytes or `silencio` without input.
+    std::string Leer(std::size_t n, std::chrono::milliseconds silencio = 1s) const {
         std::string r;
         char buf[512];
         pollfd p{maestro_, POLLIN, 0};
-        while (r.size() < n && poll(&p, 1, 1000) > 0) {
+        while (r.size() < n && poll(&p, 1, static_cast<int>(silencio.count())) > 0) {
             const ssize_t k = read(maestro_, buf, sizeof buf);
             if (k <= 0) break;
             r.append(buf, static_cast<std::size_t>(k));
@@ -124,6 +125,15 @@ TEST_F(PuertoQtTest, ElOtroExtremoSeVaYElPuertoSeCierraSinGirar) {
     EXPECT_FALSE(puerto.Output("x"));
 }
 
+TEST_F(PuertoQtTest, EscribirJustoTrasElCuelgueFalla) {
+    // The other end hangs up and the write comes before any event-loop pass could
+    // notice: the driver refuses it, and that is a failure, not a frame sent.
+    pty.Cerrar();
+    EXPECT_FALSE(
+        puerto.Output("\x02+;\x03"
+                      "006B"));
+}
+
 TEST_F(PuertoQtTest, PuertoTomadoPorOtroEstaEnUso) {
     PuertoQt otro(pty.Esclavo());
     EXPECT_FALSE(otro.SetPortOpen(true));
@@ -146,6 +156,89 @@ TEST_F(PuertoQtTest, AjustesRechazadosDejanLosAnteriores) {
     EXPECT_EQ(puerto.Ajustes(), (Parametros{9600, Paridad::Ninguna, 8, BitsParada::Uno}));
 }
 
+TEST(PuertoQtLleno, UnaTramaQueNoTerminoDeSalirNoSaleDespues) {
+    // The printer's end stops reading and the line backs up: the frame cannot get
+    // out. Once reported as failed it must never reach the printer later, when the
+    // line drains.
+    Pty pty;
+    ASSERT_FALSE(pty.Esclavo().empty());
+    // A second writer on the line, opened before the port claims it for itself.
+    const int relleno = open(pty.Esclavo().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(relleno, 0);
+    PuertoQt puerto(pty.Esclavo());
+    ASSERT_TRUE(puerto.SetPortOpen(true)) << puerto.UltimoFalloTexto();
+    // Full once the line has taken nothing for 300 ms (the kernel moves bytes
+    // between its buffers on its own time, freeing room after a refusal).
+    const std::string bloque(4096, 'x');
+    pollfd listo{relleno, POLLOUT, 0};
+    while (poll(&listo, 1, 300) > 0) {
+        if (write(relleno, bloque.data(), bloque.size()) < 0) {
+            ASSERT_EQ(errno, EAGAIN);
+        }
+    }
+    close(relleno);
+
+    EXPECT_FALSE(
+        puerto.Output("\x02+;\x1C"
+                      "1\x1C"
+                      "5\x1CT\x03"
+                      "017D"));
+    std::string llegado = pty.Leer(1 << 20, 100ms);
+    puerto.EsperarEntrada(300ms);  // event-loop passes, where a buffered write would go out
+    llegado += pty.Leer(1 << 20, 100ms);
+    EXPECT_EQ(llegado.find_first_not_of('x'), std::string::npos)
+        << "the failed frame reached the printer";
+    EXPECT_TRUE(
+        puerto.Output("\x02+;\x03"
+                      "006B"))
+        << "the line works again";
+    EXPECT_EQ(pty.Leer(8),
+              "\x02+;\x03"
+              "006B");
+}
+
+// Settings a pseudo-terminal does not take: it runs 8 bits without parity whatever
+// it is asked, and says nothing about it.
+class AjustesNoTomados : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(AjustesNoTomados, DejanLosAnterioresAlAbrirYConElPuertoAbierto) {
+    Pty pty;
+    ASSERT_FALSE(pty.Esclavo().empty());
+    PuertoQt puerto(pty.Esclavo());
+    const Parametros anteriores{1200, Paridad::Ninguna, 8, BitsParada::Dos};
+    ASSERT_TRUE(puerto.Settings("1200,n,8,2"));
+    ASSERT_TRUE(puerto.SetPortOpen(true)) << puerto.UltimoFalloTexto();
+    ASSERT_EQ(puerto.Ajustes(), anteriores);
+
+    // Given while the port is closed: only the open can tell.
+    puerto.SetPortOpen(false);
+    EXPECT_TRUE(puerto.Settings(GetParam()));
+    EXPECT_TRUE(puerto.SetPortOpen(true)) << puerto.UltimoFalloTexto();
+    EXPECT_EQ(puerto.Ajustes(), anteriores);
+    ASSERT_TRUE(puerto.Output("abc"));
+    EXPECT_EQ(pty.Leer(3), "abc");
+
+    // The next open works, and still with the previous settings.
+    puerto.SetPortOpen(false);
+    EXPECT_TRUE(puerto.SetPortOpen(true));
+    EXPECT_EQ(puerto.Ajustes(), anteriores);
+
+    // Given while the port is open: refused at once.
+    EXPECT_FALSE(puerto.Settings(GetParam()));
+    EXPECT_EQ(puerto.Ajustes(), anteriores);
+    EXPECT_TRUE(puerto.PortOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, AjustesNoTomados,
+                         ::testing::Values("1200,e,8,2", "1200,o,8,2", "1200,m,8,2", "1200,s,8,2",
+                                           "1200,n,7,2", "1200,n,6,2", "1200,n,5,2"),
+                         [](const auto& p) {
+                             std::string n = p.param;
+                             for (char& c : n)
+                                 if (c == ',') c = '_';
+                             return n;
+                         });
+
 TEST(PuertoQtCerrado, EsperaTodoElTiempoYNoEscribe) {
     PuertoQt puerto("/dev/cotelor-no-existe");
     QElapsedTimer t;
@@ -159,9 +252,11 @@ TEST(PuertoQtCerrado, EsperaTodoElTiempoYNoEscribe) {
 
 TEST(PuertoQtCerrado, DispositivoAusente) {
     PuertoQt puerto("/dev/cotelor-no-existe");
+    EXPECT_TRUE(puerto.Settings("1200,n,8,2"));
     EXPECT_FALSE(puerto.SetPortOpen(true));
     EXPECT_EQ(puerto.UltimoFallo(), FalloApertura::Ausente);
     EXPECT_FALSE(puerto.UltimoFalloTexto().empty());
+    EXPECT_EQ(puerto.Ajustes(), Parametros{}) << "no line took the new settings";
 }
 
 TEST(PuertoQtCerrado, PermisoDenegado) {
