@@ -393,8 +393,11 @@ TEST(Cli, PuertoEnUsoFallaEnseguidaYLoDice) {
 }
 
 TEST(Cli, DispositivoAusenteLoDice) {
-    const Salida s = Correr({QStringLiteral("numeros"), QStringLiteral("1"), QStringLiteral("2"),
-                             QStringLiteral("--puerto"), QStringLiteral("/dev/cotelor-no-existe")});
+    // A name of its own: opening takes a lock file named after the device, and
+    // the serial port's tests, run at the same time, try a missing one too.
+    const Salida s =
+        Correr({QStringLiteral("numeros"), QStringLiteral("1"), QStringLiteral("2"),
+                QStringLiteral("--puerto"), QStringLiteral("/dev/cotelor-cli-no-existe")});
     EXPECT_EQ(s.codigo, 2);
     EXPECT_NE(s.err.find("el dispositivo no existe"), std::string::npos) << s.err;
 }
