@@ -85,9 +85,10 @@ QStringList NombresCandado(const QString& ruta) {
 }
 
 std::optional<Poseedor> LeerCandado(const QByteArray& contenido) {
-    // Old HDB locks hold the pid as a binary int of the machine's byte order.
+    // Old HDB locks hold the pid as a binary int of the machine's byte order;
+    // the text forms are printable throughout.
     if (contenido.size() == 4 && !std::all_of(contenido.begin(), contenido.end(), [](char c) {
-            return (c >= '0' && c <= '9') || c == ' ' || c == '\n';
+            return (c >= ' ' && c <= '~') || c == '\n';
         })) {
         qint32 pid = 0;
         std::memcpy(&pid, contenido.constData(), sizeof pid);
