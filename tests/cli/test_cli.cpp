@@ -6,18 +6,17 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <cstdio>
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QJsonArray>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <cstdio>
 
 #include "EleccionPuerto.h"
 #include "PeerTcp.h"
@@ -437,10 +436,10 @@ TEST(CliRed, PorSer2netConTraza) {
     ASSERT_FALSE(dispositivo.empty());
     prueba::Ser2net servidor(dispositivo);
     ASSERT_TRUE(servidor.Iniciar()) << servidor.Error();
-    const Salida s = Correr({QStringLiteral("fechas"), QStringLiteral("1/3/2021"),
-                             QStringLiteral("31/3/2021"), QStringLiteral("--traza"),
-                             QStringLiteral("--puerto"),
-                             QString::fromStdString(servidor.Direccion())});
+    const Salida s =
+        Correr({QStringLiteral("fechas"), QStringLiteral("1/3/2021"), QStringLiteral("31/3/2021"),
+                QStringLiteral("--traza"), QStringLiteral("--puerto"),
+                QString::fromStdString(servidor.Direccion())});
     EXPECT_EQ(s.codigo, 0) << s.err;
     EXPECT_NE(s.err.find("los fija el servidor"), std::string::npos) << s.err;
     EXPECT_NE(s.err.find("3A 1C FS 32 31 30 33 30 31"), std::string::npos) << s.err;
@@ -461,12 +460,13 @@ TEST(CliEleccion, ElPuertoGuardadoSinPuertoEnLaLinea) {
     EXPECT_EQ(Principal({"numeros", "1", "2", "--json"}, entorno), 0);
     const std::string salida = Contenido(entorno.salida);
     Contenido(entorno.errores);
-    EXPECT_EQ(Json(salida)[QStringLiteral("port")], QJsonValue(QString::fromStdString(dispositivo)));
+    EXPECT_EQ(Json(salida)[QStringLiteral("port")],
+              QJsonValue(QString::fromStdString(dispositivo)));
     EXPECT_EQ(impresora.Tramas(), 1);
 
     EntornoCli otro{std::tmpfile(), std::tmpfile(), 1.0, {carpeta.path().toStdString()}};
-    EXPECT_EQ(Principal({"numeros", "1", "2", "--json", "--puerto", "/dev/cotelor-no-existe"}, otro),
-              2);
+    EXPECT_EQ(
+        Principal({"numeros", "1", "2", "--json", "--puerto", "/dev/cotelor-no-existe"}, otro), 2);
     Contenido(otro.errores);
     EXPECT_EQ(Json(Contenido(otro.salida))[QStringLiteral("port")],
               QJsonValue(QStringLiteral("/dev/cotelor-no-existe")));
@@ -497,7 +497,8 @@ TEST(CliEleccion, ElProgramaLeeLaCarpetaDelUsuario) {
                       QLatin1String(kArchivoEleccion)))
         GTEST_SKIP() << "el directorio de los programas tiene su propia elección";
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    EXPECT_EQ(Json(salida)[QStringLiteral("port")], QJsonValue(QString::fromStdString(dispositivo)));
+    EXPECT_EQ(Json(salida)[QStringLiteral("port")],
+              QJsonValue(QString::fromStdString(dispositivo)));
     EXPECT_EQ(impresora.Tramas(), 1);
 }
 
