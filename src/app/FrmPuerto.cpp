@@ -14,7 +14,7 @@ namespace cotelor {
 
 namespace {
 
-enum Columna { kColPuerto, kColDescripcion, kColEstable, kColEstado };
+enum Columna { kColPuerto, kColEstado, kColDescripcion, kColEstable };
 
 QString Descripcion(const InfoPuerto& p) {
     QStringList partes;
@@ -22,6 +22,14 @@ QString Descripcion(const InfoPuerto& p) {
     if (!p.fabricante.isEmpty() && p.fabricante != p.descripcion) partes << p.fabricante;
     if (!p.numeroSerie.isEmpty()) partes << QStringLiteral("serie %1").arg(p.numeroSerie);
     return partes.join(QStringLiteral(", "));
+}
+
+// The list keeps to one short line; the remedy goes below it.
+QString EstadoBreve(const InfoPuerto& p) {
+    if (p.estado == EstadoPuerto::Permiso)
+        return QStringLiteral("permiso denegado (grupo %1)")
+            .arg(p.grupo.isEmpty() ? QStringLiteral("?") : p.grupo);
+    return TextoEstado(p);
 }
 
 }  // namespace
@@ -42,13 +50,18 @@ FrmPuerto::FrmPuerto(const std::string& actual, OrigenPuerto origen, EleccionPue
 
     lista_ = new QTreeWidget(this);
     lista_->setObjectName(QStringLiteral("ListaPuertos"));
-    lista_->setHeaderLabels({QStringLiteral("Puerto"), QStringLiteral("Descripción"),
-                             QStringLiteral("Ruta estable"), QStringLiteral("Estado")});
+    lista_->setHeaderLabels({QStringLiteral("Puerto"), QStringLiteral("Estado"),
+                             QStringLiteral("Descripción"), QStringLiteral("Ruta estable")});
     lista_->setRootIsDecorated(false);
     lista_->setAllColumnsShowFocus(true);
     lista_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    lista_->setMinimumSize(560, 140);
+    lista_->setMinimumSize(720, 140);
     columna->addWidget(lista_);
+    auto* detalle = new QLabel(this);
+    detalle->setObjectName(QStringLiteral("LblDetalle"));
+    detalle->setWordWrap(true);
+    detalle->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    columna->addWidget(detalle);
 
     auto* etiqueta =
         new QLabel(QStringLiteral("&Dispositivo o dirección de red (tcp://equipo:puerto):"), this);
@@ -91,8 +104,10 @@ FrmPuerto::FrmPuerto(const std::string& actual, OrigenPuerto origen, EleccionPue
     connect(actualizar, &QPushButton::clicked, this, &FrmPuerto::Actualizar);
     connect(botones, &QDialogButtonBox::rejected, this, &QDialog::reject);
     // Picking a port writes its stable name, which survives re-plugging.
-    connect(lista_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    connect(lista_, &QTreeWidget::currentItemChanged, this, [this, detalle](QTreeWidgetItem* item) {
+        detalle->clear();
         if (item == nullptr) return;
+        detalle->setText(item->toolTip(kColEstado));
         const QString estable = item->text(kColEstable);
         direccion_->setText(estable.isEmpty() ? item->text(kColPuerto) : estable);
     });
@@ -109,8 +124,8 @@ void FrmPuerto::Actualizar() {
         item->setText(kColPuerto, p.ruta);
         item->setText(kColDescripcion, Descripcion(p));
         item->setText(kColEstable, p.rutaEstable);
-        item->setText(kColEstado, TextoEstado(p));
-        item->setToolTip(kColEstado, TextoEstado(p));
+        item->setText(kColEstado, EstadoBreve(p));
+        item->setToolTip(kColEstado, QStringLiteral("%1: %2").arg(p.ruta, TextoEstado(p)));
     }
     if (puertos.empty()) {
         auto* item = new QTreeWidgetItem(lista_);

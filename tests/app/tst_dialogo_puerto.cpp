@@ -106,13 +106,18 @@ class PruebaDialogoPuerto : public QObject {
         auto* lista = d->findChild<QTreeWidget*>(QStringLiteral("ListaPuertos"));
         QCOMPARE(lista->topLevelItemCount(), 2);
         QCOMPARE(lista->topLevelItem(0)->text(0), usb.ruta);
-        QCOMPARE(lista->topLevelItem(0)->text(1), usb.descripcion);
-        QCOMPARE(lista->topLevelItem(0)->text(2), usb.rutaEstable);
-        QCOMPARE(lista->topLevelItem(0)->text(3),
+        QCOMPARE(lista->topLevelItem(0)->text(2), usb.descripcion);
+        QCOMPARE(lista->topLevelItem(0)->text(3), usb.rutaEstable);
+        QCOMPARE(lista->topLevelItem(0)->text(1),
                  QStringLiteral("en uso por el proceso 4321 (ser2net)"));
-        QVERIFY(lista->topLevelItem(1)->text(3).contains(QStringLiteral("grupo dialout")));
+        QCOMPARE(lista->topLevelItem(1)->text(1),
+                 QStringLiteral("permiso denegado (grupo dialout)"));
 
+        // The chosen port's state in full, the remedy included.
         lista->setCurrentItem(lista->topLevelItem(1));
+        QVERIFY(d->findChild<QLabel*>(QStringLiteral("LblDetalle"))
+                    ->text()
+                    .contains(QStringLiteral("usermod -aG dialout")));
         auto* campo = d->findChild<QLineEdit*>(QStringLiteral("TxtPuerto"));
         QCOMPARE(campo->text(), s0.ruta);
         lista->setCurrentItem(lista->topLevelItem(0));
