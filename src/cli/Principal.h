@@ -12,6 +12,9 @@ struct EntornoCli {
     std::FILE* salida = stdout;
     std::FILE* errores = stderr;
     double escalaReloj = 1.0;
+    // Folders of the workstation's saved port choice; empty: the usual ones
+    // (beside the window's program, then the user's configuration folder).
+    std::vector<std::string> carpetasEleccion{};
 };
 
 // The whole program after its application object: reads the arguments
