@@ -20,6 +20,7 @@
 #include "ListaPuertos.h"
 #include "Parametros.h"
 #include "ProveedorIdentidad.h"
+#include "PuertoQt.h"
 #include "SimuladorIncorporado.h"
 #include "VinculoEnlace.h"
 #include "pfComandos.h"
@@ -192,6 +193,14 @@ int Ejecutar(const EntornoCli& e, const Argumentos& a, QJsonObject& json) {
                           ": la velocidad, la paridad y los bits los fija el servidor; los "
                           "parámetros de línea sólo se validan");
     AbrirPuertoConAjustes(puerto, a.parametros);
+    // A serial line may open and keep what it can do instead of what was asked.
+    if (const auto* serie = dynamic_cast<const PuertoQt*>(&formulario.Puerto());
+        serie != nullptr && puerto.PortOpen()) {
+        const std::optional<Parametros> pedidos = LeerParametros(a.parametros);
+        if (pedidos && !(*pedidos == serie->Ajustes()))
+            Decir(e, "aviso: la línea no toma los parámetros \"" + a.parametros + "\"; siguen \"" +
+                         TextoDeParametros(serie->Ajustes()) + "\"");
+    }
     if (!puerto.PortOpen())
         Decir(e, "no se pudo abrir el puerto " + dispositivo + ": " +
                      MotivoDeApertura(puerto, dispositivo));

@@ -248,6 +248,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {"numeros", "1", "2", "--parametros", "9600,x,8,1"},
                 0,
                 {"aviso: parámetros de línea rechazados"},
+                1},
+        // A pseudo-terminal opens with any settings and keeps 8 bits without parity.
+        CasoCli{"ParametrosQueLaLineaNoToma",
+                Con(Escenario::Normal),
+                {"numeros", "1", "2", "--parametros", "9600,e,7,1"},
+                0,
+                {"aviso: la línea no toma los parámetros \"9600,e,7,1\"; siguen \"9600,n,8,1\""},
                 1}),
     [](const auto& p) { return std::string(p.param.nombre); });
 
