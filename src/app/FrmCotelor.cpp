@@ -1,5 +1,6 @@
 #include "FrmCotelor.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -16,7 +17,9 @@
 #include <stdexcept>
 
 #include "AbrirPuerto.h"
+#include "Direcciones.h"
 #include "FechaRegional.h"
+#include "FrmPuerto.h"
 #include "Fuentes.h"
 #include "Parametros.h"
 #include "PlataformaVentana.h"
@@ -114,6 +117,12 @@ FrmCotelor::FrmCotelor(ComponentesVentana componentes, QWidget* parent)
     if (!skin_) skin_ = std::make_unique<SkinFramework>();
     if (componentes_.carpetaPrograma.isEmpty())
         componentes_.carpetaPrograma = QCoreApplication::applicationDirPath();
+    if (!componentes_.crearPuerto)
+        componentes_.crearPuerto = [escala = componentes_.escalaReloj](const std::string& d) {
+            return CrearPuerto(d, escala);
+        };
+    direccionPuerto_ = componentes_.direccionPuerto;
+    origenPuerto_ = componentes_.origenPuerto;
 
     setObjectName(QStringLiteral("FrmCotelor"));
     // A skin's sheet may paint the window's own background.
@@ -126,6 +135,18 @@ FrmCotelor::FrmCotelor(ComponentesVentana componentes, QWidget* parent)
         move(pantalla->availableGeometry().center() - rect().center());
 
     ConstruirControles();
+
+    // The port is chosen from a dialog of its own, so the window's layout stays
+    // as it is: F2 anywhere in the window, or its context menu.
+    auto* puerto = new QAction(QStringLiteral("&Puerto de la impresora..."), this);
+    puerto->setObjectName(QStringLiteral("AccionPuerto"));
+    puerto->setShortcut(QKeySequence(Qt::Key_F2));
+    puerto->setShortcutContext(Qt::WindowShortcut);
+    connect(puerto, &QAction::triggered, this,
+            [this] { Manejar([this] { AbrirDialogoPuerto(); }); });
+    addAction(puerto);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+
     Form_Load();
 }
 
@@ -248,10 +269,63 @@ void FrmCotelor::Form_Load() {
 }
 
 void FrmCotelor::AbrirComm() {
+    // A port chosen while the last request ran takes over now, before this one.
+    if (puertoPendiente_) {
+        const std::string direccion = *puertoPendiente_;
+        puertoPendiente_.reset();
+        try {
+            CambiarPuerto(direccion);
+        } catch (...) {
+        }
+    }
     try {
         AbrirPuertoConAjustes(*puerto_, txtsetting_->text().toStdString());
     } catch (...) {
     }
+}
+
+void FrmCotelor::AbrirDialogoPuerto() {
+    if (dialogoPuerto_) {
+        dialogoPuerto_->raise();
+        dialogoPuerto_->activateWindow();
+        return;
+    }
+    std::unique_ptr<ProveedorIdentidad> proveedor = componentes_.crearIdentidad();
+    if (!proveedor) throw std::runtime_error("no se pudo crear ProveedorIdentidad");
+    const QStringList carpetas = componentes_.carpetasEleccion.isEmpty()
+                                     ? CarpetasDeLaEstacion()
+                                     : componentes_.carpetasEleccion;
+    auto* dialogo = new FrmPuerto(direccionPuerto_, origenPuerto_,
+                                  EleccionPuerto(carpetas, proveedor->Identidad()),
+                                  componentes_.listarPuertos, this);
+    dialogo->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialogo, &QDialog::accepted, this,
+            [this, dialogo] { Manejar([this, dialogo] { UsarPuerto(dialogo->Elegido()); }); });
+    dialogoPuerto_ = dialogo;
+    // Shown without a nested event loop, so a request that is running goes on.
+    dialogo->open();
+}
+
+void FrmCotelor::UsarPuerto(const std::string& direccion) {
+    if (ocupada_) {
+        puertoPendiente_ = direccion;
+        return;
+    }
+    CambiarPuerto(direccion);
+    AbrirComm();
+}
+
+void FrmCotelor::CambiarPuerto(const std::string& direccion) {
+    std::unique_ptr<PuertoSerie> nuevo = componentes_.crearPuerto(direccion);
+    if (!nuevo) throw std::runtime_error("no se pudo crear el puerto " + direccion);
+    // The old port lets its device go before the new one may want the same.
+    try {
+        if (puerto_->PortOpen()) puerto_->SetPortOpen(false);
+    } catch (...) {
+    }
+    puerto_ = std::move(nuevo);
+    direccionPuerto_ = direccion;
+    origenPuerto_ = OrigenPuerto::Guardado;
 }
 
 void FrmCotelor::CargarSkin() {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -9,7 +11,9 @@
 #include <optional>
 #include <string>
 
+#include "EleccionPuerto.h"
 #include "LectorIni.h"
+#include "ListaPuertos.h"
 #include "ManejadorTeclas.h"
 #include "ProveedorIdentidad.h"
 #include "PuertoSerie.h"
@@ -25,6 +29,7 @@ class QRadioButton;
 
 namespace cotelor {
 
+class FrmPuerto;
 class PlataformaVentana;
 
 // What the window is built with. Each outside object can be replaced, so tests
@@ -50,6 +55,17 @@ struct ComponentesVentana {
     // How many times faster than real time the link's clock runs: 1 in the
     // program; tests pass more to get through a silence quickly.
     double escalaReloj = 1.0;
+
+    // The port's address and where it came from, shown by the Puerto dialog.
+    std::string direccionPuerto;
+    OrigenPuerto origenPuerto = OrigenPuerto::PorDefecto;
+    // Makes the port for an address chosen in the Puerto dialog; empty: the
+    // usual serial or network port (CrearPuerto).
+    std::function<std::unique_ptr<PuertoSerie>(const std::string&)> crearPuerto;
+    // The serial ports the Puerto dialog lists.
+    std::function<std::vector<InfoPuerto>()> listarPuertos = [] { return ListarPuertos(); };
+    // Folders of the saved port choice; empty: the workstation's usual ones.
+    QStringList carpetasEleccion;
 };
 
 // The program's only window. Object names of the controls are their names,
@@ -75,6 +91,12 @@ class FrmCotelor final : public QWidget, public Formulario {
     // True while an action runs (both buttons are then disabled).
     bool Ocupada() const { return ocupada_; }
 
+    // The Puerto dialog (F2, or the window's context menu). A port chosen there
+    // is used from the next request on; one chosen while a request runs waits
+    // for that request to end, which keeps its own port to the last byte.
+    void AbrirDialogoPuerto();
+    const std::string& DireccionPuerto() const { return direccionPuerto_; }
+
   protected:
     void closeEvent(QCloseEvent* evento) override;
     bool eventFilter(QObject* objeto, QEvent* evento) override;
@@ -95,6 +117,8 @@ class FrmCotelor final : public QWidget, public Formulario {
     std::optional<std::string> TextoDeCampo(int indice, AccionEnCurso& accion);
     void AvisarCampo(int indice, const QString& problema, AccionEnCurso& accion);
     std::string TipoInforme() const;
+    void UsarPuerto(const std::string& direccion);
+    void CambiarPuerto(const std::string& direccion);
 
     // The one place where a fault that ends an event handler is caught; the
     // user is told its reason in one box and the window goes on.
@@ -106,6 +130,10 @@ class FrmCotelor final : public QWidget, public Formulario {
     std::unique_ptr<ManejadorTeclas> manejador_;
     std::unique_ptr<PlataformaVentana> plataforma_;
     bool ocupada_ = false;
+    std::string direccionPuerto_;
+    OrigenPuerto origenPuerto_ = OrigenPuerto::PorDefecto;
+    std::optional<std::string> puertoPendiente_;
+    QPointer<FrmPuerto> dialogoPuerto_;
     bool reinyectando_ = false;
     // Set by the load: the link reaches the port and the boxes through it.
     std::optional<VinculoEnlace> vinculo_;

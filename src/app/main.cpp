@@ -11,8 +11,10 @@
 #include <memory>
 
 #include "AbrirPuerto.h"
+#include "Direcciones.h"
+#include "EleccionPuerto.h"
 #include "FrmCotelor.h"
-#include "PuertoQt.h"
+#include "ProveedorIdentidad.h"
 #include "SimuladorIncorporado.h"
 
 namespace {
@@ -22,8 +24,10 @@ constexpr int kSalidaUso = 64;
 constexpr const char* kUso = "Uso: cotelor [--puerto DISPOSITIVO] [--simulador]\n";
 constexpr const char* kAyuda =
     "Pide a la impresora fiscal el informe de auditoría de cierres Z.\n\n"
-    "  --puerto DISPOSITIVO  dispositivo serie de la impresora (por defecto, el\n"
-    "                        primer puerto serie)\n"
+    "  --puerto DISPOSITIVO  dispositivo serie de la impresora, o tcp://EQUIPO:PUERTO\n"
+    "                        si está detrás de un servidor de puertos serie (por\n"
+    "                        defecto, el elegido en esta estación con F2; si no hay\n"
+    "                        ninguno, el primer puerto serie)\n"
     "  --simulador           usar el simulador de impresora incorporado\n"
     "  --help                muestra esta ayuda\n"
     "  --version             muestra la versión\n\n"
@@ -163,10 +167,34 @@ int main(int argc, char** argv) {
     Opciones opciones;
     if (auto salida = LeerOpciones(QApplication::arguments(), opciones)) return *salida;
 
+    // --puerto, else this workstation's saved choice, else the first serial port.
+    std::optional<std::string> opcion;
+    if (!opciones.puerto.isEmpty()) {
+        opcion = opciones.puerto.toStdString();
+        if (const std::string error = cotelor::ValidarDireccion(*opcion); !error.empty()) {
+            Escribir(QStringLiteral("cotelor: %1\n").arg(QString::fromStdString(error)));
+            return kSalidaUso;
+        }
+    }
+    std::optional<std::string> guardado;
+    if (!opcion && !opciones.simulador) {
+        guardado = cotelor::EleccionPuerto(cotelor::CarpetasDeLaEstacion(),
+                                           cotelor::ProveedorIdentidad().Identidad())
+                       .Leer();
+        if (guardado) {
+            if (const std::string error = cotelor::ValidarDireccion(*guardado); !error.empty()) {
+                Escribir(QStringLiteral("cotelor: se pasa por alto el puerto guardado: %1\n")
+                             .arg(QString::fromStdString(error)));
+                guardado.reset();
+            }
+        }
+    }
+    cotelor::PuertoElegido elegido = cotelor::ElegirPuerto(opcion, guardado);
+    std::string& dispositivo = elegido.direccion;
+
     cotelor::SimuladorIncorporado simulador;
-    std::string dispositivo = opciones.puerto.isEmpty() ? cotelor::DispositivoPorDefecto()
-                                                        : opciones.puerto.toStdString();
     if (opciones.simulador) {
+        elegido.origen = cotelor::OrigenPuerto::Opcion;
         dispositivo = simulador.Iniciar();
         if (dispositivo.empty()) {
             Escribir(QStringLiteral("cotelor: no se pudo iniciar el simulador: %1\n")
@@ -176,7 +204,9 @@ int main(int argc, char** argv) {
     }
 
     cotelor::ComponentesVentana componentes;
-    componentes.puerto = std::make_unique<cotelor::PuertoQt>(dispositivo);
+    componentes.puerto = cotelor::CrearPuerto(dispositivo);
+    componentes.direccionPuerto = dispositivo;
+    componentes.origenPuerto = elegido.origen;
     cotelor::FrmCotelor ventana(std::move(componentes));
     ventana.show();
     return QApplication::exec();

@@ -96,6 +96,18 @@ std::variant<Argumentos, ErrorDeUso> LeerArgumentos(const std::vector<std::strin
     const QStringList posicionales = parser.positionalArguments();
     if (posicionales.isEmpty()) return ErrorDeUso{"falta el comando (fechas o numeros)"};
     a.comando = posicionales[0].toLocal8Bit().toStdString();
+    if (a.comando == "puertos") {
+        // Only the devices to look at and --json belong to the port list.
+        for (const QCommandLineOption* ajena :
+             {&resumido, &traza, &simulador, &puerto, &parametros, &mes, &mesAnterior, &registro})
+            if (parser.isSet(*ajena))
+                return ErrorDeUso{"la opción " + ComoSeEscribio(args, ajena->names().front()) +
+                                  " no se usa con puertos"};
+        a.accion = Argumentos::Accion::Puertos;
+        for (qsizetype i = 1; i < posicionales.size(); ++i)
+            a.dispositivos.push_back(posicionales[i].toLocal8Bit().toStdString());
+        return a;
+    }
     if (a.comando != "fechas" && a.comando != "numeros")
         return ErrorDeUso{"comando desconocido: " + a.comando + " (se espera fechas o numeros)"};
 
@@ -140,6 +152,7 @@ std::string TextoDeAyuda(const std::string& dispositivoPorDefecto) {
     return "Uso: cotelor-cli fechas DESDE HASTA [opciones]\n"
            "     cotelor-cli fechas (--mes AAAA-MM | --mes-anterior) [opciones]\n"
            "     cotelor-cli numeros DESDE HASTA [opciones]\n"
+           "     cotelor-cli puertos [DISPOSITIVO...] [--json]\n"
            "\n"
            "Pide a la impresora fiscal que imprima su informe de auditoría de cierres Z.\n"
            "\n"
@@ -151,10 +164,15 @@ std::string TextoDeAyuda(const std::string& dispositivoPorDefecto) {
            "                        2099.\n"
            "  numeros DESDE HASTA   por rango de números de cierre Z (comando 0x3B), de 1 a 4\n"
            "                        dígitos cada uno.\n"
+           "  puertos [DISPOSITIVO...]\n"
+           "                        lista los puertos serie del sistema (o sólo los dados) y\n"
+           "                        dice si se pueden abrir ahora; no escribe nada en ellos.\n"
            "\n"
            "Opciones:\n"
            "  --resumido            informe resumido (tipo \"T\"); si no, detallado (\"D\")\n"
-           "  --puerto DISPOSITIVO  puerto serie (por omisión: " +
+           "  --puerto DISPOSITIVO  puerto serie, o tcp://EQUIPO:PUERTO para una impresora detrás\n"
+           "                        de un servidor de puertos serie (por omisión: el elegido en\n"
+           "                        esta estación, si no " +
            dispositivoPorDefecto +
            ")\n"
            "  --parametros TEXTO    parámetros de la línea, \"baudios,paridad,bits de datos,bits\n"

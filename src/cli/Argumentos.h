@@ -12,9 +12,9 @@
 namespace cotelor {
 
 struct Argumentos {
-    enum class Accion { Ejecutar, Ayuda, Version };
+    enum class Accion { Ejecutar, Ayuda, Version, Puertos };
     Accion accion = Accion::Ejecutar;
-    std::string comando;  // "fechas" or "numeros"
+    std::string comando;  // "fechas", "numeros" or "puertos"
     std::string desde;
     std::string hasta;
     bool resumido = false;
@@ -23,6 +23,7 @@ struct Argumentos {
     bool simulador = false;
     std::optional<std::string> puerto;
     std::string parametros = kParametrosPorDefecto;
+    std::vector<std::string> dispositivos;  // puertos: the devices to look at (none: all)
     // fechas for a whole month instead of DESDE and HASTA: the one given, or
     // the one before today's.
     std::optional<std::chrono::year_month> mes;

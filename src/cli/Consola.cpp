@@ -18,14 +18,18 @@ void PlataformaConsola::MsgBox(const std::string& texto, const std::string& titu
     cajas_.push_back({titulo, texto});
 }
 
-FormularioConsola::FormularioConsola(const std::string& dispositivo, std::FILE* traza)
-    : puerto_(dispositivo) {
-    if (traza != nullptr) traza_ = std::make_unique<PuertoTraza>(puerto_, traza);
+FormularioConsola::FormularioConsola(std::unique_ptr<PuertoSerie> puerto, std::FILE* traza)
+    : puerto_(std::move(puerto)) {
+    if (traza != nullptr) traza_ = std::make_unique<PuertoTraza>(*puerto_, traza);
 }
 
 PuertoSerie& FormularioConsola::prf_port() {
     if (traza_) return *traza_;
-    return puerto_;
+    return *puerto_;
+}
+
+void FormularioConsola::Anotar(const std::string& texto) {
+    if (traza_) traza_->Anotar(texto);
 }
 
 }  // namespace cotelor

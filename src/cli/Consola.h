@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "PlataformaQt.h"
-#include "PuertoQt.h"
 #include "PuertoTraza.h"
 #include "pfConstantes.h"
 
@@ -31,16 +30,20 @@ class PlataformaConsola final : public PlataformaQt {
     std::vector<Caja> cajas_;
 };
 
-// The command line's owner of the serial port, optionally traced on stderr.
+// The command line's owner of the port (serial or network), optionally traced
+// on stderr.
 class FormularioConsola final : public Formulario {
   public:
     // With `traza` (a stream), every frame and received byte is written there.
-    FormularioConsola(const std::string& dispositivo, std::FILE* traza);
+    FormularioConsola(std::unique_ptr<PuertoSerie> puerto, std::FILE* traza);
     PuertoSerie& prf_port() override;
-    PuertoQt& Puerto() { return puerto_; }
+    // The port itself, without the trace.
+    PuertoSerie& Puerto() { return *puerto_; }
+    // A line of its own in the trace, if there is one.
+    void Anotar(const std::string& texto);
 
   private:
-    PuertoQt puerto_;
+    std::unique_ptr<PuertoSerie> puerto_;
     std::unique_ptr<PuertoTraza> traza_;
 };
 

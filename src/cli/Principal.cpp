@@ -14,9 +14,14 @@
 #include "AbrirPuerto.h"
 #include "Argumentos.h"
 #include "Consola.h"
+#include "DireccionTcp.h"
+#include "Direcciones.h"
+#include "EleccionPuerto.h"
 #include "FechaRegional.h"
+#include "ListaPuertos.h"
 #include "Parametros.h"
 #include "ProveedorIdentidad.h"
+#include "PuertoQt.h"
 #include "Registro.h"
 #include "SimuladorIncorporado.h"
 #include "VinculoEnlace.h"
@@ -51,8 +56,21 @@ std::string MotivoDeApertura(const PuertoSerie& puerto, const std::string& dispo
     switch (puerto.UltimoFallo()) {
         case FalloApertura::Ausente:
             return "el dispositivo no existe" + sistema;
-        case FalloApertura::EnUso:
-            return "el puerto está en uso por otro programa" + sistema;
+        case FalloApertura::EnUso: {
+            std::string quien;
+            if (const auto p = PoseedorDe(QString::fromLocal8Bit(dispositivo.c_str())))
+                quien = ", el proceso " + std::to_string(p->pid) + " (" +
+                        (p->nombre.isEmpty() ? std::string("sin nombre")
+                                             : p->nombre.toLocal8Bit().toStdString()) +
+                        ")";
+            return "el puerto está en uso por otro programa" + quien + sistema;
+        }
+        case FalloApertura::ConexionRechazada:
+        case FalloApertura::EquipoDesconocido:
+        case FalloApertura::SinRuta:
+        case FalloApertura::ConexionDemorada:
+            // Already in words, naming the address.
+            return puerto.UltimoFalloTexto();
         case FalloApertura::Permiso: {
             QString grupo = QFileInfo(QString::fromLocal8Bit(dispositivo.c_str())).group();
             if (grupo.isEmpty() || grupo == QLatin1String("root"))
@@ -90,6 +108,25 @@ std::vector<std::string> CamposEnviados() {
     return campos;
 }
 
+// --puerto, else this workstation's saved choice, else the first serial port. A
+// saved choice that cannot be used is said and passed over.
+std::string DireccionDelPuerto(const EntornoCli& e, const Argumentos& a) {
+    std::optional<std::string> guardado;
+    if (!a.puerto) {
+        QStringList carpetas;
+        for (const std::string& c : e.carpetasEleccion) carpetas << QString::fromStdString(c);
+        if (carpetas.isEmpty()) carpetas = CarpetasDeLaEstacion();
+        guardado = EleccionPuerto(carpetas, ProveedorIdentidad().Identidad()).Leer();
+        if (guardado) {
+            if (const std::string error = ValidarDireccion(*guardado); !error.empty()) {
+                Decir(e, "aviso: se pasa por alto el puerto guardado en esta estación: " + error);
+                guardado.reset();
+            }
+        }
+    }
+    return ElegirPuerto(a.puerto, guardado).direccion;
+}
+
 // The month before today's.
 std::chrono::year_month MesAnterior(const EntornoCli& e) {
     using namespace std::chrono;
@@ -105,6 +142,13 @@ std::chrono::year_month MesAnterior(const EntornoCli& e) {
 int Ejecutar(const EntornoCli& e, const Argumentos& a, QJsonObject& json,
              PedidoRegistrado& pedido) {
     json[QStringLiteral("command")] = QString::fromStdString(a.comando);
+    if (a.puerto) {
+        if (const std::string error = ValidarDireccion(*a.puerto); !error.empty()) {
+            Decir(e, error);
+            json[QStringLiteral("error")] = QString::fromStdString(error);
+            return kSalidaUso;
+        }
+    }
 
     // The values are checked before the port is touched: one that the printer
     // would not get as written sends nothing.
@@ -140,7 +184,8 @@ int Ejecutar(const EntornoCli& e, const Argumentos& a, QJsonObject& json,
     }
 
     SimuladorIncorporado simulador;
-    std::string dispositivo = a.puerto.value_or(DispositivoPorDefecto());
+    std::string dispositivo;
+    if (!a.simulador) dispositivo = DireccionDelPuerto(e, a);
     if (a.simulador) {
         dispositivo = simulador.Iniciar();
         if (dispositivo.empty()) {
@@ -153,14 +198,27 @@ int Ejecutar(const EntornoCli& e, const Argumentos& a, QJsonObject& json,
     pedido.puerto = dispositivo;
 
     PlataformaConsola plataforma(e.errores, e.escalaReloj);
-    FormularioConsola formulario(dispositivo, a.traza ? e.errores : nullptr);
+    FormularioConsola formulario(CrearPuerto(dispositivo, e.escalaReloj),
+                                 a.traza ? e.errores : nullptr);
     const VinculoEnlace vinculo(formulario, plataforma);
     PuertoSerie& puerto = formulario.prf_port();
 
     if (!formulario.Puerto().Settings(a.parametros))
         Decir(e, "aviso: parámetros de línea rechazados: \"" + a.parametros + "\"; se usan \"" +
                      kParametrosPorDefecto + "\"");
+    if (EsDireccionTcp(dispositivo))
+        formulario.Anotar("puerto de red " + dispositivo +
+                          ": la velocidad, la paridad y los bits los fija el servidor; los "
+                          "parámetros de línea sólo se validan");
     AbrirPuertoConAjustes(puerto, a.parametros);
+    // A serial line may open and keep what it can do instead of what was asked.
+    if (const auto* serie = dynamic_cast<const PuertoQt*>(&formulario.Puerto());
+        serie != nullptr && puerto.PortOpen()) {
+        const std::optional<Parametros> pedidos = LeerParametros(a.parametros);
+        if (pedidos && !(*pedidos == serie->Ajustes()))
+            Decir(e, "aviso: la línea no toma los parámetros \"" + a.parametros + "\"; siguen \"" +
+                         TextoDeParametros(serie->Ajustes()) + "\"");
+    }
     if (!puerto.PortOpen())
         Decir(e, "no se pudo abrir el puerto " + dispositivo + ": " +
                      MotivoDeApertura(puerto, dispositivo));
@@ -196,6 +254,92 @@ int Ejecutar(const EntornoCli& e, const Argumentos& a, QJsonObject& json,
                                  {QStringLiteral("text"), Latin1(caja.texto)}});
     json[QStringLiteral("messages")] = cajas;
     return codigo;
+}
+
+QString Hex4(quint16 valor) {
+    return QStringLiteral("%1").arg(valor, 4, 16, QLatin1Char('0'));
+}
+
+QString ClaveEstado(EstadoPuerto estado) {
+    switch (estado) {
+        case EstadoPuerto::Libre:
+            return QStringLiteral("free");
+        case EstadoPuerto::EnUso:
+            return QStringLiteral("inUse");
+        case EstadoPuerto::Permiso:
+            return QStringLiteral("permissionDenied");
+        case EstadoPuerto::Ausente:
+            return QStringLiteral("absent");
+        case EstadoPuerto::Error:
+            break;
+    }
+    return QStringLiteral("error");
+}
+
+// cotelor-cli puertos: every serial port, or the ones named, and whether each
+// can be opened now. Nothing is written to any of them.
+int Puertos(const EntornoCli& e, const Argumentos& a, QJsonObject& json) {
+    json[QStringLiteral("command")] = QStringLiteral("puertos");
+    for (const std::string& d : a.dispositivos) {
+        if (!EsDireccionTcp(d)) continue;
+        const std::string error = "puertos examina puertos serie: " + d +
+                                  " es una dirección de red, y probarla ocuparía el puerto "
+                                  "del servidor";
+        Decir(e, error);
+        json[QStringLiteral("error")] = QString::fromStdString(error);
+        return kSalidaUso;
+    }
+    std::vector<InfoPuerto> lista;
+    if (a.dispositivos.empty()) lista = ListarPuertos();
+    for (const std::string& d : a.dispositivos)
+        lista.push_back(ExaminarPuerto(QString::fromLocal8Bit(d.c_str())));
+
+    QJsonArray puertos;
+    std::string texto;
+    const auto renglon = [&texto](const char* nombre, const QString& valor) {
+        if (valor.isEmpty()) return;
+        char etiqueta[32];
+        std::snprintf(etiqueta, sizeof etiqueta, "  %-17s", nombre);
+        texto += etiqueta + valor.toLocal8Bit().toStdString() + "\n";
+    };
+    for (const InfoPuerto& p : lista) {
+        QJsonObject o{{QStringLiteral("path"), p.ruta},
+                      {QStringLiteral("stablePath"), p.rutaEstable},
+                      {QStringLiteral("description"), p.descripcion},
+                      {QStringLiteral("manufacturer"), p.fabricante},
+                      {QStringLiteral("serialNumber"), p.numeroSerie},
+                      {QStringLiteral("state"), ClaveEstado(p.estado)},
+                      {QStringLiteral("stateText"), TextoEstado(p)}};
+        o[QStringLiteral("vendorId")] =
+            p.idFabricante ? QJsonValue(Hex4(*p.idFabricante)) : QJsonValue();
+        o[QStringLiteral("productId")] =
+            p.idProducto ? QJsonValue(Hex4(*p.idProducto)) : QJsonValue();
+        o[QStringLiteral("holder")] =
+            p.poseedor ? QJsonValue(QJsonObject{{QStringLiteral("pid"), p.poseedor->pid},
+                                                {QStringLiteral("name"), p.poseedor->nombre}})
+                       : QJsonValue();
+        if (p.estado == EstadoPuerto::Permiso) o[QStringLiteral("group")] = p.grupo;
+        if (!p.detalle.isEmpty()) o[QStringLiteral("detail")] = p.detalle;
+        puertos.append(o);
+
+        texto += p.ruta.toLocal8Bit().toStdString() + "\n";
+        renglon("descripción:", p.descripcion);
+        renglon("fabricante:", p.fabricante);
+        if (p.idFabricante || p.idProducto)
+            renglon("ids USB:", (p.idFabricante ? Hex4(*p.idFabricante) : QStringLiteral("????")) +
+                                    QLatin1Char(':') +
+                                    (p.idProducto ? Hex4(*p.idProducto) : QStringLiteral("????")));
+        renglon("número de serie:", p.numeroSerie);
+        renglon("ruta estable:", p.rutaEstable);
+        renglon("estado:", TextoEstado(p));
+    }
+    json[QStringLiteral("ports")] = puertos;
+    if (!a.json) {
+        if (lista.empty()) texto = "No se encontró ningún puerto serie.\n";
+        std::fputs(texto.c_str(), e.salida);
+        std::fflush(e.salida);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -240,6 +384,9 @@ int Principal(const std::vector<std::string>& args, const EntornoCli& e) {
                     codigo = Ejecutar(e, a, json, pedido);
                     break;
                 }
+                case Argumentos::Accion::Puertos:
+                    codigo = Puertos(e, a, json);
+                    break;
             }
         }
     } catch (const std::exception& falla) {

@@ -16,6 +16,9 @@ struct EntornoCli {
     std::FILE* salida = stdout;
     std::FILE* errores = stderr;
     double escalaReloj = 1.0;
+    // Folders of the workstation's saved port choice; empty: the usual ones
+    // (beside the window's program, then the user's configuration folder).
+    std::vector<std::string> carpetasEleccion{};
     std::optional<std::chrono::year_month_day> hoy{};
 };
 

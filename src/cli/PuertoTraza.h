@@ -31,6 +31,9 @@ class PuertoTraza final : public PuertoSerie {
     FalloApertura UltimoFallo() const override { return interior_.UltimoFallo(); }
     std::string UltimoFalloTexto() const override { return interior_.UltimoFalloTexto(); }
 
+    // A note of the caller's own among the traced lines.
+    void Anotar(const std::string& texto) { Linea(texto); }
+
   private:
     void Linea(const std::string& texto);
     void VolcarRecibido();

@@ -1,6 +1,6 @@
 // Draws the window under the offscreen platform as the README shows it: as a
 // first start shows it, with the platform's own look (no Styles folder), and
-// in each skin of the skin table.
+// in each skin of the skin table; and the Puerto dialog with an example list.
 //
 //   QT_QPA_PLATFORM=offscreen capturas CARPETA
 
@@ -8,9 +8,11 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <cstdio>
 
 #include "FrmCotelor.h"
+#include "FrmPuerto.h"
 #include "PuertoQt.h"
 
 namespace {
@@ -46,6 +48,38 @@ bool Capturar(const QString& archivo, int numero, const QString& carpetaPrograma
     return ok;
 }
 
+// The Puerto dialog over a list that shows each kind of answer.
+bool CapturarDialogoPuerto(const QString& archivo, const QString& carpeta) {
+    qApp->setStyleSheet(QString());
+    cotelor::InfoPuerto usb;
+    usb.ruta = QStringLiteral("/dev/ttyUSB0");
+    usb.rutaEstable = QStringLiteral("/dev/serial/by-id/usb-Adaptador_USB_Serie_A1B2C3-if00-port0");
+    usb.descripcion = QStringLiteral("Adaptador USB serie");
+    usb.numeroSerie = QStringLiteral("A1B2C3");
+    cotelor::InfoPuerto usb1 = usb;
+    usb1.ruta = QStringLiteral("/dev/ttyUSB1");
+    usb1.rutaEstable =
+        QStringLiteral("/dev/serial/by-id/usb-Adaptador_USB_Serie_D4E5F6-if00-port0");
+    usb1.numeroSerie = QStringLiteral("D4E5F6");
+    usb1.estado = cotelor::EstadoPuerto::EnUso;
+    usb1.poseedor = cotelor::Poseedor{2817, QStringLiteral("minicom")};
+    cotelor::InfoPuerto s0;
+    s0.ruta = QStringLiteral("/dev/ttyS0");
+    s0.estado = cotelor::EstadoPuerto::Permiso;
+    s0.grupo = QStringLiteral("dialout");
+    const std::vector<cotelor::InfoPuerto> lista{s0, usb, usb1};
+    cotelor::FrmPuerto dialogo("/dev/ttyS0", cotelor::OrigenPuerto::PorDefecto,
+                               cotelor::EleccionPuerto({carpeta}, "caja2"),
+                               [lista] { return lista; });
+    dialogo.show();
+    auto* arbol = dialogo.findChild<QTreeWidget*>(QStringLiteral("ListaPuertos"));
+    arbol->setCurrentItem(arbol->topLevelItem(0));
+    QApplication::processEvents();
+    const bool ok = dialogo.grab().save(archivo);
+    std::printf("%s %s\n", ok ? "escrita" : "NO SE PUDO ESCRIBIR", qPrintable(archivo));
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,5 +110,9 @@ int main(int argc, char** argv) {
         ok = Capturar(destino.filePath(QString::fromLatin1(c.archivo)), c.numero,
                       c.conSkins ? programa : sinSkins.path()) &&
              ok;
+    // Where a clerk's choice would go; nothing is saved while drawing.
+    ok = CapturarDialogoPuerto(destino.filePath(QStringLiteral("puerto.png")),
+                               QStringLiteral("/home/caja2/.config/cotelor")) &&
+         ok;
     return ok ? 0 : 1;
 }

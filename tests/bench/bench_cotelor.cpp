@@ -2,11 +2,17 @@
 // pseudo-terminal with QSerialPort and the Qt services, as the front ends run it:
 //   1. CPU used while a reply is awaited through a ten-second silence;
 //   2. time from the printer's last reply byte to PFEjecutaComando returning;
-//   3. exchanges per second against a simulated printer that answers at once.
+//   3. exchanges per second against a simulated printer that answers at once;
+// and 1 and 2 again over a TCP connection on 127.0.0.1 (PuertoTcp), with this
+// program as the printer behind the port.
 // Usage: bench_cotelor [--silencio S] [--muestras N] [--segundos S]
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,6 +29,7 @@
 #include <vector>
 
 #include "EnlacePty.h"
+#include "PuertoTcp.h"
 #include "SimuladorImpresora.h"
 #include "pfComandos.h"
 #include "pfComunicacion.h"
@@ -88,6 +95,50 @@ class Pty {
     std::string ruta_;
 };
 
+// The link on a TCP connection to 127.0.0.1, with this program's end of it.
+class EnlaceTcp : public Formulario {
+  public:
+    explicit EnlaceTcp(double escalaReloj = 1.0) : plataforma(escalaReloj) {
+        escucha_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in dir{};
+        dir.sin_family = AF_INET;
+        dir.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t largo = sizeof dir;
+        if (escucha_ < 0 || bind(escucha_, reinterpret_cast<sockaddr*>(&dir), largo) != 0 ||
+            listen(escucha_, 1) != 0 ||
+            getsockname(escucha_, reinterpret_cast<sockaddr*>(&dir), &largo) != 0)
+            Morir("escucha TCP");
+        puerto_ = std::make_unique<PuertoTcp>(DireccionTcp{"127.0.0.1", ntohs(dir.sin_port)});
+        puerto_->Settings(prueba::kAjustes);
+        if (!puerto_->SetPortOpen(true)) Morir(puerto_->UltimoFalloTexto().c_str());
+        // The connection is already complete in the queue; take our end of it.
+        otroExtremo_ = accept4(escucha_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (otroExtremo_ < 0) Morir("accept");
+        // A device server relays the line's bytes as they come. Without this the
+        // split reply below would wait on the system's coalescing of small
+        // writes (Nagle's rule meeting the client's delayed acknowledgement).
+        const int si = 1;
+        setsockopt(otroExtremo_, IPPROTO_TCP, TCP_NODELAY, &si, sizeof si);
+    }
+    ~EnlaceTcp() override {
+        close(otroExtremo_);
+        close(escucha_);
+    }
+    PuertoSerie& prf_port() override { return *puerto_; }
+    int OtroExtremo() const { return otroExtremo_; }
+    prueba::PlataformaGrabadora plataforma;
+
+  private:
+    [[noreturn]] static void Morir(const char* que) {
+        std::perror(que);
+        std::exit(1);
+    }
+    int escucha_ = -1;
+    int otroExtremo_ = -1;
+    std::unique_ptr<PuertoTcp> puerto_;
+    VinculoEnlace vinculo_{*this, plataforma, VinculoEnlace::Reinicio::Si};
+};
+
 std::string Suma(const std::string& t) {
     unsigned s = 0;
     for (unsigned char c : t) s += c;
@@ -110,9 +161,8 @@ void PrepararCampos() {
 }
 
 // 1. Nobody answers: the link waits out its deadline in the event loop.
-void MedirSilencio(double escala) {
-    Pty pty;
-    Enlace enlace(pty.Ruta(), escala);
+template <class E>
+void MedirSilencio(E& enlace, const char* medio, double escala) {
     PrepararCampos();
     rusage ru0{}, ru1{};
     getrusage(RUSAGE_SELF, &ru0);
@@ -123,7 +173,7 @@ void MedirSilencio(double escala) {
     const double pared = Segundos(Reloj::now() - t0);
     const double cpu = CpuProceso() - cpu0;
     getrusage(RUSAGE_SELF, &ru1);
-    std::printf("Espera de respuesta en silencio (reloj x%g)\n", escala);
+    std::printf("Espera de respuesta en silencio, %s (reloj x%g)\n", medio, escala);
     std::printf("  resultado              %s (%zu cajas)\n", ok ? "verdadero" : "falso",
                 enlace.plataforma.cajas.size());
     std::printf("  duración               %.3f s\n", pared);
@@ -133,10 +183,9 @@ void MedirSilencio(double escala) {
                 ru1.ru_nvcsw - ru0.ru_nvcsw, ru1.ru_nivcsw - ru0.ru_nivcsw);
 }
 
-// 2. Latency from the reply's last byte on the line to the verified reply.
-void MedirLatencia(int muestras) {
-    Pty pty;
-    Enlace enlace(pty.Ruta());
+// 2. Latency from the reply's last byte on the line to the verified reply;
+// `extremoImpresora` is the printer's end (the pty master or the TCP peer).
+void MedirLatencia(int extremoImpresora, const char* medio, int muestras) {
     std::vector<std::atomic<std::int64_t>> escrito(static_cast<std::size_t>(muestras));
     std::atomic<bool> fallo{false};
 
@@ -146,13 +195,13 @@ void MedirLatencia(int muestras) {
             // Read one whole frame: up to ETX and its four checksum digits.
             std::size_t etx;
             while ((etx = entrada.find('\x03')) == std::string::npos || entrada.size() < etx + 5) {
-                pollfd p{pty.Maestro(), POLLIN, 0};
+                pollfd p{extremoImpresora, POLLIN, 0};
                 if (poll(&p, 1, 5000) <= 0) {
                     fallo = true;
                     return;
                 }
                 char b[256];
-                const auto n = read(pty.Maestro(), b, sizeof b);
+                const auto n = read(extremoImpresora, b, sizeof b);
                 if (n > 0) entrada.append(b, static_cast<std::size_t>(n));
             }
             const std::string trama = entrada.substr(0, etx + 5);
@@ -166,10 +215,10 @@ void MedirLatencia(int muestras) {
             const std::string respuesta = cuerpo + Suma(cuerpo);
             // All but the last byte, a pause so the link is waiting again, then
             // the last byte with its time.
-            if (write(pty.Maestro(), respuesta.data(), respuesta.size() - 1) < 0) fallo = true;
+            if (write(extremoImpresora, respuesta.data(), respuesta.size() - 1) < 0) fallo = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             escrito[static_cast<std::size_t>(i)] = Reloj::now().time_since_epoch().count();
-            if (write(pty.Maestro(), &respuesta.back(), 1) != 1) fallo = true;
+            if (write(extremoImpresora, &respuesta.back(), 1) != 1) fallo = true;
         }
     });
 
@@ -191,8 +240,8 @@ void MedirLatencia(int muestras) {
         std::printf("Latencia: sin muestras válidas\n");
         return;
     }
-    std::printf("Último byte de la respuesta -> PFEjecutaComando verdadero (%zu muestras)\n",
-                us.size());
+    std::printf("Último byte de la respuesta -> PFEjecutaComando verdadero, %s (%zu muestras)\n",
+                medio, us.size());
     std::printf("  mediana                %.1f µs (objetivo < 1000 µs)\n", Percentil(us, 0.5));
     std::printf("  p90 / p99 / máximo     %.1f / %.1f / %.1f µs\n", Percentil(us, 0.9),
                 Percentil(us, 0.99), Percentil(us, 1.0));
@@ -240,8 +289,24 @@ int main(int argc, char** argv) {
     // The link's deadline is ten seconds of its clock; a shorter silence runs the
     // clock faster to match.
     const double escala = silencio > 0 && silencio < 10 ? 10.0 / silencio : 1.0;
-    MedirSilencio(escala);
-    MedirLatencia(std::max(muestras, 1));
+    {
+        Pty pty;
+        Enlace enlace(pty.Ruta(), escala);
+        MedirSilencio(enlace, "pseudoterminal", escala);
+    }
+    {
+        Pty pty;
+        Enlace enlace(pty.Ruta());
+        MedirLatencia(pty.Maestro(), "pseudoterminal", std::max(muestras, 1));
+    }
     MedirCaudal(segundos);
+    {
+        EnlaceTcp enlace(escala);
+        MedirSilencio(enlace, "TCP en 127.0.0.1", escala);
+    }
+    {
+        EnlaceTcp enlace;
+        MedirLatencia(enlace.OtroExtremo(), "TCP en 127.0.0.1", std::max(muestras, 1));
+    }
     return 0;
 }

@@ -1,8 +1,13 @@
 // cotelor-cli as a user runs it, against the simulated printer on a real
 // pseudo-terminal.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -11,12 +16,16 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <optional>
 
+#include "EleccionPuerto.h"
+#include "PeerTcp.h"
 #include "Principal.h"
+#include "ProveedorIdentidad.h"
 #include "PuertoQt.h"
 #include "SimuladorImpresora.h"
 
@@ -244,6 +253,13 @@ INSTANTIATE_TEST_SUITE_P(
                 0,
                 {"aviso: parámetros de línea rechazados"},
                 1},
+        // A pseudo-terminal opens with any settings and keeps 8 bits without parity.
+        CasoCli{"ParametrosQueLaLineaNoToma",
+                Con(Escenario::Normal),
+                {"numeros", "1", "2", "--parametros", "9600,e,7,1"},
+                0,
+                {"aviso: la línea no toma los parámetros \"9600,e,7,1\"; siguen \"9600,n,8,1\""},
+                1},
         // A month replaces DESDE and HASTA: 0x3A, FS 240201, FS 240229, FS D.
         CasoCli{"MesDeFebreroBisiesto",
                 Con(Escenario::Normal),
@@ -387,6 +403,10 @@ TEST(Cli, PuertoEnUsoFallaEnseguidaYLoDice) {
                              QStringLiteral("--puerto"), QString::fromStdString(dispositivo)});
     EXPECT_EQ(s.codigo, 2);
     EXPECT_NE(s.err.find("está en uso por otro programa"), std::string::npos) << s.err;
+    // The holder is this test program, named as the system knows it.
+    const std::string quien =
+        "el proceso " + std::to_string(QCoreApplication::applicationPid()) + " (test_cli)";
+    EXPECT_NE(s.err.find(quien), std::string::npos) << s.err;
     EXPECT_NE(s.err.find("ERROR de COMUNICACION"), std::string::npos) << s.err;
     EXPECT_LT(s.ms, 3000);
     EXPECT_EQ(impresora.Tramas(), 0);
@@ -456,7 +476,7 @@ TEST_P(CliMesTest, PideElMesEntero) {
 
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"--puerto", dispositivo, "--registro", registro.toStdString()});
-    EntornoCli entorno{std::tmpfile(), std::tmpfile(), 1.0, c.hoy};
+    EntornoCli entorno{std::tmpfile(), std::tmpfile(), 1.0, {}, c.hoy};
     const int codigo = Principal(args, entorno);
     const std::string errores = Contenido(entorno.errores);
     std::fclose(entorno.salida);
@@ -593,6 +613,171 @@ TEST(Cli, AyudaYVersion) {
     const Salida version = Correr({QStringLiteral("--version")});
     EXPECT_EQ(version.codigo, 0);
     EXPECT_EQ(version.out, "cotelor-cli " COTELOR_VERSION "\n");
+}
+
+QJsonObject Json(const std::string& texto) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(texto), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << texto;
+    return doc.object();
+}
+
+TEST(CliPuertos, NombraAlProgramaQueRetieneElPuerto) {
+    // A bare pseudo-terminal: its other end is ours, and nobody holds this one.
+    const int maestro = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(maestro, 0);
+    ASSERT_EQ(grantpt(maestro), 0);
+    ASSERT_EQ(unlockpt(maestro), 0);
+    const std::string dispositivo = ptsname(maestro);
+    const QString ruta = QString::fromStdString(dispositivo);
+
+    const Salida libre = Correr({QStringLiteral("puertos"), ruta, QStringLiteral("--json")});
+    EXPECT_EQ(libre.codigo, 0) << libre.err;
+    const QJsonArray antes = Json(libre.out)[QStringLiteral("ports")].toArray();
+    ASSERT_EQ(antes.size(), 1);
+    EXPECT_EQ(antes[0][QStringLiteral("path")], QJsonValue(ruta));
+    EXPECT_EQ(antes[0][QStringLiteral("state")], QJsonValue(QStringLiteral("free")));
+
+    PuertoQt otroPrograma(dispositivo);
+    ASSERT_TRUE(otroPrograma.SetPortOpen(true));
+    const Salida texto = Correr({QStringLiteral("puertos"), ruta});
+    EXPECT_EQ(texto.codigo, 0) << texto.err;
+    const std::string quien = "en uso por el proceso " +
+                              std::to_string(QCoreApplication::applicationPid()) + " (test_cli)";
+    EXPECT_NE(texto.out.find(dispositivo + "\n"), std::string::npos) << texto.out;
+    EXPECT_NE(texto.out.find(quien), std::string::npos) << texto.out;
+
+    const Salida json = Correr({QStringLiteral("puertos"), QStringLiteral("--json"), ruta});
+    const QJsonObject o = Json(json.out)[QStringLiteral("ports")].toArray()[0].toObject();
+    EXPECT_EQ(o[QStringLiteral("state")], QJsonValue(QStringLiteral("inUse")));
+    EXPECT_EQ(o[QStringLiteral("holder")][QStringLiteral("pid")],
+              QJsonValue(QCoreApplication::applicationPid()));
+    EXPECT_EQ(o[QStringLiteral("holder")][QStringLiteral("name")],
+              QJsonValue(QStringLiteral("test_cli")));
+    // Looking wrote nothing to the line.
+    otroPrograma.SetPortOpen(false);
+    // (With no end open on the other side, the master only reports a hang-up.)
+    fcntl(maestro, F_SETFL, O_NONBLOCK);
+    char byte = 0;
+    EXPECT_LE(read(maestro, &byte, 1), 0);
+    close(maestro);
+}
+
+TEST(CliPuertos, TodosLosDelSistemaEnJson) {
+    const Salida s = Correr({QStringLiteral("puertos"), QStringLiteral("--json")});
+    EXPECT_EQ(s.codigo, 0) << s.err;
+    const QJsonObject o = Json(s.out);
+    EXPECT_TRUE(o[QStringLiteral("ports")].isArray()) << s.out;
+    for (const QJsonValue& p : o[QStringLiteral("ports")].toArray()) {
+        EXPECT_TRUE(p[QStringLiteral("path")].toString().startsWith(QLatin1String("/dev/")));
+        EXPECT_FALSE(p[QStringLiteral("stateText")].toString().isEmpty());
+    }
+}
+
+TEST(CliPuertos, ErroresDeUso) {
+    for (const QStringList& args :
+         {QStringList{"puertos", "tcp://127.0.0.1:4001"}, QStringList{"puertos", "--resumido"},
+          QStringList{"puertos", "--puerto", "/dev/ttyS0"}}) {
+        const Salida s = Correr(args);
+        EXPECT_EQ(s.codigo, 64) << args.join(' ').toStdString() << "\n" << s.err;
+    }
+}
+
+TEST(CliRed, ConexionRechazadaDiceLaDireccionYFallaEnseguida) {
+    QTcpServer libre;
+    ASSERT_TRUE(libre.listen(QHostAddress::LocalHost, 0));
+    const QString direccion = QStringLiteral("tcp://127.0.0.1:%1").arg(libre.serverPort());
+    libre.close();
+    const Salida s = Correr({QStringLiteral("numeros"), QStringLiteral("1"), QStringLiteral("2"),
+                             QStringLiteral("--puerto"), direccion});
+    EXPECT_EQ(s.codigo, 2);
+    EXPECT_NE(s.err.find("no se pudo abrir el puerto " + direccion.toStdString() + ": "),
+              std::string::npos)
+        << s.err;
+    EXPECT_NE(s.err.find("rechazó la conexión"), std::string::npos) << s.err;
+    EXPECT_NE(s.err.find("ERROR de COMUNICACION"), std::string::npos) << s.err;
+    EXPECT_LT(s.ms, 3000);
+}
+
+TEST(CliRed, DireccionInvalidaEsErrorDeUso) {
+    const Salida s = Correr({QStringLiteral("numeros"), QStringLiteral("1"), QStringLiteral("2"),
+                             QStringLiteral("--puerto"), QStringLiteral("tcp://127.0.0.1")});
+    EXPECT_EQ(s.codigo, 64);
+    EXPECT_NE(s.err.find("dirección de red inválida"), std::string::npos) << s.err;
+}
+
+TEST(CliRed, PorSer2netConTraza) {
+    if (prueba::Ser2net::Programa().isEmpty())
+        GTEST_SKIP() << "ser2net no está instalado: scripts/dependencias.sh lo instala";
+    sim::SimuladorEnHilo impresora(Con(Escenario::Normal));
+    const std::string dispositivo = impresora.Iniciar();
+    ASSERT_FALSE(dispositivo.empty());
+    prueba::Ser2net servidor(dispositivo);
+    ASSERT_TRUE(servidor.Iniciar()) << servidor.Error();
+    const Salida s =
+        Correr({QStringLiteral("fechas"), QStringLiteral("1/3/2021"), QStringLiteral("31/3/2021"),
+                QStringLiteral("--traza"), QStringLiteral("--puerto"),
+                QString::fromStdString(servidor.Direccion())});
+    EXPECT_EQ(s.codigo, 0) << s.err;
+    EXPECT_NE(s.err.find("los fija el servidor"), std::string::npos) << s.err;
+    EXPECT_NE(s.err.find("3A 1C FS 32 31 30 33 30 31"), std::string::npos) << s.err;
+    EXPECT_EQ(impresora.Tramas(), 1);
+}
+
+// The saved choice is taken when --puerto is not given, and --puerto wins over it.
+TEST(CliEleccion, ElPuertoGuardadoSinPuertoEnLaLinea) {
+    sim::SimuladorEnHilo impresora(Con(Escenario::Normal));
+    const std::string dispositivo = impresora.Iniciar();
+    ASSERT_FALSE(dispositivo.empty());
+    QTemporaryDir carpeta;
+    ASSERT_TRUE(EleccionPuerto({carpeta.path()}, ProveedorIdentidad().Identidad())
+                    .Guardar(dispositivo)
+                    .guardado);
+
+    EntornoCli entorno{std::tmpfile(), std::tmpfile(), 1.0, {carpeta.path().toStdString()}};
+    EXPECT_EQ(Principal({"numeros", "1", "2", "--json"}, entorno), 0);
+    const std::string salida = Contenido(entorno.salida);
+    Contenido(entorno.errores);
+    EXPECT_EQ(Json(salida)[QStringLiteral("port")],
+              QJsonValue(QString::fromStdString(dispositivo)));
+    EXPECT_EQ(impresora.Tramas(), 1);
+
+    EntornoCli otro{std::tmpfile(), std::tmpfile(), 1.0, {carpeta.path().toStdString()}};
+    EXPECT_EQ(
+        Principal({"numeros", "1", "2", "--json", "--puerto", "/dev/cotelor-no-existe"}, otro), 2);
+    Contenido(otro.errores);
+    EXPECT_EQ(Json(Contenido(otro.salida))[QStringLiteral("port")],
+              QJsonValue(QStringLiteral("/dev/cotelor-no-existe")));
+    EXPECT_EQ(impresora.Tramas(), 1);
+}
+
+// The real program finds the choice in the user's configuration folder.
+TEST(CliEleccion, ElProgramaLeeLaCarpetaDelUsuario) {
+    sim::SimuladorEnHilo impresora(Con(Escenario::Normal));
+    const std::string dispositivo = impresora.Iniciar();
+    ASSERT_FALSE(dispositivo.empty());
+    QTemporaryDir config;
+    ASSERT_TRUE(EleccionPuerto({config.filePath(QStringLiteral("cotelor"))},
+                               ProveedorIdentidad().Identidad())
+                    .Guardar(dispositivo)
+                    .guardado);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(COTELOR_CLI), {QStringLiteral("numeros"), QStringLiteral("1"),
+                                          QStringLiteral("2"), QStringLiteral("--json")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const std::string salida = p.readAllStandardOutput().toStdString();
+    // Unless the build folder itself holds a choice, which would be read first.
+    if (QFile::exists(QFileInfo(QStringLiteral(COTELOR_CLI)).absolutePath() + "/" +
+                      QLatin1String(kArchivoEleccion)))
+        GTEST_SKIP() << "el directorio de los programas tiene su propia elección";
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(Json(salida)[QStringLiteral("port")],
+              QJsonValue(QString::fromStdString(dispositivo)));
+    EXPECT_EQ(impresora.Tramas(), 1);
 }
 
 }  // namespace

@@ -5,8 +5,19 @@
 
 namespace cotelor {
 
-// Why an open failed, so a front end can tell the user what to do about it.
-enum class FalloApertura { Ninguno, Ausente, EnUso, Permiso, Otro };
+// Why an open failed, so a front end can tell the user what to do about it. The
+// last four belong to a port reached over the network.
+enum class FalloApertura {
+    Ninguno,
+    Ausente,
+    EnUso,
+    Permiso,
+    Otro,
+    ConexionRechazada,
+    EquipoDesconocido,
+    SinRuta,
+    ConexionDemorada
+};
 
 // The serial port as the fiscal link sees it: the six operations it uses, plus a
 // blocking wait so that nobody has to poll the input count in a loop.

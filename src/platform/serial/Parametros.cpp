@@ -89,4 +89,11 @@ std::optional<Parametros> LeerParametros(const std::string& texto) {
     return Parametros{*baudios, *paridad, *bitsDatos, *bitsParada};
 }
 
+std::string TextoDeParametros(const Parametros& p) {
+    const char paridad[] = {'n', 'e', 'o', 'm', 's'};
+    const char* parada[] = {"1", "1.5", "2"};
+    return std::to_string(p.baudios) + ',' + paridad[static_cast<int>(p.paridad)] + ',' +
+           std::to_string(p.bitsDatos) + ',' + parada[static_cast<int>(p.bitsParada)];
+}
+
 }  // namespace cotelor

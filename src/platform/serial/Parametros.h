@@ -27,4 +27,7 @@ inline constexpr const char* kParametrosPorDefecto = "9600,n,8,1";
 // nullopt.
 std::optional<Parametros> LeerParametros(const std::string& texto);
 
+// The settings text of `p`, as LeerParametros reads it back ("9600,n,8,1").
+std::string TextoDeParametros(const Parametros& p);
+
 }  // namespace cotelor

@@ -101,6 +101,13 @@ bool PuertoQt::SetPortOpen(bool abrir) {
         return true;
     }
     if (puerto_.isOpen()) return true;
+    // A stable name (/dev/serial/by-id/...) is a link, looked up again at every
+    // open so it follows the adapter to whatever device it got this time. The
+    // device is opened, and locked, under its own name, as other programs see it.
+    const QString nombre = QString::fromStdString(dispositivo_);
+    const QString real =
+        QDir::isAbsolutePath(nombre) ? QFileInfo(nombre).canonicalFilePath() : QString();
+    puerto_.setPortName(real.isEmpty() ? nombre : real);
     bool abierto = puerto_.open(QIODevice::ReadWrite);
     if (pedidos_) {
         // Settings given while closed come into force only if the line takes them:

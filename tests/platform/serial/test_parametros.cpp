@@ -66,5 +66,14 @@ INSTANTIATE_TEST_SUITE_P(
         CasoParametros{"PuntoYComa", "9600;n;8;1", std::nullopt}),
     [](const auto& p) { return std::string(p.param.nombre); });
 
+TEST(TextoDeParametros, SeLeeDeVueltaIgual) {
+    for (const char* texto :
+         {"9600,n,8,1", "110,e,5,1.5", "115200,o,7,2", "300,m,6,1", "600,s,8,2"}) {
+        const std::optional<Parametros> leidos = LeerParametros(texto);
+        ASSERT_TRUE(leidos) << texto;
+        EXPECT_EQ(TextoDeParametros(*leidos), texto);
+    }
+}
+
 }  // namespace
 }  // namespace cotelor

@@ -1,0 +1,157 @@
+#include "FrmPuerto.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "Direcciones.h"
+
+namespace cotelor {
+
+namespace {
+
+enum Columna { kColPuerto, kColEstado, kColDescripcion, kColEstable };
+
+QString Descripcion(const InfoPuerto& p) {
+    QStringList partes;
+    if (!p.descripcion.isEmpty()) partes << p.descripcion;
+    if (!p.fabricante.isEmpty() && p.fabricante != p.descripcion) partes << p.fabricante;
+    if (!p.numeroSerie.isEmpty()) partes << QStringLiteral("serie %1").arg(p.numeroSerie);
+    return partes.join(QStringLiteral(", "));
+}
+
+// The list keeps to one short line; the remedy goes below it.
+QString EstadoBreve(const InfoPuerto& p) {
+    if (p.estado == EstadoPuerto::Permiso)
+        return QStringLiteral("permiso denegado (grupo %1)")
+            .arg(p.grupo.isEmpty() ? QStringLiteral("?") : p.grupo);
+    return TextoEstado(p);
+}
+
+}  // namespace
+
+FrmPuerto::FrmPuerto(const std::string& actual, OrigenPuerto origen, EleccionPuerto eleccion,
+                     std::function<std::vector<InfoPuerto>()> listar, QWidget* parent)
+    : QDialog(parent), eleccion_(std::move(eleccion)), listar_(std::move(listar)) {
+    setObjectName(QStringLiteral("FrmPuerto"));
+    setWindowTitle(QStringLiteral("Puerto"));
+    auto* columna = new QVBoxLayout(this);
+
+    auto* enUso = new QLabel(QStringLiteral("Puerto en uso: %1 (%2)")
+                                 .arg(QString::fromStdString(actual), TextoOrigen(origen)),
+                             this);
+    enUso->setObjectName(QStringLiteral("LblEnUso"));
+    enUso->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    columna->addWidget(enUso);
+
+    lista_ = new QTreeWidget(this);
+    lista_->setObjectName(QStringLiteral("ListaPuertos"));
+    lista_->setHeaderLabels({QStringLiteral("Puerto"), QStringLiteral("Estado"),
+                             QStringLiteral("Descripción"), QStringLiteral("Ruta estable")});
+    lista_->setRootIsDecorated(false);
+    lista_->setAllColumnsShowFocus(true);
+    lista_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    lista_->setMinimumSize(720, 140);
+    columna->addWidget(lista_);
+    auto* detalle = new QLabel(this);
+    detalle->setObjectName(QStringLiteral("LblDetalle"));
+    detalle->setWordWrap(true);
+    detalle->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    columna->addWidget(detalle);
+
+    auto* etiqueta =
+        new QLabel(QStringLiteral("&Dispositivo o dirección de red (tcp://equipo:puerto):"), this);
+    direccion_ = new QLineEdit(QString::fromStdString(actual), this);
+    direccion_->setObjectName(QStringLiteral("TxtPuerto"));
+    etiqueta->setBuddy(direccion_);
+    columna->addWidget(etiqueta);
+    columna->addWidget(direccion_);
+
+    const QString destino = eleccion_.Destino();
+    auto* donde = new QLabel(
+        destino.isEmpty() ? QStringLiteral("No hay ninguna carpeta donde guardar la elección.")
+                          : QStringLiteral("Se guarda en %1").arg(destino),
+        this);
+    donde->setObjectName(QStringLiteral("LblDestino"));
+    donde->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    columna->addWidget(donde);
+
+    aviso_ = new QLabel(this);
+    aviso_->setObjectName(QStringLiteral("LblAviso"));
+    aviso_->setWordWrap(true);
+    QPalette rojo = aviso_->palette();
+    rojo.setColor(QPalette::WindowText, QColor(192, 0, 0));
+    aviso_->setPalette(rojo);
+    aviso_->hide();
+    columna->addWidget(aviso_);
+
+    auto* botones = new QDialogButtonBox(this);
+    auto* guardar = botones->addButton(QStringLiteral("&Guardar"), QDialogButtonBox::AcceptRole);
+    guardar->setObjectName(QStringLiteral("CmdGuardar"));
+    guardar->setDefault(true);
+    auto* actualizar =
+        botones->addButton(QStringLiteral("&Actualizar lista"), QDialogButtonBox::ResetRole);
+    actualizar->setObjectName(QStringLiteral("CmdActualizar"));
+    botones->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("CmdCancelar"));
+    columna->addWidget(botones);
+
+    connect(guardar, &QPushButton::clicked, this, &FrmPuerto::Guardar);
+    connect(actualizar, &QPushButton::clicked, this, &FrmPuerto::Actualizar);
+    connect(botones, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // Picking a port writes its stable name, which survives re-plugging.
+    connect(lista_, &QTreeWidget::currentItemChanged, this, [this, detalle](QTreeWidgetItem* item) {
+        detalle->clear();
+        if (item == nullptr) return;
+        detalle->setText(item->toolTip(kColEstado));
+        const QString estable = item->text(kColEstable);
+        direccion_->setText(estable.isEmpty() ? item->text(kColPuerto) : estable);
+    });
+
+    Actualizar();
+    direccion_->setFocus();
+}
+
+void FrmPuerto::Actualizar() {
+    lista_->clear();
+    const std::vector<InfoPuerto> puertos = listar_ ? listar_() : std::vector<InfoPuerto>{};
+    for (const InfoPuerto& p : puertos) {
+        auto* item = new QTreeWidgetItem(lista_);
+        item->setText(kColPuerto, p.ruta);
+        item->setText(kColDescripcion, Descripcion(p));
+        item->setText(kColEstable, p.rutaEstable);
+        item->setText(kColEstado, EstadoBreve(p));
+        item->setToolTip(kColEstado, QStringLiteral("%1: %2").arg(p.ruta, TextoEstado(p)));
+    }
+    if (puertos.empty()) {
+        auto* item = new QTreeWidgetItem(lista_);
+        item->setText(kColPuerto, QStringLiteral("(no se encontró ningún puerto serie)"));
+        item->setFlags(Qt::NoItemFlags);
+    }
+}
+
+void FrmPuerto::Guardar() {
+    const std::string direccion = direccion_->text().trimmed().toStdString();
+    if (const std::string error = ValidarDireccion(direccion); !error.empty()) {
+        aviso_->setText(QString::fromStdString(error));
+        aviso_->show();
+        direccion_->setFocus();
+        return;
+    }
+    const EleccionPuerto::Resultado r = eleccion_.Guardar(direccion);
+    if (!r.guardado) {
+        aviso_->setText(
+            QStringLiteral("No se pudo guardar la elección: %1. El puerto no se cambió.")
+                .arg(r.error));
+        aviso_->show();
+        return;
+    }
+    elegido_ = direccion;
+    accept();
+}
+
+}  // namespace cotelor

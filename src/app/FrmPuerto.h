@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EleccionPuerto.h"
+#include "ListaPuertos.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+namespace cotelor {
+
+// The "Puerto" dialog: which port the window uses and where that came from,
+// the serial ports the system offers with whether each can be opened now, and
+// a field for a device path or a tcp:// address. "Guardar" saves the choice for
+// this workstation; the window uses it from its next request on. Nothing is
+// ever written to a port here. Object names: "ListaPuertos", "TxtPuerto",
+// "LblAviso", "CmdGuardar", "CmdActualizar".
+class FrmPuerto final : public QDialog {
+    Q_OBJECT
+
+  public:
+    FrmPuerto(const std::string& actual, OrigenPuerto origen, EleccionPuerto eleccion,
+              std::function<std::vector<InfoPuerto>()> listar, QWidget* parent = nullptr);
+
+    // The address saved, once the dialog was accepted.
+    const std::string& Elegido() const { return elegido_; }
+
+    // Lists the ports again.
+    void Actualizar();
+
+  private:
+    void Guardar();
+
+    EleccionPuerto eleccion_;
+    std::function<std::vector<InfoPuerto>()> listar_;
+    std::string elegido_;
+    QTreeWidget* lista_ = nullptr;
+    QLineEdit* direccion_ = nullptr;
+    QLabel* aviso_ = nullptr;
+};
+
+}  // namespace cotelor

@@ -1,0 +1,175 @@
+#include "PuertoTcp.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace cotelor {
+
+namespace {
+
+int Milisegundos(double segundos) {
+    return static_cast<int>(std::clamp(std::ceil(segundos * 1000.0), 0.0, double(INT_MAX)));
+}
+
+// Runs a nested event loop until `fin` is signalled or `ms` have passed.
+// `listo` is checked first, so a condition already met costs no wait.
+template <class Conectar>
+void EsperarHasta(int ms, const std::function<bool()>& listo, Conectar conectar) {
+    if (listo()) return;
+    QEventLoop bucle;
+    QTimer plazo;
+    plazo.setSingleShot(true);
+    plazo.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&plazo, &QTimer::timeout, &bucle, &QEventLoop::quit);
+    conectar(bucle);
+    plazo.start(ms);
+    bucle.exec();
+}
+
+}  // namespace
+
+PuertoTcp::PuertoTcp(DireccionTcp direccion, double escala)
+    : direccion_(std::move(direccion)), escala_(std::isfinite(escala) && escala > 0 ? escala : 1) {}
+
+PuertoTcp::~PuertoTcp() {
+    socket_.disconnect();
+    socket_.abort();
+}
+
+bool PuertoTcp::Settings(const std::string& texto) {
+    const std::optional<Parametros> nuevos = LeerParametros(texto);
+    if (!nuevos) return false;
+    ajustes_ = *nuevos;
+    return true;
+}
+
+bool PuertoTcp::PortOpen() const {
+    return socket_.state() == QAbstractSocket::ConnectedState;
+}
+
+bool PuertoTcp::SetPortOpen(bool abrir) {
+    if (!abrir) {
+        socket_.abort();
+        return true;
+    }
+    if (PortOpen()) return true;
+    // A connection the server ended, or one still half made, is dropped with
+    // whatever it left unread: it belongs to no exchange of ours.
+    socket_.abort();
+
+    bool terminado = false;
+    QEventLoop bucle;
+    QTimer plazo;
+    plazo.setSingleShot(true);
+    plazo.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&plazo, &QTimer::timeout, &bucle, &QEventLoop::quit);
+    const auto fin = [&] {
+        terminado = true;
+        bucle.quit();
+    };
+    const QMetaObject::Connection conectado =
+        QObject::connect(&socket_, &QAbstractSocket::connected, &bucle, fin);
+    const QMetaObject::Connection fallido =
+        QObject::connect(&socket_, &QAbstractSocket::errorOccurred, &bucle, fin);
+    socket_.connectToHost(QString::fromStdString(direccion_.equipo), direccion_.puerto);
+    if (!terminado && socket_.state() != QAbstractSocket::ConnectedState &&
+        socket_.state() != QAbstractSocket::UnconnectedState) {
+        plazo.start(Milisegundos(kSegundosConexion / escala_));
+        bucle.exec();
+    }
+    QObject::disconnect(conectado);
+    QObject::disconnect(fallido);
+
+    if (PortOpen()) {
+        // Frames are small and every one waits for its answer: no coalescing.
+        socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        fallo_ = FalloApertura::Ninguno;
+        falloTexto_.clear();
+        return true;
+    }
+    ClasificarFallo(socket_.state() != QAbstractSocket::UnconnectedState);
+    socket_.abort();
+    return false;
+}
+
+void PuertoTcp::ClasificarFallo(bool demorada) {
+    const std::string donde = direccion_.Texto();
+    const std::string sistema = " (" + socket_.errorString().toStdString() + ")";
+    if (demorada) {
+        fallo_ = FalloApertura::ConexionDemorada;
+        char segundos[32];
+        std::snprintf(segundos, sizeof segundos, "%g", kSegundosConexion);
+        falloTexto_ = "la conexión con " + donde + " no se completó en " + segundos +
+                      " segundos: el equipo no contesta";
+        return;
+    }
+    switch (socket_.error()) {
+        case QAbstractSocket::ConnectionRefusedError:
+            fallo_ = FalloApertura::ConexionRechazada;
+            falloTexto_ = donde + " rechazó la conexión: nada escucha en ese puerto" + sistema;
+            break;
+        case QAbstractSocket::HostNotFoundError:
+            fallo_ = FalloApertura::EquipoDesconocido;
+            falloTexto_ =
+                "no se encontró el equipo \"" + direccion_.equipo + "\" de " + donde + sistema;
+            break;
+        case QAbstractSocket::NetworkError:
+            fallo_ = FalloApertura::SinRuta;
+            falloTexto_ = "no hay ruta de red hacia " + donde + sistema;
+            break;
+        default:
+            fallo_ = FalloApertura::Otro;
+            falloTexto_ = "no se pudo conectar con " + donde + sistema;
+            break;
+    }
+}
+
+int PuertoTcp::InBufferCount() {
+    // What the server sent before hanging up can still be taken.
+    if (!socket_.isOpen()) return 0;
+    return static_cast<int>(std::min<qint64>(socket_.bytesAvailable(), INT_MAX));
+}
+
+std::string PuertoTcp::Input() {
+    char c = 0;
+    if (!socket_.isOpen() || socket_.read(&c, 1) != 1) return {};
+    return std::string(1, c);
+}
+
+bool PuertoTcp::Output(const std::string& datos) {
+    if (!PortOpen()) return false;
+    const auto n = static_cast<qint64>(datos.size());
+    if (socket_.write(datos.data(), n) != n) return false;
+    // Hand the bytes to the system now rather than on a later pass of the event
+    // loop: the printer's reply clock starts when the frame has gone out.
+    socket_.flush();
+    EsperarHasta(
+        1000, [this] { return !PortOpen() || socket_.bytesToWrite() == 0; },
+        [this](QEventLoop& bucle) {
+            QObject::connect(&socket_, &QAbstractSocket::bytesWritten, &bucle, [this, &bucle] {
+                if (socket_.bytesToWrite() == 0) bucle.quit();
+            });
+            QObject::connect(&socket_, &QAbstractSocket::disconnected, &bucle, &QEventLoop::quit);
+        });
+    return PortOpen() && socket_.bytesToWrite() == 0;
+}
+
+void PuertoTcp::EsperarEntrada(std::chrono::microseconds limite) {
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(limite).count();
+    if (ms <= 0) return;
+    // A connection that is gone has nothing to wake the loop: it waits the whole
+    // time, so the link's deadline runs out without a spin.
+    const bool conectado = PortOpen();
+    EsperarHasta(
+        static_cast<int>(std::min<long long>(ms, INT_MAX)), [this] { return InBufferCount() > 0; },
+        [this, conectado](QEventLoop& bucle) {
+            if (!conectado) return;
+            QObject::connect(&socket_, &QIODevice::readyRead, &bucle, &QEventLoop::quit);
+            QObject::connect(&socket_, &QAbstractSocket::disconnected, &bucle, &QEventLoop::quit);
+        });
+}
+
+}  // namespace cotelor

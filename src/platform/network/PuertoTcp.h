@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QTcpSocket>
+
+#include "DireccionTcp.h"
+#include "Parametros.h"
+#include "PuertoSerie.h"
+
+namespace cotelor {
+
+// The printer's port as a raw TCP connection to a serial device server. The
+// line settings belong to the server: the settings text is checked as for a
+// serial port and kept, never sent. Opening connects, waiting in the event loop
+// for at most kSegundosConexion, so the link's reply deadlines, which start
+// once the frame is written, never pay for the connection. Must live on a
+// thread with an event loop, like PuertoQt.
+class PuertoTcp final : public PuertoSerie {
+  public:
+    static constexpr double kSegundosConexion = 5.0;
+
+    // `escala`: how many times faster than real time the connection deadline
+    // runs (1 in the programs; tests pass more).
+    explicit PuertoTcp(DireccionTcp direccion, double escala = 1.0);
+    ~PuertoTcp() override;
+    PuertoTcp(const PuertoTcp&) = delete;
+    PuertoTcp& operator=(const PuertoTcp&) = delete;
+
+    bool Settings(const std::string& texto) override;
+    bool PortOpen() const override;
+    bool SetPortOpen(bool abrir) override;
+    int InBufferCount() override;
+    std::string Input() override;
+    bool Output(const std::string& datos) override;
+    void EsperarEntrada(std::chrono::microseconds limite) override;
+    FalloApertura UltimoFallo() const override { return fallo_; }
+    std::string UltimoFalloTexto() const override { return falloTexto_; }
+
+    const DireccionTcp& Direccion() const { return direccion_; }
+    const Parametros& Ajustes() const { return ajustes_; }
+
+  private:
+    void ClasificarFallo(bool demorada);
+
+    DireccionTcp direccion_;
+    double escala_;
+    Parametros ajustes_;
+    QTcpSocket socket_;
+    FalloApertura fallo_ = FalloApertura::Ninguno;
+    std::string falloTexto_;
+};
+
+}  // namespace cotelor

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "PuertoSerie.h"
+
+namespace cotelor {
+
+// A port's address as the user writes it: a serial device ("/dev/ttyUSB0", a
+// stable "/dev/serial/by-id/..." name, "COM3") or a network address
+// ("tcp://EQUIPO:PUERTO"). Empty when the text can be used, else a Spanish
+// sentence saying what is wrong with it.
+std::string ValidarDireccion(const std::string& direccion);
+
+// The port for an address: PuertoTcp for "tcp://", PuertoQt for anything else.
+// `escala` runs a network port's connection deadline faster (tests).
+// std::invalid_argument for an address ValidarDireccion refuses.
+std::unique_ptr<PuertoSerie> CrearPuerto(const std::string& direccion, double escala = 1.0);
+
+}  // namespace cotelor

@@ -1,0 +1,231 @@
+// The "Puerto" dialog under the offscreen platform: opened with F2 or the
+// context menu, it lists the ports, saves the workstation's choice, and the
+// window's next request goes to the saved port.
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "Ayudas.h"
+#include "Falsos.h"
+#include "FrmPuerto.h"
+#include "PuertoQt.h"
+#include "SimuladorImpresora.h"
+#include "pfComunicacion.h"
+
+using namespace cotelor;
+using namespace cotelor::prueba;
+
+namespace {
+
+constexpr const char* kSinPuerto = "/dev/cotelor-ausente";
+
+class IdentidadFija : public ProveedorIdentidad {
+  public:
+    std::string Identidad() override { return "caja2"; }
+};
+
+// A window on an absent device, whose saved choice goes to `carpeta`.
+std::unique_ptr<FrmCotelor> Ventana(const QString& carpeta, std::vector<InfoPuerto> puertos = {}) {
+    ComponentesVentana c = Componentes(std::make_unique<PuertoQt>(kSinPuerto));
+    c.direccionPuerto = kSinPuerto;
+    c.carpetasEleccion = {carpeta};
+    c.crearIdentidad = [] { return std::make_unique<IdentidadFija>(); };
+    c.listarPuertos = [puertos] { return puertos; };
+    return std::make_unique<FrmCotelor>(std::move(c));
+}
+
+FrmPuerto* Dialogo(FrmCotelor& v) {
+    v.AbrirDialogoPuerto();
+    auto* d = v.findChild<FrmPuerto*>();
+    if (d == nullptr || !d->isVisible()) qFatal("el diálogo Puerto no se abrió");
+    return d;
+}
+
+void Guardar(FrmPuerto* d, const QString& direccion) {
+    d->findChild<QLineEdit*>(QStringLiteral("TxtPuerto"))->setText(direccion);
+    d->findChild<QPushButton*>(QStringLiteral("CmdGuardar"))->click();
+}
+
+QByteArray Contenido(const QString& ruta) {
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class PruebaDialogoPuerto : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() { PFReiniciarEstado(); }
+
+    void seAbreConF2YDesdeElMenuContextual() {
+        QTemporaryDir carpeta;
+        auto v = Ventana(carpeta.path());
+        v->show();
+        v->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(v.get()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QTRY_VERIFY(v->findChild<FrmPuerto*>() != nullptr);
+        auto* d = v->findChild<FrmPuerto*>();
+        QCOMPARE(d->windowTitle(), QStringLiteral("Puerto"));
+        QVERIFY(d->findChild<QLabel*>(QStringLiteral("LblEnUso"))->text().contains(kSinPuerto));
+        d->reject();
+        QTRY_VERIFY(v->findChild<FrmPuerto*>() == nullptr);
+
+        // The same action is the window's context menu, and the layout is as it was.
+        QCOMPARE(v->contextMenuPolicy(), Qt::ActionsContextMenu);
+        auto* accion = v->findChild<QAction*>(QStringLiteral("AccionPuerto"));
+        QVERIFY(v->actions().contains(accion));
+        QCOMPARE(accion->shortcut(), QKeySequence(Qt::Key_F2));
+        accion->trigger();
+        QTRY_VERIFY(v->findChild<FrmPuerto*>() != nullptr);
+        QCOMPARE(v->size(), QSize(370, 282));
+    }
+
+    void listaLosPuertosYGuardaLaRutaEstable() {
+        QTemporaryDir carpeta;
+        InfoPuerto usb;
+        usb.ruta = "/dev/ttyUSB0";
+        usb.rutaEstable = "/dev/serial/by-id/usb-Marca_Adaptador_A1B2-if00-port0";
+        usb.descripcion = "Adaptador serie";
+        usb.estado = EstadoPuerto::EnUso;
+        usb.poseedor = Poseedor{4321, "ser2net"};
+        InfoPuerto s0;
+        s0.ruta = "/dev/ttyS0";
+        s0.estado = EstadoPuerto::Permiso;
+        s0.grupo = "dialout";
+        auto v = Ventana(carpeta.path(), {usb, s0});
+        FrmPuerto* d = Dialogo(*v);
+
+        auto* lista = d->findChild<QTreeWidget*>(QStringLiteral("ListaPuertos"));
+        QCOMPARE(lista->topLevelItemCount(), 2);
+        QCOMPARE(lista->topLevelItem(0)->text(0), usb.ruta);
+        QCOMPARE(lista->topLevelItem(0)->text(2), usb.descripcion);
+        QCOMPARE(lista->topLevelItem(0)->text(3), usb.rutaEstable);
+        QCOMPARE(lista->topLevelItem(0)->text(1),
+                 QStringLiteral("en uso por el proceso 4321 (ser2net)"));
+        QCOMPARE(lista->topLevelItem(1)->text(1),
+                 QStringLiteral("permiso denegado (grupo dialout)"));
+
+        // The chosen port's state in full, the remedy included.
+        lista->setCurrentItem(lista->topLevelItem(1));
+        QVERIFY(d->findChild<QLabel*>(QStringLiteral("LblDetalle"))
+                    ->text()
+                    .contains(QStringLiteral("usermod -aG dialout")));
+        auto* campo = d->findChild<QLineEdit*>(QStringLiteral("TxtPuerto"));
+        QCOMPARE(campo->text(), s0.ruta);
+        lista->setCurrentItem(lista->topLevelItem(0));
+        QCOMPARE(campo->text(), usb.rutaEstable);
+        d->findChild<QPushButton*>(QStringLiteral("CmdGuardar"))->click();
+
+        QTRY_VERIFY(v->findChild<FrmPuerto*>() == nullptr);
+        QCOMPARE(QString::fromStdString(v->DireccionPuerto()), usb.rutaEstable);
+        QCOMPARE(Contenido(carpeta.filePath(QLatin1String(kArchivoEleccion))),
+                 "[CAJA2Puerto]\nPuerto=" + usb.rutaEstable.toUtf8() + "\n");
+    }
+
+    void elProximoPedidoVaAlPuertoGuardado() {
+        sim::SimuladorEnHilo simulador;
+        const std::string dispositivo = simulador.Iniciar();
+        QVERIFY(!dispositivo.empty());
+        QTemporaryDir carpeta;
+        auto v = Ventana(carpeta.path());
+        Guardar(Dialogo(*v), QString::fromStdString(dispositivo));
+        QCOMPARE(v->DireccionPuerto(), dispositivo);
+        QVERIFY(v->prf_port().PortOpen());
+
+        v->findChild<QLineEdit*>(QStringLiteral("TxtFields_2"))->setText("1");
+        v->findChild<QLineEdit*>(QStringLiteral("TxtFields_3"))->setText("2");
+        CerradorDeCajas cerrador;
+        v->findChild<QPushButton*>(QStringLiteral("CmdNumero"))->click();
+        QCOMPARE(simulador.Tramas(), 1);
+        QVERIFY(cerrador.cajas.isEmpty());
+        QCOMPARE(pfRespuesta[1], std::string("0600"));
+    }
+
+    void loQueNoSirveNoSeGuardaYSeDice_data() {
+        QTest::addColumn<bool>("carpetaValida");
+        QTest::addColumn<QString>("direccion");
+        QTest::addColumn<QString>("aviso");
+        QTest::newRow("direccion de red incompleta") << true << "tcp://127.0.0.1"
+                                                     << "dirección de red inválida";
+        QTest::newRow("campo vacio") << true << "  "
+                                     << "falta el dispositivo";
+        QTest::newRow("carpeta donde no se puede escribir") << false << "/dev/ttyUSB1"
+                                                            << "No se pudo guardar";
+    }
+    void loQueNoSirveNoSeGuardaYSeDice() {
+        QFETCH(bool, carpetaValida);
+        QFETCH(QString, direccion);
+        QFETCH(QString, aviso);
+        QTemporaryDir raiz;
+        // A plain file where the folder should be: nothing can be written there.
+        QString carpeta = raiz.path();
+        if (!carpetaValida) {
+            carpeta = raiz.filePath(QStringLiteral("archivo"));
+            QFile f(carpeta);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        auto v = Ventana(carpeta);
+        FrmPuerto* d = Dialogo(*v);
+        Guardar(d, direccion);
+        auto* etiqueta = d->findChild<QLabel*>(QStringLiteral("LblAviso"));
+        QVERIFY(d->isVisible());
+        QVERIFY(etiqueta->isVisible());
+        QVERIFY2(etiqueta->text().contains(aviso), qPrintable(etiqueta->text()));
+        QCOMPARE(v->DireccionPuerto(), std::string(kSinPuerto));
+        QVERIFY(QDir(raiz.path()).entryList(QDir::Files).filter(kArchivoEleccion).isEmpty());
+    }
+
+    // A port chosen while a request runs leaves that request its own port; the
+    // next request takes the new one.
+    void duranteUnPedidoElCambioEsperaAlSiguiente() {
+        sim::SimuladorEnHilo ocupada(
+            {.escenario = sim::Escenario::Ocupado, .segundosOcupado = 1.0});
+        sim::SimuladorEnHilo nueva;
+        const std::string primera = ocupada.Iniciar();
+        const std::string segunda = nueva.Iniciar();
+        QVERIFY(!primera.empty() && !segunda.empty());
+        QTemporaryDir carpeta;
+        ComponentesVentana c = Componentes(std::make_unique<PuertoQt>(primera));
+        c.direccionPuerto = primera;
+        c.carpetasEleccion = {carpeta.path()};
+        c.listarPuertos = [] { return std::vector<InfoPuerto>{}; };
+        FrmCotelor v(std::move(c));
+        v.findChild<QLineEdit*>(QStringLiteral("TxtFields_2"))->setText("1");
+        v.findChild<QLineEdit*>(QStringLiteral("TxtFields_3"))->setText("2");
+
+        PuertoSerie* durante = nullptr;
+        QTimer sondeo;
+        sondeo.setInterval(10);
+        QObject::connect(&sondeo, &QTimer::timeout, &v, [&] {
+            if (ocupada.Tramas() == 0 || durante != nullptr) return;
+            durante = &v.prf_port();
+            Guardar(Dialogo(v), QString::fromStdString(segunda));
+            QVERIFY(&v.prf_port() == durante);
+        });
+        sondeo.start();
+        CerradorDeCajas cerrador;
+        v.findChild<QPushButton*>(QStringLiteral("CmdNumero"))->click();
+        sondeo.stop();
+        QVERIFY(durante != nullptr);
+        QVERIFY(cerrador.cajas.isEmpty());
+        QCOMPARE(ocupada.Tramas(), 1);
+        QCOMPARE(nueva.Tramas(), 0);
+
+        v.findChild<QPushButton*>(QStringLiteral("CmdNumero"))->click();
+        QCOMPARE(nueva.Tramas(), 1);
+        QCOMPARE(ocupada.Tramas(), 1);
+        QCOMPARE(v.DireccionPuerto(), segunda);
+        QVERIFY(cerrador.cajas.isEmpty());
+    }
+};
+
+QTEST_MAIN(PruebaDialogoPuerto)
+#include "tst_dialogo_puerto.moc"
