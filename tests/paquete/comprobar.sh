@@ -31,7 +31,8 @@ fi
 campo() { dpkg-deb -f "$deb" "$1"; }
 antes=$fallos
 depende=$(campo Depends)
-for biblioteca in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6; do
+for biblioteca in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 \
+    libqt6network6; do
     sed 's/, /\n/g' <<<"$depende" |
         awk -v b="$biblioteca" '$1 == b && $2 == "(>=" { e = 1 } END { exit !e }' ||
         mal "Depends no trae $biblioteca con su versión mínima: $depende"
