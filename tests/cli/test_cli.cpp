@@ -744,10 +744,10 @@ TEST(CliEleccion, ElPuertoGuardadoSinPuertoEnLaLinea) {
 
     EntornoCli otro{std::tmpfile(), std::tmpfile(), 1.0, {carpeta.path().toStdString()}};
     EXPECT_EQ(
-        Principal({"numeros", "1", "2", "--json", "--puerto", "/dev/cotelor-no-existe"}, otro), 2);
+        Principal({"numeros", "1", "2", "--json", "--puerto", "/dev/cotelor-cli-json-no-existe"}, otro), 2);
     Contenido(otro.errores);
     EXPECT_EQ(Json(Contenido(otro.salida))[QStringLiteral("port")],
-              QJsonValue(QStringLiteral("/dev/cotelor-no-existe")));
+              QJsonValue(QStringLiteral("/dev/cotelor-cli-json-no-existe")));
     EXPECT_EQ(impresora.Tramas(), 1);
 }
 

@@ -187,7 +187,7 @@ TEST(ExaminarPuerto, LibreRetenidoYPorSuNombreEstable) {
 
     retenido.SetPortOpen(false);
     EXPECT_EQ(ExaminarPuerto(estable).estado, EstadoPuerto::Libre);
-    EXPECT_EQ(ExaminarPuerto(QStringLiteral("/dev/cotelor-no-existe")).estado,
+    EXPECT_EQ(ExaminarPuerto(QStringLiteral("/dev/cotelor-lista-no-existe")).estado,
               EstadoPuerto::Ausente);
 }
 
