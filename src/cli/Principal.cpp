@@ -71,17 +71,10 @@ std::string MotivoDeApertura(const PuertoSerie& puerto, const std::string& dispo
         case FalloApertura::ConexionDemorada:
             // Already in words, naming the address.
             return puerto.UltimoFalloTexto();
-        case FalloApertura::Permiso: {
-            QString grupo = QFileInfo(QString::fromLocal8Bit(dispositivo.c_str())).group();
-            if (grupo.isEmpty() || grupo == QLatin1String("root"))
-                grupo = QStringLiteral("dialout");
-            QString usuario = qEnvironmentVariable("USER");
-            if (usuario.isEmpty()) usuario = QStringLiteral("$USER");
-            return "permiso denegado" + sistema +
-                   ". En Linux, agregue su usuario al grupo del dispositivo (sudo usermod -aG " +
-                   grupo.toStdString() + " " + usuario.toStdString() +
-                   ") y vuelva a iniciar la sesión";
-        }
+        case FalloApertura::Permiso:
+            return "permiso denegado" + sistema + ": " +
+                   RemedioPermiso(QFileInfo(QString::fromLocal8Bit(dispositivo.c_str())).group())
+                       .toStdString();
         case FalloApertura::Otro:
         case FalloApertura::Ninguno:
             break;
