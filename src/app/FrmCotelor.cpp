@@ -112,15 +112,13 @@ FrmCotelor::FrmCotelor(ComponentesVentana componentes, QWidget* parent)
       componentes_(std::move(componentes)),
       puerto_(std::move(componentes_.puerto)),
       skin_(std::move(componentes_.skin)),
-      plataforma_(std::make_unique<PlataformaVentana>(this, componentes_.escalaReloj)) {
+      plataforma_(std::make_unique<PlataformaVentana>(this)) {
     if (!puerto_) throw std::invalid_argument("FrmCotelor: falta el puerto serie");
     if (!skin_) skin_ = std::make_unique<SkinFramework>();
     if (componentes_.carpetaPrograma.isEmpty())
         componentes_.carpetaPrograma = QCoreApplication::applicationDirPath();
     if (!componentes_.crearPuerto)
-        componentes_.crearPuerto = [escala = componentes_.escalaReloj](const std::string& d) {
-            return CrearPuerto(d, escala);
-        };
+        componentes_.crearPuerto = [](const std::string& d) { return CrearPuerto(d); };
     direccionPuerto_ = componentes_.direccionPuerto;
     origenPuerto_ = componentes_.origenPuerto;
 

@@ -52,9 +52,6 @@ struct ComponentesVentana {
     // Ends the process once the port is closed. The default leaves at once,
     // from inside any wait of a running exchange.
     std::function<void()> terminar;
-    // How many times faster than real time the link's clock runs: 1 in the
-    // program; tests pass more to get through a silence quickly.
-    double escalaReloj = 1.0;
 
     // The port's address and where it came from, shown by the Puerto dialog.
     std::string direccionPuerto;

@@ -13,8 +13,7 @@ QString TextoDeCaja(const std::string& texto) {
     return resultado;
 }
 
-PlataformaVentana::PlataformaVentana(QWidget* ventana, double escalaReloj)
-    : PlataformaQt(escalaReloj), ventana_(ventana) {}
+PlataformaVentana::PlataformaVentana(QWidget* ventana) : ventana_(ventana) {}
 
 void PlataformaVentana::MsgBox(const std::string& texto, const std::string& titulo, Icono icono) {
     QMessageBox::Icon icon = QMessageBox::NoIcon;

@@ -11,7 +11,7 @@ namespace cotelor {
 // the window, with an OK button only.
 class PlataformaVentana final : public PlataformaQt {
   public:
-    explicit PlataformaVentana(QWidget* ventana, double escalaReloj = 1.0);
+    explicit PlataformaVentana(QWidget* ventana);
     void MsgBox(const std::string& texto, const std::string& titulo, Icono icono) override;
 
   private:

@@ -62,6 +62,12 @@ struct Enlace : prueba::EnlacePty {
     }
 };
 
+// The measurement cannot go on without its line: say why and stop.
+[[noreturn]] void Morir(const char* que) {
+    std::perror(que);
+    std::exit(1);
+}
+
 // A bare pseudo-terminal whose master end this program drives itself, so the
 // moment the last byte goes out is known exactly.
 class Pty {
@@ -86,10 +92,6 @@ class Pty {
     int Maestro() const { return maestro_; }
 
   private:
-    [[noreturn]] static void Morir(const char* que) {
-        std::perror(que);
-        std::exit(1);
-    }
     int maestro_ = -1;
     int esclavo_ = -1;
     std::string ruta_;
@@ -129,10 +131,6 @@ class EnlaceTcp : public Formulario {
     prueba::PlataformaGrabadora plataforma;
 
   private:
-    [[noreturn]] static void Morir(const char* que) {
-        std::perror(que);
-        std::exit(1);
-    }
     int escucha_ = -1;
     int otroExtremo_ = -1;
     std::unique_ptr<PuertoTcp> puerto_;
