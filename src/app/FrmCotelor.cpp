@@ -91,6 +91,10 @@ class FrmCotelor::AccionEnCurso {
             foco_->setFocus(Qt::OtherFocusReason);
         }
         ventana_.unsetCursor();
+        // The billing program prints on the same port: it is let go of as soon
+        // as the request is over.
+        ventana_.LiberarPuerto();
+        ventana_.finUltimaAccion_ = ventana_.componentes_.reloj();
         ventana_.ocupada_ = false;
     }
     AccionEnCurso(const AccionEnCurso&) = delete;
@@ -113,7 +117,8 @@ FrmCotelor::FrmCotelor(ComponentesVentana componentes, QWidget* parent)
       puerto_(std::move(componentes_.puerto)),
       skin_(std::move(componentes_.skin)),
       plataforma_(std::make_unique<PlataformaVentana>(this)) {
-    if (!puerto_) throw std::invalid_argument("FrmCotelor: falta el puerto serie");
+    if (!puerto_ && componentes_.errorPuerto.isEmpty())
+        throw std::invalid_argument("FrmCotelor: falta el puerto serie");
     if (!skin_) skin_ = std::make_unique<SkinFramework>();
     if (componentes_.carpetaPrograma.isEmpty())
         componentes_.carpetaPrograma = QCoreApplication::applicationDirPath();
@@ -121,6 +126,8 @@ FrmCotelor::FrmCotelor(ComponentesVentana componentes, QWidget* parent)
         componentes_.crearPuerto = [](const std::string& d) { return CrearPuerto(d); };
     direccionPuerto_ = componentes_.direccionPuerto;
     origenPuerto_ = componentes_.origenPuerto;
+    errorPuerto_ = componentes_.errorPuerto;
+    if (!componentes_.reloj) componentes_.reloj = [] { return std::chrono::steady_clock::now(); };
 
     setObjectName(QStringLiteral("FrmCotelor"));
     // A skin's sheet may paint the window's own background.
@@ -263,7 +270,21 @@ void FrmCotelor::Form_Load() {
         for (QGroupBox* marco : Frame1_) marco->setStyleSheet(QString::fromLatin1(kMarcoSinSkin));
     }
     vinculo_.emplace(*this, *plataforma_);
-    AbrirComm();
+    // The port is not opened here but by each request, and let go of when the
+    // request ends: an idle window must not keep the shop's billing program
+    // (or a scheduled run) off the printer.
+}
+
+PuertoSerie& FrmCotelor::prf_port() {
+    if (!puerto_) throw std::runtime_error(errorPuerto_.toStdString());
+    return *puerto_;
+}
+
+void FrmCotelor::LiberarPuerto() {
+    try {
+        if (puerto_ && puerto_->PortOpen()) puerto_->SetPortOpen(false);
+    } catch (...) {
+    }
 }
 
 void FrmCotelor::AbrirComm() {
@@ -276,6 +297,7 @@ void FrmCotelor::AbrirComm() {
         } catch (...) {
         }
     }
+    if (!puerto_) return;
     try {
         AbrirPuertoConAjustes(*puerto_, txtsetting_->text().toStdString());
     } catch (...) {
@@ -293,7 +315,7 @@ void FrmCotelor::AbrirDialogoPuerto() {
     const QStringList carpetas = componentes_.carpetasEleccion.isEmpty()
                                      ? CarpetasDeLaEstacion()
                                      : componentes_.carpetasEleccion;
-    auto* dialogo = new FrmPuerto(direccionPuerto_, origenPuerto_,
+    auto* dialogo = new FrmPuerto(direccionPuerto_, origenPuerto_, errorPuerto_,
                                   EleccionPuerto(carpetas, proveedor->Identidad()),
                                   componentes_.listarPuertos, this);
     dialogo->setAttribute(Qt::WA_DeleteOnClose);
@@ -310,20 +332,17 @@ void FrmCotelor::UsarPuerto(const std::string& direccion) {
         return;
     }
     CambiarPuerto(direccion);
-    AbrirComm();
 }
 
 void FrmCotelor::CambiarPuerto(const std::string& direccion) {
     std::unique_ptr<PuertoSerie> nuevo = componentes_.crearPuerto(direccion);
     if (!nuevo) throw std::runtime_error("no se pudo crear el puerto " + direccion);
     // The old port lets its device go before the new one may want the same.
-    try {
-        if (puerto_->PortOpen()) puerto_->SetPortOpen(false);
-    } catch (...) {
-    }
+    LiberarPuerto();
     puerto_ = std::move(nuevo);
     direccionPuerto_ = direccion;
     origenPuerto_ = OrigenPuerto::Guardado;
+    errorPuerto_.clear();
 }
 
 void FrmCotelor::CargarSkin() {
@@ -359,12 +378,28 @@ void FrmCotelor::AvisarCampo(int indice, const QString& problema, AccionEnCurso&
 
 std::optional<std::string> FrmCotelor::FechaDeCampo(int indice, AccionEnCurso& accion) {
     const QString texto = TxtFields_[indice]->text();
-    if (auto fecha = FechaAAMMDD(texto)) return fecha;
-    AvisarCampo(indice,
-                texto.trimmed().isEmpty()
-                    ? QStringLiteral("está vacío")
-                    : QStringLiteral("no tiene una fecha válida (\"%1\")").arg(texto),
-                accion);
+    const FechaLeida fecha = LeerFecha(texto);
+    switch (fecha.problema) {
+        case ProblemaFecha::Ninguno:
+            return fecha.aammdd;
+        case ProblemaFecha::AnioFueraDeRango:
+            AvisarCampo(indice,
+                        QStringLiteral("tiene un año fuera de %1 a %2 (\"%3\"): la impresora "
+                                       "guarda sólo dos cifras del año y lo leería como otro")
+                            .arg(kPrimerAnio)
+                            .arg(kUltimoAnio)
+                            .arg(texto),
+                        accion);
+            break;
+        case ProblemaFecha::NoEsFecha:
+            AvisarCampo(indice,
+                        (texto.trimmed().isEmpty()
+                             ? QStringLiteral("está vacío")
+                             : QStringLiteral("no tiene una fecha válida (\"%1\")").arg(texto)) +
+                            QStringLiteral(". Escriba la fecha como ") + FormaDeFecha(),
+                        accion);
+            break;
+    }
     return std::nullopt;
 }
 
@@ -382,12 +417,46 @@ std::optional<std::string> FrmCotelor::TextoDeCampo(int indice, AccionEnCurso& a
     return std::nullopt;
 }
 
+std::optional<std::string> FrmCotelor::NumeroZDeCampo(int indice, AccionEnCurso& accion) {
+    std::optional<std::string> texto = TextoDeCampo(indice, accion);
+    // The printer takes four characters of a Z number: a longer one (pasted,
+    // since the keys stop a fifth digit) would ask for another range.
+    if (!texto || texto->size() <= kAnchoNumeroZ) return texto;
+    AvisarCampo(indice,
+                QStringLiteral("tiene más de %1 caracteres (\"%2\"): la impresora toma sólo %1")
+                    .arg(kAnchoNumeroZ)
+                    .arg(TxtFields_[indice]->text()),
+                accion);
+    return std::nullopt;
+}
+
+bool FrmCotelor::PuedeEmpezar() {
+    if (ocupada_) return false;
+    // The second click of a double click that came after a quick first request
+    // would print the report twice.
+    if (finUltimaAccion_ &&
+        componentes_.reloj() - *finUltimaAccion_ <
+            std::chrono::milliseconds(QApplication::doubleClickInterval()))
+        return false;
+    if (!errorPuerto_.isEmpty()) {
+        AccionEnCurso accion(*this);
+        plataforma_->MsgBox(
+            (errorPuerto_ +
+             QStringLiteral(".\rElija el puerto en el diálogo Puerto (F2) y guárdelo.\r"
+                            "No se envió ningún comando a la impresora."))
+                .toStdString(),
+            kTituloAplicacion, Icono::Critico);
+        return false;
+    }
+    return true;
+}
+
 std::string FrmCotelor::TipoInforme() const {
     return OptForma_[0]->isChecked() ? "D" : "T";
 }
 
 void FrmCotelor::CmdFecha_Click() {
-    if (ocupada_) return;
+    if (!PuedeEmpezar()) return;
     AccionEnCurso accion(*this);
     AbrirComm();
     const auto desde = FechaDeCampo(0, accion);
@@ -398,13 +467,13 @@ void FrmCotelor::CmdFecha_Click() {
 }
 
 void FrmCotelor::CmdNumero_Click() {
-    if (ocupada_) return;
+    if (!PuedeEmpezar()) return;
     AccionEnCurso accion(*this);
     AbrirComm();
     const std::string tipo = TipoInforme();
-    const auto desde = TextoDeCampo(2, accion);
+    const auto desde = NumeroZDeCampo(2, accion);
     if (!desde) return;
-    const auto hasta = TextoDeCampo(3, accion);
+    const auto hasta = NumeroZDeCampo(3, accion);
     if (!hasta) return;
     if (!PFCierresPorNumero(*desde, *hasta, tipo)) PFMuestraFalloComando();
 }
@@ -520,10 +589,7 @@ void FrmCotelor::Form_Unload() {
     // The port is closed by hand first: the process then ends without
     // unwinding the exchange that may be waiting below this event, and the
     // port must be free for the next program at once.
-    try {
-        if (puerto_->PortOpen()) puerto_->SetPortOpen(false);
-    } catch (...) {
-    }
+    LiberarPuerto();
     if (componentes_.terminar) {
         componentes_.terminar();
         return;

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,6 +57,14 @@ struct ComponentesVentana {
     // The port's address and where it came from, shown by the Puerto dialog.
     std::string direccionPuerto;
     OrigenPuerto origenPuerto = OrigenPuerto::PorDefecto;
+    // A saved choice that cannot be used (see ElegirPuerto): no request is
+    // sent until it is corrected in the Puerto dialog. `puerto` may then be
+    // null.
+    QString errorPuerto;
+    // The monotonic clock that tells a double click from a new request.
+    std::function<std::chrono::steady_clock::time_point()> reloj = [] {
+        return std::chrono::steady_clock::now();
+    };
     // Makes the port for an address chosen in the Puerto dialog; empty: the
     // usual serial or network port (CrearPuerto).
     std::function<std::unique_ptr<PuertoSerie>(const std::string&)> crearPuerto;
@@ -76,7 +85,7 @@ class FrmCotelor final : public QWidget, public Formulario {
     explicit FrmCotelor(ComponentesVentana componentes, QWidget* parent = nullptr);
     ~FrmCotelor() override;
 
-    PuertoSerie& prf_port() override { return *puerto_; }
+    PuertoSerie& prf_port() override;
     SkinFramework& SkinFramework1() { return *skin_; }
 
     void AbrirComm();
@@ -93,6 +102,10 @@ class FrmCotelor final : public QWidget, public Formulario {
     // for that request to end, which keeps its own port to the last byte.
     void AbrirDialogoPuerto();
     const std::string& DireccionPuerto() const { return direccionPuerto_; }
+
+    // Closes the printer's port if it is open: the window holds it only while
+    // a request runs.
+    void LiberarPuerto();
 
   protected:
     void closeEvent(QCloseEvent* evento) override;
@@ -112,6 +125,10 @@ class FrmCotelor final : public QWidget, public Formulario {
     // (which then gets the focus): a date as YYMMDD, a text as Latin-1.
     std::optional<std::string> FechaDeCampo(int indice, AccionEnCurso& accion);
     std::optional<std::string> TextoDeCampo(int indice, AccionEnCurso& accion);
+    std::optional<std::string> NumeroZDeCampo(int indice, AccionEnCurso& accion);
+    // Whether a click may start a request: not while one runs, not as the
+    // second half of a double click, not on a saved port that cannot work.
+    bool PuedeEmpezar();
     void AvisarCampo(int indice, const QString& problema, AccionEnCurso& accion);
     std::string TipoInforme() const;
     void UsarPuerto(const std::string& direccion);
@@ -129,7 +146,9 @@ class FrmCotelor final : public QWidget, public Formulario {
     bool ocupada_ = false;
     std::string direccionPuerto_;
     OrigenPuerto origenPuerto_ = OrigenPuerto::PorDefecto;
+    QString errorPuerto_;
     std::optional<std::string> puertoPendiente_;
+    std::optional<std::chrono::steady_clock::time_point> finUltimaAccion_;
     QPointer<FrmPuerto> dialogoPuerto_;
     bool reinyectando_ = false;
     // Set by the load: the link reaches the port and the boxes through it.

@@ -4,10 +4,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "DireccionTcp.h"
 #include "Direcciones.h"
 
 namespace cotelor {
@@ -34,17 +36,22 @@ QString EstadoBreve(const InfoPuerto& p) {
 
 }  // namespace
 
-FrmPuerto::FrmPuerto(const std::string& actual, OrigenPuerto origen, EleccionPuerto eleccion,
-                     std::function<std::vector<InfoPuerto>()> listar, QWidget* parent)
+FrmPuerto::FrmPuerto(const std::string& actual, OrigenPuerto origen, const QString& error,
+                     EleccionPuerto eleccion, std::function<std::vector<InfoPuerto>()> listar,
+                     QWidget* parent)
     : QDialog(parent), eleccion_(std::move(eleccion)), listar_(std::move(listar)) {
     setObjectName(QStringLiteral("FrmPuerto"));
     setWindowTitle(QStringLiteral("Puerto"));
     auto* columna = new QVBoxLayout(this);
 
-    auto* enUso = new QLabel(QStringLiteral("Puerto en uso: %1 (%2)")
-                                 .arg(QString::fromStdString(actual), TextoOrigen(origen)),
-                             this);
+    auto* enUso = new QLabel(
+        error.isEmpty()
+            ? QStringLiteral("Puerto en uso: %1 (%2)")
+                  .arg(QString::fromStdString(actual), TextoOrigen(origen))
+            : QStringLiteral("No se puede usar: %1. Corrija el puerto abajo y guárdelo.").arg(error),
+        this);
     enUso->setObjectName(QStringLiteral("LblEnUso"));
+    enUso->setWordWrap(true);
     enUso->setTextInteractionFlags(Qt::TextSelectableByMouse);
     columna->addWidget(enUso);
 
@@ -134,20 +141,45 @@ void FrmPuerto::Actualizar() {
     }
 }
 
+void FrmPuerto::Avisar(const QString& texto) {
+    aviso_->setText(texto);
+    aviso_->show();
+    direccion_->setFocus();
+}
+
 void FrmPuerto::Guardar() {
     const std::string direccion = direccion_->text().trimmed().toStdString();
     if (const std::string error = ValidarDireccion(direccion); !error.empty()) {
-        aviso_->setText(QString::fromStdString(error));
-        aviso_->show();
-        direccion_->setFocus();
+        Avisar(QString::fromStdString(error));
         return;
+    }
+    if (!EsDireccionTcp(direccion)) {
+        const InfoPuerto info = ExaminarPuerto(QString::fromStdString(direccion));
+        if (info.estado == EstadoPuerto::NoEsPuerto) {
+            Avisar(QStringLiteral("%1 no es un puerto serie.").arg(info.ruta));
+            return;
+        }
+        if (info.estado == EstadoPuerto::Ausente) {
+            QMessageBox pregunta(
+                QMessageBox::Question, windowTitle(),
+                QStringLiteral("%1 no existe ahora (quizás el adaptador está desenchufado).\n"
+                               "¿Guardarlo igual como el puerto de esta estación?")
+                    .arg(info.ruta),
+                QMessageBox::Yes | QMessageBox::No, this);
+            pregunta.setObjectName(QStringLiteral("CajaConfirmar"));
+            pregunta.setDefaultButton(QMessageBox::No);
+            pregunta.button(QMessageBox::Yes)->setText(QStringLiteral("&Guardar igual"));
+            pregunta.button(QMessageBox::No)->setText(QStringLiteral("&No guardar"));
+            if (pregunta.exec() != QMessageBox::Yes) {
+                direccion_->setFocus();
+                return;
+            }
+        }
     }
     const EleccionPuerto::Resultado r = eleccion_.Guardar(direccion);
     if (!r.guardado) {
-        aviso_->setText(
-            QStringLiteral("No se pudo guardar la elección: %1. El puerto no se cambió.")
-                .arg(r.error));
-        aviso_->show();
+        Avisar(QStringLiteral("No se pudo guardar la elección: %1. El puerto no se cambió.")
+                   .arg(r.error));
         return;
     }
     elegido_ = direccion;

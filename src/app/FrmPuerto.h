@@ -15,18 +15,22 @@ class QTreeWidget;
 
 namespace cotelor {
 
-// The "Puerto" dialog: which port the window uses and where that came from,
-// the serial ports the system offers with whether each can be opened now, and
-// a field for a device path or a tcp:// address. "Guardar" saves the choice for
-// this workstation; the window uses it from its next request on. Nothing is
-// ever written to a port here. Object names: "ListaPuertos", "TxtPuerto",
-// "LblAviso", "CmdGuardar", "CmdActualizar".
+// The "Puerto" dialog: which port the window uses and where that came from
+// (or why the saved one cannot work), the serial ports the system offers with
+// whether each can be opened now, and a field for a device path or a tcp://
+// address. "Guardar" checks the address and saves it for this workstation (a
+// device that is absent right now only once the user confirms: an adapter may
+// be unplugged); the window uses it from its next request on. Nothing is ever
+// written to a port here. Object names: "ListaPuertos", "TxtPuerto",
+// "LblAviso", "CmdGuardar", "CmdActualizar", "CajaConfirmar".
 class FrmPuerto final : public QDialog {
     Q_OBJECT
 
   public:
-    FrmPuerto(const std::string& actual, OrigenPuerto origen, EleccionPuerto eleccion,
-              std::function<std::vector<InfoPuerto>()> listar, QWidget* parent = nullptr);
+    // `error`: why the saved choice `actual` cannot work, when it cannot.
+    FrmPuerto(const std::string& actual, OrigenPuerto origen, const QString& error,
+              EleccionPuerto eleccion, std::function<std::vector<InfoPuerto>()> listar,
+              QWidget* parent = nullptr);
 
     // The address saved, once the dialog was accepted.
     const std::string& Elegido() const { return elegido_; }
@@ -36,6 +40,7 @@ class FrmPuerto final : public QDialog {
 
   private:
     void Guardar();
+    void Avisar(const QString& texto);
 
     EleccionPuerto eleccion_;
     std::function<std::vector<InfoPuerto>()> listar_;

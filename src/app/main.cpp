@@ -3,9 +3,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDate>
-#include <QProcess>
-#include <QStandardPaths>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,6 +10,7 @@
 #include "AbrirPuerto.h"
 #include "Direcciones.h"
 #include "EleccionPuerto.h"
+#include "FinOrdenado.h"
 #include "FrmCotelor.h"
 #include "ProveedorIdentidad.h"
 #include "SimuladorIncorporado.h"
@@ -20,6 +18,8 @@
 namespace {
 
 constexpr int kSalidaUso = 64;
+// sysexits.h: a service the program needs is not there.
+constexpr int kSalidaSinPantalla = 69;
 
 constexpr const char* kUso = "Uso: cotelor [--puerto DISPOSITIVO] [--simulador]\n";
 constexpr const char* kAyuda =
@@ -31,8 +31,8 @@ constexpr const char* kAyuda =
     "  --simulador           usar el simulador de impresora incorporado\n"
     "  --help                muestra esta ayuda\n"
     "  --version             muestra la versión\n\n"
-    "Sin pantalla, ejecuta en su lugar cotelor-cli con el pedido de los últimos\n"
-    "siete días.\n";
+    "La ventana necesita una pantalla; sin ella no hace nada (para pedir el informe\n"
+    "sin ventana, use cotelor-cli).\n";
 
 void Escribir(const QString& texto) {
     std::fputs(texto.toLocal8Bit().constData(), stderr);
@@ -111,53 +111,24 @@ std::optional<int> LeerOpciones(const QStringList& argumentos, Opciones& opcione
     return std::nullopt;
 }
 
-// Without a display the window cannot open: the command-line program shows
-// the same request instead, for the last seven days.
-int DemostracionSinPantalla(int argc, char** argv) {
+// Without a display the window cannot open, and nothing else is done in its
+// place: whoever starts it over a remote shell to see whether it starts must
+// not get a report out of the printer.
+int SinPantalla(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     Opciones opciones;
     if (auto salida = LeerOpciones(Argumentos(argc, argv), opciones)) return *salida;
-
-    // Beside the program (the build tree and a portable copy), else on the PATH
-    // (installed, the window lives apart from bin).
-    const QString nombreCli = QStringLiteral("cotelor-cli");
-    QString cli =
-        QStandardPaths::findExecutable(nombreCli, {QCoreApplication::applicationDirPath()});
-    if (cli.isEmpty()) cli = QStandardPaths::findExecutable(nombreCli);
-    const QDate hoy = QDate::currentDate();
-    QStringList argumentos{QStringLiteral("fechas"), hoy.addDays(-7).toString(Qt::ISODate),
-                           hoy.toString(Qt::ISODate)};
-    if (opciones.puerto.isEmpty())
-        argumentos << QStringLiteral("--simulador");
-    else
-        argumentos << QStringLiteral("--puerto") << opciones.puerto;
-
-    Escribir(QStringLiteral("cotelor: la ventana necesita una pantalla y no hay ninguna (DISPLAY y "
-                            "WAYLAND_DISPLAY están vacías).\n"
-                            "Se ejecuta en su lugar la demostración de línea de comandos:\n"
-                            "  cotelor-cli %1\n\n")
-                 .arg(argumentos.join(QLatin1Char(' '))));
-    if (cli.isEmpty()) {
-        Escribir(QStringLiteral(
-            "cotelor: no se encontró cotelor-cli junto a este programa ni en el PATH.\n"));
-        return 1;
-    }
-    QProcess proceso;
-    proceso.setProcessChannelMode(QProcess::ForwardedChannels);
-    proceso.start(cli, argumentos);
-    if (!proceso.waitForStarted()) {
-        Escribir(QStringLiteral("cotelor: no se pudo ejecutar %1: %2\n")
-                     .arg(cli, proceso.errorString()));
-        return 1;
-    }
-    proceso.waitForFinished(-1);
-    return proceso.exitStatus() == QProcess::NormalExit ? proceso.exitCode() : 1;
+    Escribir(QStringLiteral(
+        "cotelor: la ventana necesita una pantalla y no hay ninguna (DISPLAY y WAYLAND_DISPLAY "
+        "están vacías); no se envió nada a la impresora.\n"
+        "Para pedir el informe sin ventana use cotelor-cli (cotelor-cli --help).\n"));
+    return kSalidaSinPantalla;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!HayPantalla(argc, argv)) return DemostracionSinPantalla(argc, argv);
+    if (!HayPantalla(argc, argv)) return SinPantalla(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("cotelor"));
@@ -176,21 +147,16 @@ int main(int argc, char** argv) {
             return kSalidaUso;
         }
     }
-    std::optional<std::string> guardado;
-    if (!opcion && !opciones.simulador) {
-        guardado = cotelor::EleccionPuerto(cotelor::CarpetasDeLaEstacion(),
-                                           cotelor::ProveedorIdentidad().Identidad())
-                       .Leer();
-        if (guardado) {
-            if (const std::string error = cotelor::ValidarDireccion(*guardado); !error.empty()) {
-                Escribir(QStringLiteral("cotelor: se pasa por alto el puerto guardado: %1\n")
-                             .arg(QString::fromStdString(error)));
-                guardado.reset();
-            }
-        }
-    }
-    cotelor::PuertoElegido elegido = cotelor::ElegirPuerto(opcion, guardado);
+    cotelor::PuertoElegido elegido;
+    if (!opciones.simulador)
+        elegido = cotelor::ElegirPuerto(
+            opcion, cotelor::EleccionPuerto(cotelor::CarpetasDeLaEstacion(),
+                                            cotelor::ProveedorIdentidad().Identidad()));
     std::string& dispositivo = elegido.direccion;
+    // A broken saved choice opens the window all the same, with no port: each
+    // request then says what is wrong, and the Puerto dialog mends it.
+    if (!elegido.error.isEmpty())
+        Escribir(QStringLiteral("cotelor: %1\n").arg(elegido.error));
 
     cotelor::SimuladorIncorporado simulador;
     if (opciones.simulador) {
@@ -204,10 +170,13 @@ int main(int argc, char** argv) {
     }
 
     cotelor::ComponentesVentana componentes;
-    componentes.puerto = cotelor::CrearPuerto(dispositivo);
+    if (elegido.error.isEmpty()) componentes.puerto = cotelor::CrearPuerto(dispositivo);
     componentes.direccionPuerto = dispositivo;
     componentes.origenPuerto = elegido.origen;
+    componentes.errorPuerto = elegido.error;
     cotelor::FrmCotelor ventana(std::move(componentes));
+    // Told to end in the middle of a request, the port is let go of first.
+    const cotelor::FinOrdenado fin([&ventana] { ventana.LiberarPuerto(); });
     ventana.show();
     return QApplication::exec();
 }

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <cstdio>
 
+#include "FechaRegional.h"
+
 namespace cotelor {
 
 namespace {
@@ -121,10 +123,18 @@ std::variant<Argumentos, ErrorDeUso> LeerArgumentos(const std::vector<std::strin
             return ErrorDeUso{opcion + " reemplaza a DESDE y HASTA: no se dan juntos"};
         a.mesAnterior = parser.isSet(mesAnterior);
         if (parser.isSet(mes)) {
+            const std::string texto = parser.value(mes).toLocal8Bit().toStdString();
             a.mes = LeerMes(parser.value(mes));
             if (!a.mes)
                 return ErrorDeUso{"--mes espera un mes como AAAA-MM (por ejemplo 2024-02): \"" +
-                                  parser.value(mes).toLocal8Bit().toStdString() + "\""};
+                                  texto + "\""};
+            if (const int anio = static_cast<int>(a.mes->year());
+                anio < kPrimerAnio || anio > kUltimoAnio)
+                return ErrorDeUso{"--mes: el año debe estar entre " + std::to_string(kPrimerAnio) +
+                                  " y " + std::to_string(kUltimoAnio) +
+                                  " (la impresora guarda sólo dos cifras del año y lo leería como "
+                                  "otro): \"" +
+                                  texto + "\""};
         }
         return a;
     }
@@ -161,7 +171,7 @@ std::string TextoDeAyuda(const std::string& dispositivoPorDefecto) {
            "                        orden de la configuración regional (sin ella, el día\n"
            "                        primero), separados por / - o ., con el año de 2 o 4\n"
            "                        cifras; o aaaa-mm-dd. Un año de 2 cifras es del 2000 al\n"
-           "                        2099.\n"
+           "                        2099; uno de 4 cifras fuera de 2000 a 2099 se rechaza.\n"
            "  numeros DESDE HASTA   por rango de números de cierre Z (comando 0x3B), de 1 a 4\n"
            "                        dígitos cada uno.\n"
            "  puertos [DISPOSITIVO...]\n"
@@ -200,7 +210,8 @@ std::string TextoDeAyuda(const std::string& dispositivoPorDefecto) {
            "      cerrado)\n"
            "  64  error de uso, fecha o número inválido, o registro que no se puede\n"
            "      escribir (no se envía nada)\n"
-           "  70  falla interna\n";
+           "  70  falla interna\n"
+           "  78  el puerto guardado para esta estación no sirve (no se envía nada)\n";
 }
 
 }  // namespace cotelor

@@ -18,6 +18,7 @@
 #include "Direcciones.h"
 #include "EleccionPuerto.h"
 #include "FechaRegional.h"
+#include "FinOrdenado.h"
 #include "ListaPuertos.h"
 #include "Parametros.h"
 #include "ProveedorIdentidad.h"
@@ -34,6 +35,7 @@ namespace {
 // sysexits.h: usage error and internal software error.
 constexpr int kSalidaUso = 64;
 constexpr int kSalidaFalla = 70;
+constexpr int kSalidaConfiguracion = 78;
 
 void Decir(const EntornoCli& e, const std::string& texto) {
     std::fprintf(e.errores, "cotelor-cli: %s\n", texto.c_str());
@@ -48,38 +50,6 @@ void EscribirJson(const EntornoCli& e, const QJsonObject& objeto) {
 
 QString Latin1(const std::string& s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string MotivoDeApertura(const PuertoSerie& puerto, const std::string& dispositivo) {
-    const std::string sistema =
-        puerto.UltimoFalloTexto().empty() ? std::string() : " (" + puerto.UltimoFalloTexto() + ")";
-    switch (puerto.UltimoFallo()) {
-        case FalloApertura::Ausente:
-            return "el dispositivo no existe" + sistema;
-        case FalloApertura::EnUso: {
-            std::string quien;
-            if (const auto p = PoseedorDe(QString::fromLocal8Bit(dispositivo.c_str())))
-                quien = ", el proceso " + std::to_string(p->pid) + " (" +
-                        (p->nombre.isEmpty() ? std::string("sin nombre")
-                                             : p->nombre.toLocal8Bit().toStdString()) +
-                        ")";
-            return "el puerto está en uso por otro programa" + quien + sistema;
-        }
-        case FalloApertura::ConexionRechazada:
-        case FalloApertura::EquipoDesconocido:
-        case FalloApertura::SinRuta:
-        case FalloApertura::ConexionDemorada:
-            // Already in words, naming the address.
-            return puerto.UltimoFalloTexto();
-        case FalloApertura::Permiso:
-            return "permiso denegado" + sistema + ": " +
-                   RemedioPermiso(QFileInfo(QString::fromLocal8Bit(dispositivo.c_str())).group())
-                       .toStdString();
-        case FalloApertura::Otro:
-        case FalloApertura::Ninguno:
-            break;
-    }
-    return "error del sistema" + sistema;
 }
 
 // A Z-closure number as the window's field takes it: digits only, at most as many
@@ -101,23 +71,12 @@ std::vector<std::string> CamposEnviados() {
     return campos;
 }
 
-// --puerto, else this workstation's saved choice, else the first serial port. A
-// saved choice that cannot be used is said and passed over.
-std::string DireccionDelPuerto(const EntornoCli& e, const Argumentos& a) {
-    std::optional<std::string> guardado;
-    if (!a.puerto) {
-        QStringList carpetas;
-        for (const std::string& c : e.carpetasEleccion) carpetas << QString::fromStdString(c);
-        if (carpetas.isEmpty()) carpetas = CarpetasDeLaEstacion();
-        guardado = EleccionPuerto(carpetas, ProveedorIdentidad().Identidad()).Leer();
-        if (guardado) {
-            if (const std::string error = ValidarDireccion(*guardado); !error.empty()) {
-                Decir(e, "aviso: se pasa por alto el puerto guardado en esta estación: " + error);
-                guardado.reset();
-            }
-        }
-    }
-    return ElegirPuerto(a.puerto, guardado).direccion;
+// --puerto, else this workstation's saved choice, else the first serial port.
+PuertoElegido PuertoDelPedido(const EntornoCli& e, const Argumentos& a) {
+    QStringList carpetas;
+    for (const std::string& c : e.carpetasEleccion) carpetas << QString::fromStdString(c);
+    if (carpetas.isEmpty()) carpetas = CarpetasDeLaEstacion();
+    return ElegirPuerto(a.puerto, EleccionPuerto(carpetas, ProveedorIdentidad().Identidad()));
 }
 
 // The month before today's.
@@ -152,16 +111,23 @@ int Ejecutar(const EntornoCli& e, const Argumentos& a, QJsonObject& json,
     const std::string tipo = a.resumido ? "T" : "D";
     if (a.comando == "fechas") {
         for (auto [campo, texto] : {std::pair{"Desde", &desde}, std::pair{"Hasta", &hasta}}) {
-            const std::optional<std::string> fecha =
-                FechaAAMMDD(QString::fromLocal8Bit(texto->c_str()));
-            if (!fecha) {
-                Decir(e, std::string("«") + campo + "» no es una fecha válida: \"" + *texto +
+            const FechaLeida fecha = LeerFecha(QString::fromLocal8Bit(texto->c_str()));
+            if (fecha.problema != ProblemaFecha::Ninguno) {
+                const std::string motivo =
+                    fecha.problema == ProblemaFecha::AnioFueraDeRango
+                        ? "tiene un año fuera de " + std::to_string(kPrimerAnio) + " a " +
+                              std::to_string(kUltimoAnio) +
+                              " (la impresora guarda sólo dos cifras del año y lo leería como "
+                              "otro)"
+                        : "no es una fecha válida; escríbala como " +
+                              FormaDeFecha().toStdString();
+                Decir(e, std::string("«") + campo + "» " + motivo + ": \"" + *texto +
                              "\"; no se envió nada a la impresora");
                 json[QStringLiteral("error")] =
                     QStringLiteral("fecha inválida en %1").arg(QLatin1String(campo));
                 return kSalidaUso;
             }
-            *texto = *fecha;
+            *texto = fecha.aammdd;
         }
     } else {
         for (auto [campo, texto] : {std::pair{"Desde", &desde}, std::pair{"Hasta", &hasta}}) {
@@ -178,13 +144,25 @@ int Ejecutar(const EntornoCli& e, const Argumentos& a, QJsonObject& json,
 
     SimuladorIncorporado simulador;
     std::string dispositivo;
-    if (!a.simulador) dispositivo = DireccionDelPuerto(e, a);
     if (a.simulador) {
         dispositivo = simulador.Iniciar();
         if (dispositivo.empty()) {
             Decir(e, "no se pudo iniciar el simulador: " + simulador.Error());
             json[QStringLiteral("error")] = QStringLiteral("simulador");
             return 2;
+        }
+    } else {
+        const PuertoElegido elegido = PuertoDelPedido(e, a);
+        dispositivo = elegido.direccion;
+        if (!elegido.error.isEmpty()) {
+            // A broken choice is never replaced by a guess: nothing is sent.
+            Decir(e, elegido.error.toStdString() +
+                         ". Corríjalo en el diálogo Puerto (F2) de la ventana o dé el puerto con "
+                         "--puerto; no se envió nada a la impresora");
+            json[QStringLiteral("port")] = QString::fromLocal8Bit(dispositivo.c_str());
+            json[QStringLiteral("error")] = elegido.error;
+            pedido.puerto = dispositivo;
+            return kSalidaConfiguracion;
         }
     }
     json[QStringLiteral("port")] = QString::fromLocal8Bit(dispositivo.c_str());
@@ -195,6 +173,9 @@ int Ejecutar(const EntornoCli& e, const Argumentos& a, QJsonObject& json,
                                  a.traza ? e.errores : nullptr);
     const VinculoEnlace vinculo(formulario, plataforma);
     PuertoSerie& puerto = formulario.prf_port();
+    // Told to end mid-request, the port is let go of first (lock file, flock,
+    // exclusive open), so the billing program finds it free.
+    const FinOrdenado fin([&formulario] { formulario.Puerto().SetPortOpen(false); });
 
     if (!formulario.Puerto().Settings(a.parametros))
         Decir(e, "aviso: parámetros de línea rechazados: \"" + a.parametros + "\"; se usan \"" +
@@ -213,8 +194,8 @@ int Ejecutar(const EntornoCli& e, const Argumentos& a, QJsonObject& json,
                          TextoDeParametros(serie->Ajustes()) + "\"");
     }
     if (!puerto.PortOpen())
-        Decir(e, "no se pudo abrir el puerto " + dispositivo + ": " +
-                     MotivoDeApertura(puerto, dispositivo));
+        Decir(e, "no se pudo abrir el puerto " + dispositivo + ": " + puerto.UltimoFalloTexto() +
+                     "; no se envió nada a la impresora");
 
     const bool ok = a.comando == "fechas" ? PFCierresPorFecha(desde, hasta, tipo)
                                           : PFCierresPorNumero(desde, hasta, tipo);
@@ -263,6 +244,8 @@ QString ClaveEstado(EstadoPuerto estado) {
             return QStringLiteral("permissionDenied");
         case EstadoPuerto::Ausente:
             return QStringLiteral("absent");
+        case EstadoPuerto::NoEsPuerto:
+            return QStringLiteral("notAPort");
         case EstadoPuerto::Error:
             break;
     }

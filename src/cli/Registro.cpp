@@ -24,6 +24,8 @@ QString Resultado(int codigo) {
             return QStringLiteral("error-comunicacion");
         case 64:
             return QStringLiteral("datos-invalidos");
+        case 78:
+            return QStringLiteral("puerto-guardado-invalido");
         default:
             return QStringLiteral("falla-interna");
     }

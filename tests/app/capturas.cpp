@@ -67,8 +67,11 @@ bool CapturarDialogoPuerto(const QString& archivo, const QString& carpeta) {
     s0.ruta = QStringLiteral("/dev/ttyS0");
     s0.estado = cotelor::EstadoPuerto::Permiso;
     s0.grupo = QStringLiteral("dialout");
+    s0.remedio = QStringLiteral(
+        "el dispositivo es del grupo dialout; agregue su usuario a ese grupo (sudo usermod -aG "
+        "dialout caja) y vuelva a iniciar la sesión");
     const std::vector<cotelor::InfoPuerto> lista{s0, usb, usb1};
-    cotelor::FrmPuerto dialogo("/dev/ttyS0", cotelor::OrigenPuerto::PorDefecto,
+    cotelor::FrmPuerto dialogo("/dev/ttyS0", cotelor::OrigenPuerto::PorDefecto, {},
                                cotelor::EleccionPuerto({carpeta}, "caja2"),
                                [lista] { return lista; });
     dialogo.show();

@@ -402,10 +402,9 @@ TEST(Cli, PuertoEnUsoFallaEnseguidaYLoDice) {
     const Salida s = Correr({QStringLiteral("numeros"), QStringLiteral("1"), QStringLiteral("2"),
                              QStringLiteral("--puerto"), QString::fromStdString(dispositivo)});
     EXPECT_EQ(s.codigo, 2);
-    EXPECT_NE(s.err.find("está en uso por otro programa"), std::string::npos) << s.err;
     // The holder is this test program, named as the system knows it.
-    const std::string quien =
-        "el proceso " + std::to_string(QCoreApplication::applicationPid()) + " (test_cli)";
+    const std::string quien = "en uso por el proceso " +
+                              std::to_string(QCoreApplication::applicationPid()) + " (test_cli)";
     EXPECT_NE(s.err.find(quien), std::string::npos) << s.err;
     EXPECT_NE(s.err.find("ERROR de COMUNICACION"), std::string::npos) << s.err;
     EXPECT_LT(s.ms, 3000);
@@ -419,7 +418,7 @@ TEST(Cli, DispositivoAusenteLoDice) {
         Correr({QStringLiteral("numeros"), QStringLiteral("1"), QStringLiteral("2"),
                 QStringLiteral("--puerto"), QStringLiteral("/dev/cotelor-cli-no-existe")});
     EXPECT_EQ(s.codigo, 2);
-    EXPECT_NE(s.err.find("el dispositivo no existe"), std::string::npos) << s.err;
+    EXPECT_NE(s.err.find("/dev/cotelor-cli-no-existe: no existe"), std::string::npos) << s.err;
 }
 
 TEST(Cli, SimuladorIncorporado) {

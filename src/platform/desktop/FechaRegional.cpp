@@ -1,6 +1,5 @@
 #include "FechaRegional.h"
 
-#include <QDate>
 #include <QRegularExpression>
 
 namespace cotelor {
@@ -33,12 +32,13 @@ int Anio(const QString& digitos) {
 
 }  // namespace
 
-std::optional<std::string> FechaAAMMDD(const QString& texto, const QLocale& locale) {
+FechaLeida LeerFecha(const QString& texto, const QLocale& locale) {
+    FechaLeida leida;
     // Three groups of digits, one separator used twice.
     static const QRegularExpression forma(
         QStringLiteral("^(\\d{1,4})([/.-])(\\d{1,2})\\2(\\d{1,4})$"));
     const QRegularExpressionMatch partes = forma.match(texto.trimmed());
-    if (!partes.hasMatch()) return std::nullopt;
+    if (!partes.hasMatch()) return leida;
     const QString primera = partes.captured(1);
     const QString segunda = partes.captured(3);
     const QString tercera = partes.captured(4);
@@ -49,7 +49,7 @@ std::optional<std::string> FechaAAMMDD(const QString& texto, const QLocale& loca
         mes = segunda.toInt();
         dia = tercera.toInt();
     } else {
-        if (primera.size() > 2) return std::nullopt;
+        if (primera.size() > 2) return leida;
         switch (OrdenDe(locale)) {
             case Orden::DiaMesAnio:
                 dia = primera.toInt();
@@ -62,7 +62,7 @@ std::optional<std::string> FechaAAMMDD(const QString& texto, const QLocale& loca
                 anio = Anio(tercera);
                 break;
             case Orden::AnioMesDia:
-                if (tercera.size() > 2) return std::nullopt;
+                if (tercera.size() > 2) return leida;
                 anio = Anio(primera);
                 mes = segunda.toInt();
                 dia = tercera.toInt();
@@ -70,13 +70,42 @@ std::optional<std::string> FechaAAMMDD(const QString& texto, const QLocale& loca
         }
     }
     const QDate fecha(anio, mes, dia);
-    if (anio == 0 || !fecha.isValid()) return std::nullopt;
+    if (anio == 0 || !fecha.isValid()) return leida;
+    leida.fecha = fecha;
+    if (fecha.year() < kPrimerAnio || fecha.year() > kUltimoAnio) {
+        leida.problema = ProblemaFecha::AnioFueraDeRango;
+        return leida;
+    }
+    leida.problema = ProblemaFecha::Ninguno;
+    leida.aammdd = QStringLiteral("%1%2%3")
+                       .arg(fecha.year() % 100, 2, 10, QLatin1Char('0'))
+                       .arg(fecha.month(), 2, 10, QLatin1Char('0'))
+                       .arg(fecha.day(), 2, 10, QLatin1Char('0'))
+                       .toStdString();
+    return leida;
+}
 
-    return QStringLiteral("%1%2%3")
-        .arg(fecha.year() % 100, 2, 10, QLatin1Char('0'))
-        .arg(fecha.month(), 2, 10, QLatin1Char('0'))
-        .arg(fecha.day(), 2, 10, QLatin1Char('0'))
-        .toStdString();
+QString FormaDeFecha(const QLocale& locale) {
+    switch (OrdenDe(locale)) {
+        case Orden::MesDiaAnio:
+            return QStringLiteral("mm/dd/aaaa (por ejemplo 12/31/2024)");
+        case Orden::AnioMesDia:
+            return QStringLiteral("aaaa-mm-dd (por ejemplo 2024-12-31)");
+        case Orden::DiaMesAnio:
+            break;
+    }
+    return QStringLiteral("dd/mm/aaaa (por ejemplo 31/12/2024)");
+}
+
+QString FechaEnPalabras(const QDate& fecha) {
+    static const char* const kMeses[] = {"enero",      "febrero", "marzo",     "abril",
+                                         "mayo",       "junio",   "julio",     "agosto",
+                                         "septiembre", "octubre", "noviembre", "diciembre"};
+    if (!fecha.isValid()) return {};
+    return QStringLiteral("%1 de %2 de %3")
+        .arg(fecha.day())
+        .arg(QLatin1String(kMeses[fecha.month() - 1]))
+        .arg(fecha.year());
 }
 
 }  // namespace cotelor

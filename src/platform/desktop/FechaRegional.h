@@ -1,22 +1,43 @@
 #pragma once
 
+#include <QDate>
 #include <QLocale>
 #include <QString>
-#include <optional>
 #include <string>
 
 namespace cotelor {
 
-// A date typed by the user as the six characters YYMMDD the printer takes (the
-// last two digits of the year, then month and day with two digits each), or
-// nullopt when the text is not a date.
-//
+// The printer keeps a year by its last two digits, so only 2000 to 2099 can be
+// asked for: any other year would be read as one of these.
+inline constexpr int kPrimerAnio = 2000;
+inline constexpr int kUltimoAnio = 2099;
+
+enum class ProblemaFecha { Ninguno, NoEsFecha, AnioFueraDeRango };
+
+// A date typed by the user, and the six characters YYMMDD the printer takes
+// for it (the last two digits of the year, then month and day with two digits
+// each).
+struct FechaLeida {
+    ProblemaFecha problema = ProblemaFecha::NoEsFecha;
+    QDate fecha;         // the day read (also when its year is out of range)
+    std::string aammdd;  // empty unless problema is Ninguno
+};
+
 // Accepted: day, month and year as numbers in the order of the locale's short
 // date format (day first when there is no regional setting, as under C/POSIX),
 // separated by '/', '-' or '.' (the same one twice), with a two- or four-digit
 // year; and always a four-digit year first (yyyy-mm-dd). Blanks around the text
-// are ignored. A two-digit year is read as 2000 to 2099, so 29/02/00 is a day.
-// Nothing else is guessed: a text that does not name one real day is refused.
-std::optional<std::string> FechaAAMMDD(const QString& texto, const QLocale& locale = QLocale());
+// are ignored. A two-digit year is read as 2000 to 2099, so 29/02/00 is a day;
+// a four-digit year outside 2000 to 2099 is refused. Nothing else is guessed:
+// a text that does not name one real day is refused.
+FechaLeida LeerFecha(const QString& texto, const QLocale& locale = QLocale());
+
+// The accepted form in the locale's order, with an example: "dd/mm/aaaa (por
+// ejemplo 31/12/2024)".
+QString FormaDeFecha(const QLocale& locale = QLocale());
+
+// How a date was read, in words that leave no doubt about day and month:
+// "5 de marzo de 2021".
+QString FechaEnPalabras(const QDate& fecha);
 
 }  // namespace cotelor

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace cotelor {
@@ -12,11 +13,18 @@ enum class FalloApertura {
     Ausente,
     EnUso,
     Permiso,
+    NoEsPuerto,
     Otro,
     ConexionRechazada,
     EquipoDesconocido,
     SinRuta,
     ConexionDemorada
+};
+
+// The program holding a port that would not open.
+struct PoseedorPuerto {
+    long long pid = 0;
+    std::string programa;  // its full name; empty when the system does not say
 };
 
 // The serial port as the fiscal link sees it: the six operations it uses, plus a
@@ -45,9 +53,12 @@ class PuertoSerie {
     // closed port it simply waits the time out (never returns early in a spin).
     virtual void EsperarEntrada(std::chrono::microseconds limite) = 0;
 
-    // Reason of the last failed open, with the system's own text.
+    // Reason of the last failed open, and in Spanish words (naming the holder,
+    // the remedy, or the system's own text).
     virtual FalloApertura UltimoFallo() const { return FalloApertura::Ninguno; }
     virtual std::string UltimoFalloTexto() const { return {}; }
+    // Who holds the port, when the last open failed because another program does.
+    virtual std::optional<PoseedorPuerto> UltimoPoseedor() const { return std::nullopt; }
 };
 
 }  // namespace cotelor

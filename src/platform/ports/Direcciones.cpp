@@ -1,5 +1,7 @@
 #include "Direcciones.h"
 
+#include <QDir>
+#include <QRegularExpression>
 #include <stdexcept>
 
 #include "DireccionTcp.h"
@@ -11,8 +13,29 @@ namespace cotelor {
 std::string ValidarDireccion(const std::string& direccion) {
     if (direccion.empty()) return "falta el dispositivo o la dirección del puerto";
     std::string error;
-    if (EsDireccionTcp(direccion) && !LeerDireccionTcp(direccion, &error)) return error;
+    if (EsDireccionTcp(direccion)) {
+        if (!LeerDireccionTcp(direccion, &error)) return error;
+        return {};
+    }
+    // A name and a port number, or a bracketed IPv6 address and a port.
+    static const QRegularExpression red(QStringLiteral(R"(^([^/\\:\s]+|\[[0-9A-Fa-f:.]+\]):\d{1,5}$)"));
+    if (red.match(QString::fromStdString(direccion)).hasMatch())
+        return "«" + direccion +
+               "» parece una dirección de red: escríbala con tcp:// adelante (tcp://" + direccion +
+               ")";
     return {};
+}
+
+std::string RutaDelDispositivo(const std::string& direccion) {
+#ifdef Q_OS_WIN
+    return direccion;
+#else
+    if (direccion.empty() || EsDireccionTcp(direccion) ||
+        QDir::isAbsolutePath(QString::fromStdString(direccion)) ||
+        direccion.find('/') != std::string::npos)
+        return direccion;
+    return "/dev/" + direccion;
+#endif
 }
 
 std::unique_ptr<PuertoSerie> CrearPuerto(const std::string& direccion, double escala) {
@@ -20,7 +43,7 @@ std::unique_ptr<PuertoSerie> CrearPuerto(const std::string& direccion, double es
         throw std::invalid_argument(error);
     if (EsDireccionTcp(direccion))
         return std::make_unique<PuertoTcp>(*LeerDireccionTcp(direccion), escala);
-    return std::make_unique<PuertoQt>(direccion);
+    return std::make_unique<PuertoQt>(RutaDelDispositivo(direccion));
 }
 
 }  // namespace cotelor

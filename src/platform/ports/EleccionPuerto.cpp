@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include "AbrirPuerto.h"
+#include "Direcciones.h"
 #include "LectorIni.h"
 
 namespace cotelor {
@@ -50,14 +51,30 @@ EleccionPuerto::EleccionPuerto(QStringList carpetas, const std::string& identida
     : carpetas_(std::move(carpetas)),
       seccion_(QString::fromStdString(identidad).toUpper() + QLatin1String(kClave)) {}
 
-std::optional<std::string> EleccionPuerto::Leer() const {
-    LectorIni lector(carpetas_);
+EleccionLeida EleccionPuerto::Leer() const {
+    EleccionLeida leida;
+    leida.archivo = LectorIni(carpetas_).Ubicar(QLatin1String(kArchivoEleccion));
+    if (leida.archivo.isEmpty()) return leida;
+    if (QFile archivo(leida.archivo); !archivo.open(QIODevice::ReadOnly)) {
+        leida.estado = EleccionLeida::Estado::Rota;
+        leida.problema = QFileInfo(leida.archivo).isReadable()
+                             ? QStringLiteral("no se puede leer el archivo")
+                             : QStringLiteral("no se puede leer el archivo: permiso denegado");
+        return leida;
+    }
     std::string seccion = seccion_.toStdString();
     std::string clave = kClave;
     QVariant defecto = QString();
-    std::string valor = lector.LeerIni(kArchivoEleccion, seccion, clave, defecto);
-    if (valor.empty()) return std::nullopt;
-    return valor;
+    leida.direccion = LectorIni(carpetas_).LeerIni(leida.archivo.toStdString(), seccion, clave,
+                                                   defecto);
+    if (leida.direccion.empty()) return leida;
+    if (const std::string error = ValidarDireccion(leida.direccion); !error.empty()) {
+        leida.estado = EleccionLeida::Estado::Rota;
+        leida.problema = QString::fromStdString(error);
+        return leida;
+    }
+    leida.estado = EleccionLeida::Estado::Valida;
+    return leida;
 }
 
 QString EleccionPuerto::Destino() const {
@@ -156,10 +173,20 @@ QString FijarEnIni(const QString& texto, const QString& seccion, const QString& 
 }
 
 PuertoElegido ElegirPuerto(const std::optional<std::string>& opcion,
-                           const std::optional<std::string>& guardado) {
-    if (opcion) return {*opcion, OrigenPuerto::Opcion};
-    if (guardado) return {*guardado, OrigenPuerto::Guardado};
-    return {DispositivoPorDefecto(), OrigenPuerto::PorDefecto};
+                           const EleccionPuerto& eleccion) {
+    if (opcion) return {*opcion, OrigenPuerto::Opcion, {}};
+    const EleccionLeida guardada = eleccion.Leer();
+    switch (guardada.estado) {
+        case EleccionLeida::Estado::Valida:
+            return {guardada.direccion, OrigenPuerto::Guardado, {}};
+        case EleccionLeida::Estado::Rota:
+            return {guardada.direccion, OrigenPuerto::Guardado,
+                    QStringLiteral("el puerto guardado para esta estación en %1 no sirve: %2")
+                        .arg(guardada.archivo, guardada.problema)};
+        case EleccionLeida::Estado::Ninguna:
+            break;
+    }
+    return {DispositivoPorDefecto(), OrigenPuerto::PorDefecto, {}};
 }
 
 QString TextoOrigen(OrigenPuerto origen) {

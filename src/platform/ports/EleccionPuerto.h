@@ -22,14 +22,26 @@ inline constexpr const char* kArchivoEleccion = "cotelor-puerto.ini";
 // (~/.config/cotelor, %LOCALAPPDATA%\cotelor).
 QStringList CarpetasDeLaEstacion();
 
+// The workstation's saved choice as read.
+struct EleccionLeida {
+    enum class Estado {
+        Ninguna,  // no file, or nothing saved for this workstation
+        Valida,
+        Rota      // a file that cannot be read, or an address that cannot work
+    };
+    Estado estado = Estado::Ninguna;
+    std::string direccion;  // as saved (also when broken, so it can be corrected)
+    QString archivo;        // the file read, when there is one
+    QString problema;       // Rota: what is wrong, in Spanish
+};
+
 class EleccionPuerto {
   public:
     // `identidad`: the workstation's name (ProveedorIdentidad), in any case.
     EleccionPuerto(QStringList carpetas, const std::string& identidad);
 
-    // The saved address, or nullopt when there is none (no file, section or key,
-    // or an empty value).
-    std::optional<std::string> Leer() const;
+    // The saved address, checked as the Puerto dialog checks one before saving.
+    EleccionLeida Leer() const;
 
     // Where a save goes: the file that is read today (the first folder holding
     // one), else a new file in the first folder that can take it. So what is
@@ -66,11 +78,15 @@ enum class OrigenPuerto { Opcion, Guardado, PorDefecto };
 struct PuertoElegido {
     std::string direccion;
     OrigenPuerto origen = OrigenPuerto::PorDefecto;
+    // A saved choice that cannot be used: nothing may be sent until it is
+    // corrected or a port is given. Spanish, naming the file and the problem.
+    QString error;
 };
 
-// --puerto when given, else the saved choice, else the first serial port.
-PuertoElegido ElegirPuerto(const std::optional<std::string>& opcion,
-                           const std::optional<std::string>& guardado);
+// --puerto when given, else the workstation's saved choice, else the first
+// serial port. A broken saved choice is never replaced by a guess: it comes
+// back as the error, with the saved text as the address.
+PuertoElegido ElegirPuerto(const std::optional<std::string>& opcion, const EleccionPuerto& eleccion);
 
 // "--puerto", "elegido en esta estación", "primer puerto serie".
 QString TextoOrigen(OrigenPuerto origen);

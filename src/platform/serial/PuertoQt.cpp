@@ -107,7 +107,16 @@ bool PuertoQt::SetPortOpen(bool abrir) {
     const QString nombre = QString::fromStdString(dispositivo_);
     const QString real =
         QDir::isAbsolutePath(nombre) ? QFileInfo(nombre).canonicalFilePath() : QString();
-    puerto_.setPortName(real.isEmpty() ? nombre : real);
+    // Another program's port is never opened, let alone written.
+    if (QDir::isAbsolutePath(nombre)) {
+        if (const Tenencia tenencia = ExaminarDispositivo(nombre);
+            tenencia.estado != EstadoPuerto::Libre) {
+            Rehusar(tenencia);
+            return false;
+        }
+    }
+    const QString abierta = real.isEmpty() ? nombre : real;
+    puerto_.setPortName(abierta);
     bool abierto = puerto_.open(QIODevice::ReadWrite);
     if (pedidos_) {
         // Settings given while closed come into force only if the line takes them:
@@ -129,8 +138,20 @@ bool PuertoQt::SetPortOpen(bool abrir) {
         ClasificarFallo();
         return false;
     }
+    // Qt holds the device by its lock file and an exclusive open; an flock makes
+    // it held for the programs that look there.
+    if (std::optional<Poseedor> otro;
+        !TomarDispositivo(puerto_.handle(), abierta, &otro)) {
+        puerto_.close();
+        Tenencia tenencia;
+        tenencia.estado = EstadoPuerto::EnUso;
+        tenencia.poseedor = otro;
+        Rehusar(tenencia);
+        return false;
+    }
     fallo_ = FalloApertura::Ninguno;
     falloTexto_.clear();
+    poseedor_.reset();
     cerrarPendiente_ = false;
     // A pseudo-terminal hands over bytes written before the open; they belong to
     // nobody's exchange.
@@ -138,29 +159,51 @@ bool PuertoQt::SetPortOpen(bool abrir) {
     return true;
 }
 
-void PuertoQt::ClasificarFallo() {
-    falloTexto_ = puerto_.errorString().toStdString();
-    const QString nombre = QString::fromStdString(dispositivo_);
-    const QFileInfo archivo(QDir::isAbsolutePath(nombre) ? nombre
-                                                         : QStringLiteral("/dev/") + nombre);
-    switch (puerto_.error()) {
-        case QSerialPort::DeviceNotFoundError:
+void PuertoQt::Rehusar(const Tenencia& tenencia) {
+    switch (tenencia.estado) {
+        case EstadoPuerto::EnUso:
+            fallo_ = FalloApertura::EnUso;
+            break;
+        case EstadoPuerto::Permiso:
+            fallo_ = FalloApertura::Permiso;
+            break;
+        case EstadoPuerto::Ausente:
             fallo_ = FalloApertura::Ausente;
             break;
+        case EstadoPuerto::NoEsPuerto:
+            fallo_ = FalloApertura::NoEsPuerto;
+            break;
+        case EstadoPuerto::Libre:
+        case EstadoPuerto::Error:
+            fallo_ = FalloApertura::Otro;
+            break;
+    }
+    falloTexto_ = TextoEstado(tenencia).toStdString();
+    poseedor_.reset();
+    if (tenencia.poseedor)
+        poseedor_ = PoseedorPuerto{tenencia.poseedor->pid, tenencia.poseedor->nombre.toStdString()};
+}
+
+void PuertoQt::ClasificarFallo() {
+    // The device looked free a moment ago; what Qt met is said in the system's
+    // words.
+    Tenencia tenencia;
+    tenencia.detalle = puerto_.errorString();
+    switch (puerto_.error()) {
+        case QSerialPort::DeviceNotFoundError:
+            tenencia.estado = EstadoPuerto::Ausente;
+            break;
         case QSerialPort::PermissionError:
-            // QSerialPort reports a lock held by another program as a permission
-            // error too; the device's own access rights tell the two apart.
-            if (archivo.exists() && !(archivo.isReadable() && archivo.isWritable()))
-                fallo_ = FalloApertura::Permiso;
-            else
-                fallo_ = FalloApertura::EnUso;
+            // Qt's own lock file taken in between by another program.
+            tenencia.estado = EstadoPuerto::EnUso;
+            tenencia.poseedor = PoseedorPorCandado(QString::fromStdString(dispositivo_));
             break;
         default:
-            fallo_ = archivo.exists() || !QDir::isAbsolutePath(nombre) ? FalloApertura::Otro
-                                                                       : FalloApertura::Ausente;
+            tenencia.estado = EstadoPuerto::Error;
             break;
     }
     puerto_.clearError();
+    Rehusar(tenencia);
 }
 
 void PuertoQt::AlOcurrirError(QSerialPort::SerialPortError error) {

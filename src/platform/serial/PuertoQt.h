@@ -6,11 +6,16 @@
 
 #include "Parametros.h"
 #include "PuertoSerie.h"
+#include "Tenencia.h"
 
 namespace cotelor {
 
 // The serial port on QSerialPort. Must live on a thread with an event loop (the
 // GUI or command-line thread); every wait runs a nested QEventLoop.
+//
+// A device that another program holds is never opened (see Tenencia.h). While
+// open, the port is held by the same conventions: Qt's lock file and exclusive
+// open, and an flock on the device; closing releases all three.
 class PuertoQt final : public PuertoSerie {
   public:
     explicit PuertoQt(const std::string& dispositivo);
@@ -29,6 +34,7 @@ class PuertoQt final : public PuertoSerie {
     void EsperarEntrada(std::chrono::microseconds limite) override;
     FalloApertura UltimoFallo() const override { return fallo_; }
     std::string UltimoFalloTexto() const override { return falloTexto_; }
+    std::optional<PoseedorPuerto> UltimoPoseedor() const override { return poseedor_; }
 
     const std::string& Dispositivo() const { return dispositivo_; }
     // The settings in force: the last ones the line took (the default until then).
@@ -39,6 +45,7 @@ class PuertoQt final : public PuertoSerie {
     void AlOcurrirError(QSerialPort::SerialPortError error);
     void CerrarSiHuboFallo();
     void ClasificarFallo();
+    void Rehusar(const Tenencia& tenencia);
 
     std::string dispositivo_;
     Parametros ajustes_;
@@ -48,6 +55,7 @@ class PuertoQt final : public PuertoSerie {
     bool cerrarPendiente_ = false;
     FalloApertura fallo_ = FalloApertura::Ninguno;
     std::string falloTexto_;
+    std::optional<PoseedorPuerto> poseedor_;
 };
 
 }  // namespace cotelor

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "AbrirPuerto.h"
+#include "ComoOtroUsuario.h"
 #include "EnlacePty.h"
 #include "SimuladorImpresora.h"
 #include "pfComandos.h"
@@ -83,26 +84,6 @@ TEST(Fallas, AjustesQueLaLineaNoTomaDejanLosAnterioresYElComandoSale) {
     }
     EXPECT_EQ(impresora.Tramas(), 2);
 }
-
-// Root opens any device whatever its mode; for the permission case the open is
-// made as an unprivileged user (real and effective ids both, as a user's program
-// would have them; the saved id lets the test become root again).
-class ComoOtroUsuario {
-  public:
-    explicit ComoOtroUsuario(bool activo) : activo_(activo && geteuid() == 0) {
-        if (activo_ && setresuid(65534, 65534, 0) != 0) activo_ = false;
-    }
-    ~ComoOtroUsuario() {
-        if (activo_ && setresuid(0, 0, 0) != 0) std::abort();
-    }
-    // False when root could not become another user (no CAP_SETUID).
-    bool Basta() const { return activo_ || geteuid() != 0; }
-    ComoOtroUsuario(const ComoOtroUsuario&) = delete;
-    ComoOtroUsuario& operator=(const ComoOtroUsuario&) = delete;
-
-  private:
-    bool activo_;
-};
 
 enum class Impedimento { EnUso, SinPermiso, Ausente };
 

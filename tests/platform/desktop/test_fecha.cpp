@@ -11,6 +11,7 @@ struct CasoFecha {
     QLocale::Territory territorio;
     const char* texto;
     std::optional<std::string> esperado;
+    bool anioFueraDeRango = false;  // refused for its year, not for its form
 };
 
 void PrintTo(const CasoFecha& c, std::ostream* os) {
@@ -22,7 +23,12 @@ class FechaTest : public ::testing::TestWithParam<CasoFecha> {};
 TEST_P(FechaTest, Tabla) {
     const CasoFecha& c = GetParam();
     const QLocale locale = c.idioma == QLocale::C ? QLocale::c() : QLocale(c.idioma, c.territorio);
-    EXPECT_EQ(FechaAAMMDD(QString::fromUtf8(c.texto), locale), c.esperado) << c.texto;
+    const FechaLeida leida = LeerFecha(QString::fromUtf8(c.texto), locale);
+    EXPECT_EQ(leida.aammdd, c.esperado.value_or("")) << c.texto;
+    const ProblemaFecha problema = c.esperado          ? ProblemaFecha::Ninguno
+                                   : c.anioFueraDeRango ? ProblemaFecha::AnioFueraDeRango
+                                                        : ProblemaFecha::NoEsFecha;
+    EXPECT_EQ(leida.problema, problema) << c.texto;
 }
 
 constexpr auto C = QLocale::C;
@@ -32,6 +38,10 @@ constexpr auto De = QLocale::German;
 constexpr auto Ar = QLocale::Argentina;
 constexpr auto Us = QLocale::UnitedStates;
 constexpr auto Alemania = QLocale::Germany;
+constexpr auto Sv = QLocale::Swedish;
+constexpr auto Ja = QLocale::Japanese;
+constexpr auto Suecia = QLocale::Sweden;
+constexpr auto Japon = QLocale::Japan;
 constexpr auto Cualquiera = QLocale::AnyTerritory;
 
 // Every row names the day it must give, or that it must give none: a date is
@@ -81,8 +91,41 @@ INSTANTIATE_TEST_SUITE_P(
         CasoFecha{"IsoEnArgentina", Es, Ar, "2021-03-05", "210305"},
         CasoFecha{"IsoEnEstadosUnidos", En, Us, "2021-03-05", "210305"},
         CasoFecha{"IsoEnAlemania", De, Alemania, "2021-03-05", "210305"},
-        CasoFecha{"IsoDiaInvalido", C, Cualquiera, "2021-02-30", std::nullopt}),
+        CasoFecha{"IsoDiaInvalido", C, Cualquiera, "2021-02-30", std::nullopt},
+        // Year first in the locale's own order: a two-digit first group is the year.
+        CasoFecha{"SueciaAnioPrimero", Sv, Suecia, "05/03/21", "050321"},
+        CasoFecha{"SueciaIso", Sv, Suecia, "2021-03-05", "210305"},
+        CasoFecha{"JaponAnioPrimero", Ja, Japon, "05/03/21", "050321"},
+        CasoFecha{"JaponConAnioLargoAlFinal", Ja, Japon, "05/03/2021", std::nullopt},
+        // The printer keeps two digits of the year: a year it would read as
+        // another is refused, never cut.
+        CasoFecha{"DosMilDoscientosUno", C, Cualquiera, "01/03/2201", std::nullopt, true},
+        CasoFecha{"MilNovecientosNoventaYNueve", Es, Ar, "31/12/1999", std::nullopt, true},
+        CasoFecha{"IsoDosMilCien", C, Cualquiera, "2100-02-01", std::nullopt, true},
+        CasoFecha{"UltimoAnio", C, Cualquiera, "31/12/2099", "991231"}),
     [](const auto& p) { return std::string(p.param.nombre); });
+
+}  // namespace
+}  // namespace cotelor
+
+namespace cotelor {
+namespace {
+
+TEST(FormaDeFecha, EnElOrdenDelUsuarioConUnEjemploQueSeLeeIgual) {
+    const std::pair<QLocale, const char*> tabla[] = {
+        {QLocale::c(), "dd/mm/aaaa"},
+        {QLocale(QLocale::Spanish, QLocale::Argentina), "dd/mm/aaaa"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "mm/dd/aaaa"},
+        {QLocale(QLocale::Swedish, QLocale::Sweden), "aaaa-mm-dd"}};
+    for (const auto& [locale, forma] : tabla) {
+        const QString texto = FormaDeFecha(locale);
+        EXPECT_TRUE(texto.startsWith(QLatin1String(forma))) << texto.toStdString();
+        // The example given is read back, in that locale, as the last day of 2024.
+        const QString ejemplo = texto.section(QStringLiteral("ejemplo "), 1).chopped(1);
+        EXPECT_EQ(LeerFecha(ejemplo, locale).aammdd, "241231") << texto.toStdString();
+    }
+    EXPECT_EQ(FechaEnPalabras(QDate(2021, 3, 5)), "5 de marzo de 2021");
+}
 
 }  // namespace
 }  // namespace cotelor

@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <unistd.h>
 
 #include "AbrirPuerto.h"
+#include "ComoOtroUsuario.h"
 #include "Direcciones.h"
 #include "EleccionPuerto.h"
 #include "PuertoQt.h"
@@ -65,18 +67,25 @@ void Escribir(const QString& ruta, const QByteArray& bytes) {
     f.write(bytes);
 }
 
+// The saved address, when there is a usable one.
+std::optional<std::string> Leido(const EleccionPuerto& eleccion) {
+    const EleccionLeida leida = eleccion.Leer();
+    if (leida.estado != EleccionLeida::Estado::Valida) return std::nullopt;
+    return leida.direccion;
+}
+
 TEST(EleccionPuerto, LoGuardadoEsLoQueSeLeeYNadaMasCambia) {
     QTemporaryDir programa, usuario;
     const QString ini = programa.filePath(QStringLiteral("cn000pr.ini"));
     Escribir(ini, "[CAJA2Styles]\nStyles=2\n");
     const EleccionPuerto caja2({programa.path(), usuario.filePath(QStringLiteral("cotelor"))},
                                "caja2");
-    EXPECT_EQ(caja2.Leer(), std::nullopt);
+    EXPECT_EQ(Leido(caja2), std::nullopt);
 
     const auto r = caja2.Guardar("tcp://127.0.0.1:4001");
     ASSERT_TRUE(r.guardado) << r.error.toStdString();
     EXPECT_EQ(r.archivo, programa.filePath(QLatin1String(kArchivoEleccion)));
-    EXPECT_EQ(caja2.Leer(), "tcp://127.0.0.1:4001");
+    EXPECT_EQ(Leido(caja2), "tcp://127.0.0.1:4001");
     EXPECT_EQ(Leer(r.archivo), "[CAJA2Puerto]\nPuerto=tcp://127.0.0.1:4001\n");
     // cn000pr.ini is not touched, and nothing else is left in the folder.
     EXPECT_EQ(Leer(ini), "[CAJA2Styles]\nStyles=2\n");
@@ -86,11 +95,11 @@ TEST(EleccionPuerto, LoGuardadoEsLoQueSeLeeYNadaMasCambia) {
     // Another workstation sharing the folder keeps its own choice.
     const EleccionPuerto caja3({programa.path()}, "CAJA3");
     ASSERT_TRUE(caja3.Guardar("/dev/ttyUSB0").guardado);
-    EXPECT_EQ(caja2.Leer(), "tcp://127.0.0.1:4001");
-    EXPECT_EQ(caja3.Leer(), "/dev/ttyUSB0");
+    EXPECT_EQ(Leido(caja2), "tcp://127.0.0.1:4001");
+    EXPECT_EQ(Leido(caja3), "/dev/ttyUSB0");
     ASSERT_TRUE(caja2.Guardar("/dev/ttyS1").guardado);
-    EXPECT_EQ(caja2.Leer(), "/dev/ttyS1");
-    EXPECT_EQ(caja3.Leer(), "/dev/ttyUSB0");
+    EXPECT_EQ(Leido(caja2), "/dev/ttyS1");
+    EXPECT_EQ(Leido(caja3), "/dev/ttyUSB0");
 }
 
 TEST(EleccionPuerto, SeGuardaDondeSeLeeLaProximaVez) {
@@ -105,7 +114,7 @@ TEST(EleccionPuerto, SeGuardaDondeSeLeeLaProximaVez) {
     const EleccionPuerto eleccion({programa, usuario}, "caja2");
     EXPECT_EQ(eleccion.Destino(), QDir(usuario).filePath(QLatin1String(kArchivoEleccion)));
     ASSERT_TRUE(eleccion.Guardar("/dev/ttyUSB0").guardado);
-    EXPECT_EQ(eleccion.Leer(), "/dev/ttyUSB0");
+    EXPECT_EQ(Leido(eleccion), "/dev/ttyUSB0");
     EXPECT_FALSE(QFile::exists(QDir(programa).filePath(QLatin1String(kArchivoEleccion))));
 }
 
@@ -119,7 +128,7 @@ TEST(EleccionPuerto, UnaCarpetaQueNoAdmiteElArchivoSeSaltea) {
     const auto r = eleccion.Guardar("/dev/ttyUSB0");
     ASSERT_TRUE(r.guardado) << r.error.toStdString();
     EXPECT_EQ(r.archivo, QDir(usuario).filePath(QLatin1String(kArchivoEleccion)));
-    EXPECT_EQ(eleccion.Leer(), "/dev/ttyUSB0");
+    EXPECT_EQ(Leido(eleccion), "/dev/ttyUSB0");
 
     const EleccionPuerto ninguna({noCarpeta, noCarpeta + QStringLiteral("/sub")}, "caja2");
     const auto fallo = ninguna.Guardar("/dev/ttyUSB0");
@@ -129,12 +138,50 @@ TEST(EleccionPuerto, UnaCarpetaQueNoAdmiteElArchivoSeSaltea) {
 }
 
 TEST(EleccionPuerto, OrdenDeEleccion) {
-    EXPECT_EQ(ElegirPuerto("/dev/ttyUSB3", "/dev/ttyUSB0").direccion, "/dev/ttyUSB3");
-    EXPECT_EQ(ElegirPuerto("/dev/ttyUSB3", "/dev/ttyUSB0").origen, OrigenPuerto::Opcion);
-    EXPECT_EQ(ElegirPuerto(std::nullopt, "/dev/ttyUSB0").direccion, "/dev/ttyUSB0");
-    EXPECT_EQ(ElegirPuerto(std::nullopt, "/dev/ttyUSB0").origen, OrigenPuerto::Guardado);
-    EXPECT_EQ(ElegirPuerto(std::nullopt, std::nullopt).direccion, DispositivoPorDefecto());
-    EXPECT_EQ(ElegirPuerto(std::nullopt, std::nullopt).origen, OrigenPuerto::PorDefecto);
+    QTemporaryDir carpeta;
+    const EleccionPuerto sinNada({carpeta.path()}, "caja2");
+    const auto elegido = [](const std::optional<std::string>& opcion, const EleccionPuerto& e) {
+        const PuertoElegido p = ElegirPuerto(opcion, e);
+        EXPECT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+        return std::pair{p.direccion, p.origen};
+    };
+    EXPECT_EQ(elegido(std::nullopt, sinNada),
+              std::pair(DispositivoPorDefecto(), OrigenPuerto::PorDefecto));
+    ASSERT_TRUE(sinNada.Guardar("/dev/ttyUSB0").guardado);
+    EXPECT_EQ(elegido(std::nullopt, sinNada), std::pair(std::string("/dev/ttyUSB0"), OrigenPuerto::Guardado));
+    EXPECT_EQ(elegido("/dev/ttyUSB3", sinNada), std::pair(std::string("/dev/ttyUSB3"), OrigenPuerto::Opcion));
+}
+
+// A saved choice that cannot work is never replaced by a guess: the choice
+// comes back as an error naming the file, with the text as saved.
+TEST(EleccionPuerto, UnaEleccionRotaNoSeReemplazaPorOtroPuerto) {
+    for (const char* guardado : {"tcp://127.0.0.1", "127.0.0.1:27001", "tcp://equipo:99999"}) {
+        QTemporaryDir carpeta;
+        const QString archivo = carpeta.filePath(QLatin1String(kArchivoEleccion));
+        Escribir(archivo, QByteArray("[CAJA2Puerto]\nPuerto=") + guardado + "\n");
+        const EleccionPuerto eleccion({carpeta.path()}, "caja2");
+        EXPECT_EQ(eleccion.Leer().estado, EleccionLeida::Estado::Rota) << guardado;
+        const PuertoElegido p = ElegirPuerto(std::nullopt, eleccion);
+        EXPECT_EQ(p.direccion, guardado);
+        EXPECT_EQ(p.origen, OrigenPuerto::Guardado);
+        EXPECT_TRUE(p.error.contains(archivo)) << p.error.toStdString();
+        // --puerto does not read the saved choice at all.
+        EXPECT_TRUE(ElegirPuerto("/dev/ttyUSB3", eleccion).error.isEmpty());
+    }
+}
+
+TEST(EleccionPuerto, UnArchivoQueNoSePuedeLeerEsUnaEleccionRota) {
+    QTemporaryDir carpeta;
+    QFile(carpeta.path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ExeOwner | QFileDevice::ExeOther);
+    const QString archivo = carpeta.filePath(QLatin1String(kArchivoEleccion));
+    Escribir(archivo, "[CAJA2Puerto]\nPuerto=/dev/ttyUSB0\n");
+    QFile(archivo).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    prueba::ComoOtroUsuario usuario;
+    if (!usuario.Basta()) GTEST_SKIP() << "root no puede volverse otro usuario aquí";
+    const PuertoElegido p = ElegirPuerto(std::nullopt, EleccionPuerto({carpeta.path()}, "caja2"));
+    EXPECT_TRUE(p.error.contains(QStringLiteral("permiso denegado"))) << p.error.toStdString();
+    EXPECT_NE(p.direccion, DispositivoPorDefecto());
 }
 
 TEST(Direcciones, CadaDireccionDaSuPuerto) {
@@ -144,7 +191,16 @@ TEST(Direcciones, CadaDireccionDaSuPuerto) {
     EXPECT_THROW(CrearPuerto("tcp://127.0.0.1"), std::invalid_argument);
     EXPECT_THROW(CrearPuerto(""), std::invalid_argument);
     EXPECT_EQ(ValidarDireccion("/dev/ttyUSB0"), "");
+    EXPECT_EQ(ValidarDireccion("ttyS0"), "");
     EXPECT_NE(ValidarDireccion("tcp://:1").find("falta el equipo"), std::string::npos);
+    // A network address without its scheme would be taken for a device that
+    // never opens: the form to use is named.
+    for (const char* red : {"127.0.0.1:27001", "impresora.local:4001", "[::1]:4001"})
+        EXPECT_NE(ValidarDireccion(red).find(std::string("tcp://") + red), std::string::npos) << red;
+    // A short name means the device under /dev, as the port list names it.
+    EXPECT_EQ(RutaDelDispositivo("ttyS0"), "/dev/ttyS0");
+    EXPECT_EQ(RutaDelDispositivo("/dev/ttyUSB0"), "/dev/ttyUSB0");
+    EXPECT_EQ(RutaDelDispositivo("tcp://127.0.0.1:4001"), "tcp://127.0.0.1:4001");
 }
 
 }  // namespace

@@ -1,15 +1,22 @@
-// The port list: lock files, open files, stable names and reasons on trees of
-// the test's own, then a real pseudo-terminal free, held and named by a link.
+// Who holds a device and the port list: lock files, /proc/locks, process names,
+// stable names and reasons on trees of the test's own, then a real
+// pseudo-terminal free, held each way, and named by a link.
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cerrno>
 
+#include "ComoOtroUsuario.h"
 #include "ListaPuertos.h"
 #include "PuertoQt.h"
 
@@ -48,8 +55,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.nombre); });
 
 TEST(Candado, NombresDelArchivo) {
-    EXPECT_EQ(NombresCandado(QStringLiteral("/dev/ttyUSB0")), QStringList{"LCK..ttyUSB0"});
-    EXPECT_EQ(NombresCandado(QStringLiteral("/dev/pts/3")), (QStringList{"LCK..3", "LCK..pts_3"}));
+    EXPECT_EQ(NombresCandado(QStringLiteral("/dev/cotelor-no-existe")),
+              QStringList{"LCK..cotelor-no-existe"});
+    EXPECT_EQ(NombresCandado(QStringLiteral("/dev/pts/3999")), QStringList{"LCK..pts_3999"});
+    // A link is known by its own name and by the device's.
+    QTemporaryDir dir;
+    const QString enlace = dir.filePath(QStringLiteral("impresora"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), enlace));
+    EXPECT_EQ(NombresCandado(enlace),
+              (QStringList{"LCK.." + QString(enlace).replace('/', '_'), "LCK..null"}));
+}
+
+TEST(Candado, FlockDeLaListaDelSistema) {
+    const QByteArray locks =
+        "1: POSIX  ADVISORY  WRITE 900 fe:00:123 0 EOF\n"
+        "2: FLOCK  ADVISORY  WRITE 4321 00:1a:3 0 EOF\n"
+        "2: -> FLOCK  ADVISORY  WRITE 55 00:1a:3 0 EOF\n"
+        "3: FLOCK  ADVISORY  WRITE 77 00:1a:30 0 EOF\n";
+    EXPECT_EQ(PidDeFlock(locks, 0, 0x1a, 3), 4321);
+    EXPECT_EQ(PidDeFlock(locks, 0, 0x1a, 30), 77);
+    EXPECT_EQ(PidDeFlock(locks, 0xfe, 0, 123), std::nullopt);  // a POSIX lock is not an flock
+    EXPECT_EQ(PidDeFlock(locks, 0, 0x1a, 4), std::nullopt);
 }
 
 // A system of the test's own: a device file, a lock folder and a /proc with
@@ -64,17 +90,19 @@ class Sistema {
     QString Dispositivo() const { return raiz_.filePath(QStringLiteral("dev/ttyUSB0")); }
     QString Locks() const { return raiz_.filePath(QStringLiteral("locks")); }
     QString Proc() const { return raiz_.filePath(QStringLiteral("proc")); }
-    void Proceso(qint64 pid, const char* nombre, bool conDispositivo) {
+    // `linea`: the command line as /proc has it, words ended by NUL.
+    void Proceso(qint64 pid, const char* comm, const QByteArray& linea = {}) {
         const QString dir = QStringLiteral("%1/%2").arg(Proc()).arg(pid);
-        QDir().mkpath(dir + QStringLiteral("/fd"));
-        QFile comm(dir + QStringLiteral("/comm"));
-        comm.open(QIODevice::WriteOnly);
-        comm.write(QByteArray(nombre) + '\n');
-        QFile::link(QStringLiteral("/dev/null"), dir + QStringLiteral("/fd/0"));
-        if (conDispositivo) QFile::link(Dispositivo(), dir + QStringLiteral("/fd/5"));
+        QDir().mkpath(dir);
+        QFile nombre(dir + QStringLiteral("/comm"));
+        nombre.open(QIODevice::WriteOnly);
+        nombre.write(QByteArray(comm) + '\n');
+        QFile cmdline(dir + QStringLiteral("/cmdline"));
+        cmdline.open(QIODevice::WriteOnly);
+        cmdline.write(linea);
     }
     void Candado(const QByteArray& contenido) {
-        QFile f(Locks() + QStringLiteral("/LCK..ttyUSB0"));
+        QFile f(QDir(Locks()).filePath(NombresCandado(Dispositivo()).front()));
         f.open(QIODevice::WriteOnly);
         f.write(contenido);
     }
@@ -85,24 +113,25 @@ class Sistema {
 
 TEST(Poseedor, PorCandadoDeUnProcesoVivoConSuNombreDelSistema) {
     Sistema s;
-    s.Proceso(4321, "ser2net", false);
+    s.Proceso(4321, "ser2net");
     s.Candado("4321\notro-nombre\ncaja2\n");
-    EXPECT_EQ(PoseedorDe(s.Dispositivo(), {s.Locks()}, s.Proc()), (Poseedor{4321, "ser2net"}));
+    EXPECT_EQ(PoseedorPorCandado(s.Dispositivo(), {{s.Locks()}, s.Proc()}),
+              (Poseedor{4321, "ser2net"}));
 }
 
-TEST(Poseedor, UnCandadoHuerfanoNoCuenta) {
+TEST(Poseedor, ElNombreCompletoNoElDeQuinceLetras) {
     Sistema s;
-    s.Proceso(10, "bash", false);
+    s.Proceso(4321, "cotelor-simulad", QByteArray("/usr/bin/cotelor-simulador\0--escenario\0", 40));
     s.Candado("      4321\n");
-    EXPECT_EQ(PoseedorDe(s.Dispositivo(), {s.Locks()}, s.Proc()), std::nullopt);
+    EXPECT_EQ(PoseedorPorCandado(s.Dispositivo(), {{s.Locks()}, s.Proc()}),
+              (Poseedor{4321, "cotelor-simulador"}));
 }
 
-TEST(Poseedor, PorArchivosAbiertosCuandoNoHayCandado) {
+TEST(Poseedor, UnCandadoHuerfanoNoCuentaPorMasNuevoQueSea) {
     Sistema s;
-    s.Proceso(10, "bash", false);
-    s.Proceso(777, "minicom", true);
-    s.Candado("      4321\n");  // stale
-    EXPECT_EQ(PoseedorDe(s.Dispositivo(), {s.Locks()}, s.Proc()), (Poseedor{777, "minicom"}));
+    s.Proceso(10, "bash");
+    s.Candado("      4321\n");
+    EXPECT_EQ(PoseedorPorCandado(s.Dispositivo(), {{s.Locks()}, s.Proc()}), std::nullopt);
 }
 
 TEST(RutasEstables, CadaEnlaceConSuDispositivo) {
@@ -127,18 +156,15 @@ TEST(Motivos, DelNumeroDeError) {
 }
 
 TEST(Motivos, EnPalabras) {
-    InfoPuerto p;
+    Tenencia p;
     p.estado = EstadoPuerto::EnUso;
     p.poseedor = Poseedor{4321, "ser2net"};
     EXPECT_EQ(TextoEstado(p), "en uso por el proceso 4321 (ser2net)");
     p.poseedor = Poseedor{QCoreApplication::applicationPid(), "cotelor"};
     EXPECT_TRUE(TextoEstado(p).endsWith("este mismo programa")) << TextoEstado(p).toStdString();
     p.estado = EstadoPuerto::Permiso;
-    p.grupo = "dialout";
-    EXPECT_TRUE(TextoEstado(p).contains("grupo dialout")) << TextoEstado(p).toStdString();
-    EXPECT_TRUE(TextoEstado(p).contains("usermod -aG dialout")) << TextoEstado(p).toStdString();
-    p.grupo = "root";  // joining root is not the remedy
-    EXPECT_TRUE(TextoEstado(p).contains("usermod -aG dialout")) << TextoEstado(p).toStdString();
+    p.remedio = "agregue su usuario";
+    EXPECT_EQ(TextoEstado(p), "permiso denegado: agregue su usuario");
     p.estado = EstadoPuerto::Ausente;
     EXPECT_EQ(TextoEstado(p), "no existe");
     p.estado = EstadoPuerto::Libre;
@@ -189,6 +215,94 @@ TEST(ExaminarPuerto, LibreRetenidoYPorSuNombreEstable) {
     EXPECT_EQ(ExaminarPuerto(estable).estado, EstadoPuerto::Libre);
     EXPECT_EQ(ExaminarPuerto(QStringLiteral("/dev/cotelor-lista-no-existe")).estado,
               EstadoPuerto::Ausente);
+}
+
+// Each way another program may hold a real pseudo-terminal, and being merely
+// open elsewhere, which is not holding it.
+TEST(ExaminarPuerto, CadaFormaDeRetenerUnDispositivo) {
+    Pty pty;
+    ASSERT_FALSE(pty.Esclavo().isEmpty());
+    const QString ruta = pty.Esclavo();
+    QTemporaryDir locks;
+    const LugaresSistema lugares{{locks.path()}, QStringLiteral("/proc")};
+    const auto estado = [&] { return ExaminarDispositivo(ruta, lugares); };
+
+    const int fd = open(QFile::encodeName(ruta).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(estado().estado, EstadoPuerto::Libre) << "abierto en otro lado no es retenido";
+
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    const Tenencia conFlock = estado();
+    EXPECT_EQ(conFlock.estado, EstadoPuerto::EnUso) << "flock";
+    ASSERT_TRUE(conFlock.poseedor.has_value());
+    EXPECT_EQ(conFlock.poseedor->pid, QCoreApplication::applicationPid());
+    flock(fd, LOCK_UN);
+
+    ASSERT_EQ(ioctl(fd, TIOCEXCL), 0);
+    EXPECT_EQ(estado().estado, EstadoPuerto::EnUso) << "apertura exclusiva";
+    ioctl(fd, TIOCNXCL);
+    close(fd);
+    EXPECT_EQ(estado().estado, EstadoPuerto::Libre);
+
+    // A lock file of a live process in each form, whatever the name it claims;
+    // once that process is gone the same file holds nothing.
+    QProcess otro;
+    otro.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(otro.waitForStarted());
+    const qint64 pid = otro.processId();
+    const QString candado = QDir(locks.path()).filePath(NombresCandado(ruta).front());
+    for (const QByteArray& contenido :
+         {QByteArray::number(pid).rightJustified(10, ' ') + '\n',
+          QByteArray::number(pid) + "\notro-programa\ncaja2\n"}) {
+        QFile f(candado);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(contenido);
+        f.close();
+        const Tenencia t = estado();
+        EXPECT_EQ(t.estado, EstadoPuerto::EnUso) << contenido.toStdString();
+        EXPECT_EQ(t.poseedor, (Poseedor{pid, QStringLiteral("sleep")}));
+    }
+    otro.kill();
+    otro.waitForFinished();
+    EXPECT_EQ(estado().estado, EstadoPuerto::Libre);
+    EXPECT_TRUE(QFile::exists(candado)) << "mirar no borra el archivo de otro";
+}
+
+// The advice for a device this user may not open follows from the device's
+// group and mode and the user's groups.
+TEST(ExaminarPuerto, ElRemedioDelPermisoDiceLaVerdad) {
+    Pty pty;
+    ASSERT_FALSE(pty.Esclavo().isEmpty());
+    const QByteArray ruta = QFile::encodeName(pty.Esclavo());
+    const group* dialout = getgrnam("dialout");
+    if (dialout == nullptr) GTEST_SKIP() << "no hay grupo dialout";
+    struct Caso {
+        gid_t grupo;
+        mode_t modo;
+        const char* dice;
+    };
+    for (const Caso& c : {Caso{dialout->gr_gid, 0660, "sudo usermod -aG dialout nobody"},
+                          Caso{0, 0660, "sólo root puede abrir"},
+                          Caso{dialout->gr_gid, 0600, "sólo root puede abrir"}}) {
+        ASSERT_EQ(chown(ruta.constData(), 0, c.grupo), 0);
+        ASSERT_EQ(chmod(ruta.constData(), c.modo), 0);
+        prueba::ComoOtroUsuario usuario;
+        if (!usuario.Basta()) GTEST_SKIP() << "root no puede volverse otro usuario aquí";
+        const Tenencia t = ExaminarDispositivo(pty.Esclavo());
+        EXPECT_EQ(t.estado, EstadoPuerto::Permiso);
+        EXPECT_TRUE(t.remedio.contains(QString::fromUtf8(c.dice))) << t.remedio.toStdString();
+        EXPECT_EQ(TextoEstado(t), QStringLiteral("permiso denegado: ") + t.remedio);
+    }
+}
+
+TEST(ExaminarPuerto, SoloUnaTerminalEsUnPuerto) {
+    QTemporaryDir dir;
+    const QString archivo = dir.filePath(QStringLiteral("ttyUSB0"));
+    QFile f(archivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (const QString& ruta : {QStringLiteral("/dev/null"), archivo})
+        EXPECT_EQ(ExaminarPuerto(ruta).estado, EstadoPuerto::NoEsPuerto) << ruta.toStdString();
+    EXPECT_EQ(ExaminarPuerto(QStringLiteral("null")).ruta, QStringLiteral("/dev/null"));
 }
 
 TEST(ListarPuertos, CadaPuertoConSuEstado) {

@@ -1,0 +1,67 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <array>
+#include <cerrno>
+
+#include "FinOrdenado.h"
+
+namespace cotelor {
+
+namespace {
+
+constexpr std::array kSenales{SIGINT, SIGTERM, SIGHUP};
+
+// Written by the handler, read on the event loop.
+int tuberia[2] = {-1, -1};
+
+void AlRecibirSenal(int senal) {
+    const int guardado = errno;
+    const auto numero = static_cast<unsigned char>(senal);
+    [[maybe_unused]] const auto escrito = ::write(tuberia[1], &numero, 1);
+    errno = guardado;
+}
+
+}  // namespace
+
+struct FinOrdenado::Impl {
+    std::function<void()> alTerminar;
+    std::array<struct sigaction, kSenales.size()> anteriores{};
+    std::unique_ptr<QSocketNotifier> aviso;
+};
+
+FinOrdenado::FinOrdenado(std::function<void()> alTerminar) : impl_(std::make_unique<Impl>()) {
+    impl_->alTerminar = std::move(alTerminar);
+    if (tuberia[0] < 0 && ::pipe2(tuberia, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    impl_->aviso = std::make_unique<QSocketNotifier>(tuberia[0], QSocketNotifier::Read);
+    QObject::connect(impl_->aviso.get(), &QSocketNotifier::activated, impl_->aviso.get(),
+                     [impl = impl_.get()] {
+                         unsigned char senal = 0;
+                         if (::read(tuberia[0], &senal, 1) != 1) return;
+                         impl->aviso->setEnabled(false);
+                         if (impl->alTerminar) impl->alTerminar();
+                         // Ends by the signal itself, so whoever waits on the
+                         // program sees why it ended.
+                         struct sigaction porDefecto {};
+                         porDefecto.sa_handler = SIG_DFL;
+                         sigemptyset(&porDefecto.sa_mask);
+                         ::sigaction(senal, &porDefecto, nullptr);
+                         ::raise(senal);
+                     });
+    struct sigaction accion {};
+    accion.sa_handler = AlRecibirSenal;
+    sigemptyset(&accion.sa_mask);
+    accion.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < kSenales.size(); ++i)
+        ::sigaction(kSenales[i], &accion, &impl_->anteriores[i]);
+}
+
+FinOrdenado::~FinOrdenado() {
+    if (!impl_->aviso) return;
+    for (std::size_t i = 0; i < kSenales.size(); ++i)
+        ::sigaction(kSenales[i], &impl_->anteriores[i], nullptr);
+}
+
+}  // namespace cotelor

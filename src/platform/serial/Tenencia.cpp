@@ -1,0 +1,122 @@
+#include "Tenencia.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace cotelor {
+
+QStringList CarpetasCandado() {
+    // /var/lock is a link to /run/lock on current systems; both are read, the
+    // same file counts once. The rest are where Qt leaves its own lock when
+    // those cannot be written.
+    return {QStringLiteral("/run/lock"),       QStringLiteral("/var/lock"),
+            QStringLiteral("/etc/locks"),      QStringLiteral("/var/spool/locks"),
+            QStringLiteral("/var/spool/uucp"), QStringLiteral("/tmp"),
+            QStringLiteral("/var/tmp"),        QStringLiteral("/var/lock/lockdev")};
+}
+
+namespace {
+
+QString NombreCandado(QString ruta) {
+    if (ruta.startsWith(QLatin1String("/dev/"))) ruta.remove(0, 5);
+    ruta.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QStringLiteral("LCK..") + ruta;
+}
+
+}  // namespace
+
+QStringList NombresCandado(const QString& ruta) {
+    QStringList nombres{NombreCandado(ruta)};
+    const QString real = QFileInfo(ruta).canonicalFilePath();
+    if (!real.isEmpty() && !nombres.contains(NombreCandado(real))) nombres << NombreCandado(real);
+    return nombres;
+}
+
+std::optional<Poseedor> LeerCandado(const QByteArray& contenido) {
+    // Old HDB locks hold the pid as a binary int of the machine's byte order;
+    // the text forms are printable throughout.
+    if (contenido.size() == 4 && !std::all_of(contenido.begin(), contenido.end(), [](char c) {
+            return (c >= ' ' && c <= '~') || c == '\n';
+        })) {
+        qint32 pid = 0;
+        std::memcpy(&pid, contenido.constData(), sizeof pid);
+        if (pid > 0) return Poseedor{pid, {}};
+        return std::nullopt;
+    }
+    const QList<QByteArray> lineas = contenido.split('\n');
+    bool ok = false;
+    const qint64 pid = lineas.value(0).trimmed().toLongLong(&ok);
+    if (!ok || pid <= 0) return std::nullopt;
+    // Qt writes the program's name on the second line.
+    return Poseedor{pid, QString::fromUtf8(lineas.value(1).trimmed())};
+}
+
+EstadoPuerto EstadoDeErrno(int numero) {
+    switch (numero) {
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return EstadoPuerto::Permiso;
+        case EBUSY:
+            return EstadoPuerto::EnUso;
+        case ENOENT:
+        case ENXIO:
+        case ENODEV:
+        case ENOTDIR:
+        case EIO:  // a serial port the machine names but has no hardware behind
+            return EstadoPuerto::Ausente;
+        default:
+            return EstadoPuerto::Error;
+    }
+}
+
+std::optional<qint64> PidDeFlock(const QByteArray& locks, quint32 mayor, quint32 menor,
+                                 quint64 inodo) {
+    // "1: FLOCK  ADVISORY  WRITE 4321 00:1a:3 0 EOF"; a waiter's line has "->"
+    // after the number and holds nothing.
+    const QString dispositivo = QStringLiteral("%1:%2:%3")
+                                    .arg(mayor, 2, 16, QLatin1Char('0'))
+                                    .arg(menor, 2, 16, QLatin1Char('0'))
+                                    .arg(inodo);
+    for (const QByteArray& linea : locks.split('\n')) {
+        const QList<QByteArray> campos = linea.simplified().split(' ');
+        if (campos.size() < 6 || campos[1] != "FLOCK") continue;
+        if (QString::fromLatin1(campos[5]).compare(dispositivo, Qt::CaseInsensitive) != 0) continue;
+        bool ok = false;
+        const qint64 pid = campos[4].toLongLong(&ok);
+        if (ok && pid > 0) return pid;
+    }
+    return std::nullopt;
+}
+
+QString TextoEstado(const Tenencia& t) {
+    const QString sistema =
+        t.detalle.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(t.detalle);
+    switch (t.estado) {
+        case EstadoPuerto::Libre:
+            return QStringLiteral("libre");
+        case EstadoPuerto::EnUso:
+            if (!t.poseedor) return QStringLiteral("en uso por otro programa") + sistema;
+            return QStringLiteral("en uso por el proceso %1 (%2)%3")
+                .arg(t.poseedor->pid)
+                .arg(t.poseedor->nombre.isEmpty() ? QStringLiteral("sin nombre")
+                                                  : t.poseedor->nombre)
+                .arg(t.poseedor->pid == QCoreApplication::applicationPid()
+                         ? QStringLiteral(", este mismo programa")
+                         : QString());
+        case EstadoPuerto::Permiso:
+            return QStringLiteral("permiso denegado: ") + t.remedio;
+        case EstadoPuerto::Ausente:
+            return QStringLiteral("no existe") + sistema;
+        case EstadoPuerto::NoEsPuerto:
+            return QStringLiteral("no es un puerto serie") + sistema;
+        case EstadoPuerto::Error:
+            break;
+    }
+    return QStringLiteral("no se puede abrir") + sistema;
+}
+
+}  // namespace cotelor

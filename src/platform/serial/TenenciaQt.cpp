@@ -1,0 +1,45 @@
+#include <QSerialPort>
+
+#include "Tenencia.h"
+
+namespace cotelor {
+
+// Where there are no lock files nor POSIX opens, the system's own open is
+// exclusive: QSerialPort tries the device, writing nothing.
+
+QString NombreDeProceso(qint64, const QString&) {
+    return {};
+}
+
+std::optional<Poseedor> PoseedorPorCandado(const QString&, const LugaresSistema&) {
+    return std::nullopt;
+}
+
+Tenencia ExaminarDispositivo(const QString& ruta, const LugaresSistema&) {
+    Tenencia t;
+    QSerialPort puerto(ruta);
+    if (puerto.open(QIODevice::ReadWrite)) {
+        puerto.close();
+        return t;
+    }
+    t.detalle = puerto.errorString();
+    switch (puerto.error()) {
+        case QSerialPort::DeviceNotFoundError:
+            t.estado = EstadoPuerto::Ausente;
+            break;
+        case QSerialPort::PermissionError:
+            // Windows reports a port held by another program as access denied.
+            t.estado = EstadoPuerto::EnUso;
+            break;
+        default:
+            t.estado = EstadoPuerto::Error;
+            break;
+    }
+    return t;
+}
+
+bool TomarDispositivo(qintptr, const QString&, std::optional<Poseedor>*) {
+    return true;
+}
+
+}  // namespace cotelor
