@@ -9,6 +9,7 @@
 
 #include "Plataforma.h"
 #include "PuertoSerie.h"
+#include "pfMensajes.h"
 
 namespace cotelor {
 
@@ -25,8 +26,6 @@ inline constexpr char NUL_ = 0;
 inline constexpr short pfVerdadero = -1;
 inline constexpr short pfFalso = 0;
 inline constexpr short pfNak = 21;
-
-inline constexpr const char* kTituloAplicacion = "Utl_Cotelor";
 
 // The owner of the serial port (the window, or the command line's stand-in).
 class Formulario {
