@@ -1,7 +1,8 @@
 #pragma once
 
-// Variables shared by the link and the commands, and the services they need
-// from the program that hosts them (window or command line).
+// What the link and the commands share without state: the control characters,
+// the result convention, the reply table's type and the owner of the serial
+// port. The texts they show are in pfMensajes.h.
 
 #include <array>
 #include <cstddef>
@@ -40,17 +41,9 @@ class TablaRespuesta {
     static constexpr int kSlots = 31;
     std::string& operator[](int indice);
     const std::string& operator[](int indice) const;
-    void Vaciar();
 
   private:
     std::array<std::string, kSlots> slots_{};
 };
-
-extern TablaRespuesta pfRespuesta;
-extern std::string pfCampos;
-extern std::string pfUltimoEnvio;
-extern std::string pfRecibido;
-extern Formulario* pfFormulario;
-extern Plataforma* pfPlataforma;
 
 }  // namespace cotelor
