@@ -134,6 +134,48 @@ TEST(Comandos, EstadoDeLaRespuesta) {
     }
 }
 
+TEST(Comandos, ElResultadoDicePorQueFalloElIntercambio) {
+    struct Caso {
+        const char* nombre;
+        std::function<void(Banco&)> preparar;
+        MotivoFallo motivo;
+    };
+    const auto responder = [](Banco& b, std::function<std::string(const std::string&)> bytes) {
+        b.puerto.alEscribir = [&b, bytes](const std::string& t) {
+            b.puerto.Programar(b.plataforma.reloj + 0.1, bytes(t));
+        };
+    };
+    const std::vector<Caso> casos = {
+        {"NAK", [&](Banco& b) { responder(b, [](auto&) { return std::string(1, NAK); }); },
+         MotivoFallo::Nak},
+        {"silencio", [](Banco&) {}, MotivoFallo::SinRespuesta},
+        {"checksum",
+         [&](Banco& b) {
+             responder(b, [](const std::string& t) {
+                 std::string r = Trama(CuerpoRespuesta(t));
+                 r.back() = r.back() == '0' ? '1' : '0';
+                 return r;
+             });
+         },
+         MotivoFallo::SumaErronea},
+        {"puerto cerrado", [](Banco& b) { b.puerto.abierto = false; },
+         MotivoFallo::EscrituraFallida},
+    };
+    for (const auto& c : casos) {
+        Banco b;
+        c.preparar(b);
+        const ResultadoComando r = PFCierresPorFecha(b.enlace, "210305", "211231", "D");
+        EXPECT_FALSE(r.aceptado) << c.nombre;
+        EXPECT_FALSE(r.Exito()) << c.nombre;
+        EXPECT_EQ(r.motivo, c.motivo) << c.nombre;
+        // The emptied slots: no status words, and nothing to object to in them.
+        EXPECT_EQ(r.estadoImpresora, "") << c.nombre;
+        EXPECT_EQ(r.estadoFiscal, "") << c.nombre;
+        EXPECT_TRUE(r.estadoCorrecto) << c.nombre;
+        EXPECT_EQ(r.campos, (std::array<std::string, 3>{"210305", "211231", "D"})) << c.nombre;
+    }
+}
+
 TEST(Comandos, IntercambioFallidoEsFalsoAunqueElEstadoVacioPase) {
     Banco b;
     b.puerto.alEscribir = [&](const std::string&) {

@@ -107,6 +107,60 @@ TEST(Trama, PuertoCerradoRechazaElEnvioAlInstante) {
     EXPECT_EQ(b.plataforma.reloj, 1000.25);
 }
 
+TEST(ArmarTrama, SecuenciaComandoDatosYSuma) {
+    struct Caso {
+        const char* nombre;
+        short secuencia;
+        int comando;
+        std::string datos;
+        std::string trama;
+    };
+    const std::vector<Caso> casos = {
+        {"ejemplo trabajado", 47, 0x3B, kFs + "1" + kFs + "5" + kFs + "T",
+         std::string("\x02\x2F\x3B\x1C\x31\x1C\x35\x1C\x54\x03", 10) + "017D"},
+        {"la menor", 32, 0, "", std::string("\x02\x20\x00\x03", 4) + "0025"},
+        {"secuencia 127", 127, 127, kFs, std::string("\x02\x7F\x7F\x1C\x03", 5) + "011F"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(ArmarTrama(c.secuencia, c.comando, c.datos), c.trama) << c.nombre;
+}
+
+TEST(VerificarRespuesta, CadaComprobacionPorSuNombre) {
+    // Sent: sequence '+' (43), command ':' (0x3A), one field.
+    const std::string enviada = Trama("+:" + kFs + "1");
+    const std::string buena = "+:" + kFs + "0600" + kFs + "0600";
+    // The checksum text read, made from the right one for the body.
+    using Suma = std::function<std::string(std::string correcta)>;
+    const Suma correcta = [](std::string s) { return s; };
+    const Suma ceros = [](std::string) { return std::string("0000"); };
+    const Suma minusculas = [](std::string s) {
+        for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return s;
+    };
+    const Suma conDeMas = [](std::string s) { return s + "12"; };
+    struct Caso {
+        const char* nombre;
+        std::string cuerpo;
+        Suma suma;
+        Veredicto veredicto;
+    };
+    const std::vector<Caso> casos = {
+        {"aceptada", buena, correcta, Veredicto::Aceptada},
+        {"suma distinta", buena, ceros, Veredicto::SumaDistinta},
+        {"suma en minusculas", "+:" + kFs + "060A", minusculas, Veredicto::SumaDistinta},
+        {"suma con caracteres de mas", buena, conDeMas, Veredicto::SumaDistinta},
+        {"secuencia distinta", "," + buena.substr(1), correcta, Veredicto::SecuenciaDistinta},
+        {"comando distinto", "+;" + buena.substr(2), correcta, Veredicto::ComandoDistinto},
+        {"eco de la trama enviada", "+:" + kFs + "1", correcta, Veredicto::Eco},
+        // The checks run in order: the sum is judged before the sequence.
+        {"suma y secuencia distintas", "," + buena.substr(1), ceros, Veredicto::SumaDistinta},
+    };
+    for (const auto& c : casos) {
+        const std::string suma = c.suma(ChecksumTexto(STX + c.cuerpo + ETX));
+        EXPECT_EQ(VerificarRespuesta(c.cuerpo, suma, enviada), c.veredicto) << c.nombre;
+    }
+}
+
 TEST(Secuencia, PrimerNumeroSalidaDelAzarYCiclo) {
     struct Caso {
         double azar;
