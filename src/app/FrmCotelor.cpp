@@ -269,7 +269,7 @@ void FrmCotelor::Form_Load() {
         // drawn: the frames take the classic form, the title set in the line.
         for (QGroupBox* marco : Frame1_) marco->setStyleSheet(QString::fromLatin1(kMarcoSinSkin));
     }
-    vinculo_.emplace(*this, *plataforma_);
+    enlace_.emplace(*this, *plataforma_);
     // The port is not opened here but by each request, and let go of when the
     // request ends: an idle window must not keep the shop's billing program
     // (or a scheduled run) off the printer.
@@ -463,7 +463,8 @@ void FrmCotelor::CmdFecha_Click() {
     if (!desde) return;
     const auto hasta = FechaDeCampo(1, accion);
     if (!hasta) return;
-    if (!PFCierresPorFecha(*desde, *hasta, TipoInforme())) PFMuestraFalloComando();
+    const ResultadoComando r = PFCierresPorFecha(*enlace_, *desde, *hasta, TipoInforme());
+    if (!r.Exito()) PFMuestraFalloComando(*plataforma_, r);
 }
 
 void FrmCotelor::CmdNumero_Click() {
@@ -475,7 +476,8 @@ void FrmCotelor::CmdNumero_Click() {
     if (!desde) return;
     const auto hasta = NumeroZDeCampo(3, accion);
     if (!hasta) return;
-    if (!PFCierresPorNumero(*desde, *hasta, tipo)) PFMuestraFalloComando();
+    const ResultadoComando r = PFCierresPorNumero(*enlace_, *desde, *hasta, tipo);
+    if (!r.Exito()) PFMuestraFalloComando(*plataforma_, r);
 }
 
 ManejadorTeclas& FrmCotelor::Manejador() {

@@ -19,7 +19,7 @@
 #include "ProveedorIdentidad.h"
 #include "PuertoSerie.h"
 #include "SkinFramework.h"
-#include "VinculoEnlace.h"
+#include "pfComunicacion.h"
 #include "pfConstantes.h"
 
 class QGroupBox;
@@ -107,6 +107,9 @@ class FrmCotelor final : public QWidget, public Formulario {
     // a request runs.
     void LiberarPuerto();
 
+    // The window's link to the printer.
+    EnlaceFiscal& Enlace() { return *enlace_; }
+
   protected:
     void closeEvent(QCloseEvent* evento) override;
     bool eventFilter(QObject* objeto, QEvent* evento) override;
@@ -151,8 +154,9 @@ class FrmCotelor final : public QWidget, public Formulario {
     std::optional<std::chrono::steady_clock::time_point> finUltimaAccion_;
     QPointer<FrmPuerto> dialogoPuerto_;
     bool reinyectando_ = false;
-    // Set by the load: the link reaches the port and the boxes through it.
-    std::optional<VinculoEnlace> vinculo_;
+    // Made by the load: the link, which reaches the port and the boxes through
+    // this window, for the window's lifetime.
+    std::optional<EnlaceFiscal> enlace_;
 
     std::array<QGroupBox*, 2> Frame1_{};
     std::array<QLabel*, 4> Label2_{};

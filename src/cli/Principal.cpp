@@ -25,7 +25,6 @@
 #include "PuertoQt.h"
 #include "Registro.h"
 #include "SimuladorIncorporado.h"
-#include "VinculoEnlace.h"
 #include "pfComandos.h"
 #include "pfConstantes.h"
 
@@ -57,18 +56,6 @@ QString Latin1(const std::string& s) {
 bool EsNumeroZ(const std::string& texto) {
     return !texto.empty() && texto.size() <= kAnchoNumeroZ &&
            std::all_of(texto.begin(), texto.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The data fields of the last command, without their FS separators.
-std::vector<std::string> CamposEnviados() {
-    std::vector<std::string> campos;
-    for (char c : pfCampos) {
-        if (c == FS)
-            campos.emplace_back();
-        else if (!campos.empty())
-            campos.back() += c;
-    }
-    return campos;
 }
 
 // --puerto, else this workstation's saved choice, else the first serial port.
@@ -171,7 +158,7 @@ int Ejecutar(const EntornoCli& e, const Argumentos& a, QJsonObject& json,
     PlataformaConsola plataforma(e.errores, e.escalaReloj);
     FormularioConsola formulario(CrearPuerto(dispositivo, e.escalaReloj),
                                  a.traza ? e.errores : nullptr);
-    const VinculoEnlace vinculo(formulario, plataforma);
+    EnlaceFiscal enlace(formulario, plataforma);
     PuertoSerie& puerto = formulario.prf_port();
     // Told to end mid-request, the port is let go of first (lock file, flock,
     // exclusive open), so the billing program finds it free.
@@ -197,31 +184,29 @@ int Ejecutar(const EntornoCli& e, const Argumentos& a, QJsonObject& json,
         Decir(e, "no se pudo abrir el puerto " + dispositivo + ": " + puerto.UltimoFalloTexto() +
                      "; no se envió nada a la impresora");
 
-    const bool ok = a.comando == "fechas" ? PFCierresPorFecha(desde, hasta, tipo)
-                                          : PFCierresPorNumero(desde, hasta, tipo);
+    const ResultadoComando r = a.comando == "fechas"
+                                   ? PFCierresPorFecha(enlace, desde, hasta, tipo)
+                                   : PFCierresPorNumero(enlace, desde, hasta, tipo);
     // The request as it went on the wire: the fields the command built.
-    const std::vector<std::string> campos = CamposEnviados();
-    pedido.campos = campos;
-    if (campos.size() == 3) {
-        json[QStringLiteral("from")] = Latin1(campos[0]);
-        json[QStringLiteral("to")] = Latin1(campos[1]);
-        json[QStringLiteral("type")] = Latin1(campos[2]);
-    }
+    pedido.campos.assign(r.campos.begin(), r.campos.end());
+    json[QStringLiteral("from")] = Latin1(r.campos[0]);
+    json[QStringLiteral("to")] = Latin1(r.campos[1]);
+    json[QStringLiteral("type")] = Latin1(r.campos[2]);
     int codigo = 0;
-    if (!ok) {
-        PFMuestraFalloComando();
-        // Slot 0 holds "0" after a failed exchange; after an accepted reply, its field count.
-        codigo = pfRespuesta[0] == "0" ? 2 : 1;
+    if (!r.Exito()) {
+        PFMuestraFalloComando(plataforma, r);
+        // 1: the printer answered and its status failed; 2: the exchange failed.
+        codigo = r.aceptado ? 1 : 2;
     } else if (!a.json) {
         std::fprintf(e.salida,
                      "La impresora aceptó el comando. ESTADO IMPRESORA: %s, ESTADO FISCAL: %s\n",
-                     pfRespuesta[1].c_str(), pfRespuesta[2].c_str());
+                     r.estadoImpresora.c_str(), r.estadoFiscal.c_str());
     }
 
-    json[QStringLiteral("printerStatus")] = Latin1(pfRespuesta[1]);
-    json[QStringLiteral("fiscalStatus")] = Latin1(pfRespuesta[2]);
-    pedido.estadoImpresora = pfRespuesta[1];
-    pedido.estadoFiscal = pfRespuesta[2];
+    json[QStringLiteral("printerStatus")] = Latin1(r.estadoImpresora);
+    json[QStringLiteral("fiscalStatus")] = Latin1(r.estadoFiscal);
+    pedido.estadoImpresora = r.estadoImpresora;
+    pedido.estadoFiscal = r.estadoFiscal;
     QJsonArray cajas;
     for (const auto& caja : plataforma.Cajas())
         cajas.append(QJsonObject{{QStringLiteral("title"), Latin1(caja.titulo)},

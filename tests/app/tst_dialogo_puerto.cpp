@@ -62,8 +62,6 @@ class PruebaDialogoPuerto : public QObject {
     Q_OBJECT
 
   private slots:
-    void init() { PFReiniciarEstado(); }
-
     void seAbreConF2YDesdeElMenuContextual() {
         QTemporaryDir carpeta;
         auto v = Ventana(carpeta.path());
@@ -146,7 +144,7 @@ class PruebaDialogoPuerto : public QObject {
         v->findChild<QPushButton*>(QStringLiteral("CmdNumero"))->click();
         QCOMPARE(simulador.Tramas(), 1);
         QVERIFY(cerrador.cajas.isEmpty());
-        QCOMPARE(pfRespuesta[1], std::string("0600"));
+        QCOMPARE(v->Enlace().pfRespuesta[1], std::string("0600"));
     }
 
     void loQueNoSirveNoSeGuardaYSeDice_data() {

@@ -106,8 +106,6 @@ class PruebaVentana : public QObject {
     Q_OBJECT
 
   private slots:
-    void init() { PFReiniciarEstado(); }
-
     void ventana() {
         auto v = VentanaSinPuerto();
         QCOMPARE(v->objectName(), QStringLiteral("FrmCotelor"));
@@ -124,8 +122,7 @@ class PruebaVentana : public QObject {
             QFontDatabase::hasFamily(QStringLiteral("Liberation Sans")))
             QCOMPARE(Control<QLabel>(*v, "Label1_0")->font().family(),
                      QStringLiteral("Liberation Sans"));
-        QCOMPARE(pfFormulario, static_cast<Formulario*>(v.get()));
-        QVERIFY(pfPlataforma != nullptr);
+        QCOMPARE(&v->Enlace().pfFormulario, static_cast<Formulario*>(v.get()));
     }
 
     void disposicion_data() {
@@ -420,7 +417,7 @@ class PruebaVentana : public QObject {
         QCOMPARE(QApplication::focusWidget(), Control<QPushButton>(v, "CmdFecha"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(simulador.Tramas(), 1);
-        QVERIFY(QByteArray::fromStdString(pfUltimoEnvio)
+        QVERIFY(QByteArray::fromStdString(v.Enlace().pfUltimoEnvio)
                     .contains("210305\x1c"
                               "210331"));
         QVERIFY(cerrador.cajas.isEmpty());
@@ -511,10 +508,13 @@ class PruebaVentana : public QObject {
         QTest::addColumn<QList<CajaVista>>("ultimasCajas");
         const QList<CajaVista> ninguna;
         const auto fallo = [](const QString& impresora, const QString& fiscal) {
+            // The window shows the CR between the two words as a line break.
             return QList<CajaVista>{
-                {"IMPRESORA FISCAL", "EL COMANDO SE EJECUTO INCORRECTAMENTE.",
-                 QMessageBox::Critical},
-                {"ESTADO", "ESTADO IMPRESORA: " + impresora + "\nESTADO FISCAL: " + fiscal,
+                {QString::fromLatin1(kTituloImpresoraFiscal),
+                 QString::fromLatin1(kMsgComandoIncorrecto), QMessageBox::Critical},
+                {QString::fromLatin1(kTituloEstado),
+                 QString::fromLatin1(kEtiquetaEstadoImpresora) + impresora + "\n" +
+                     QString::fromLatin1(kEtiquetaEstadoFiscal) + fiscal,
                  QMessageBox::Information},
             };
         };
@@ -619,7 +619,7 @@ class PruebaVentana : public QObject {
 
         QCOMPARE(simulador.Tramas(), 1);
         // Frame: STX, sequence, then command byte and fields up to ETX.
-        const QByteArray trama = QByteArray::fromStdString(pfUltimoEnvio);
+        const QByteArray trama = QByteArray::fromStdString(v.Enlace().pfUltimoEnvio);
         QCOMPARE(trama.mid(2, trama.indexOf('\x03') - 2), datosEnviados);
         QVERIFY(cerrador.cajas.size() >= ultimasCajas.size());
         QCOMPARE(cerrador.cajas.mid(cerrador.cajas.size() - ultimasCajas.size()), ultimasCajas);
@@ -674,9 +674,9 @@ class PruebaVentana : public QObject {
         QCOMPARE(cerrador.cajas.size(), 1);
         QCOMPARE(cerrador.cajas[0].texto,
                  texto + QStringLiteral("\nNo se envió ningún comando a la impresora."));
-        QCOMPARE(cerrador.cajas[0].titulo, QStringLiteral("Utl_Cotelor"));
+        QCOMPARE(cerrador.cajas[0].titulo, QString::fromLatin1(kTituloAplicacion));
         QCOMPARE(simulador.Tramas(), 0);
-        QVERIFY(pfUltimoEnvio.empty());
+        QVERIFY(v.Enlace().pfUltimoEnvio.empty());
         auto* revisar = Control<QLineEdit>(v, qPrintable(campo));
         QCOMPARE(v.focusWidget(), revisar);
         QCOMPARE(revisar->selectedText(), revisar->text());
@@ -730,7 +730,7 @@ class PruebaVentana : public QObject {
         CerradorDeCajas cerrador;
         Control<QPushButton>(v, "CmdNumero")->click();
         QCOMPARE(cerrador.cajas.size(), 1);
-        QCOMPARE(cerrador.cajas[0].titulo, QStringLiteral("Utl_Cotelor"));
+        QCOMPARE(cerrador.cajas[0].titulo, QString::fromLatin1(kTituloAplicacion));
         QCOMPARE(cerrador.cajas[0].icono, QMessageBox::Critical);
         QVERIFY(cerrador.cajas[0].texto.contains("el puerto serie falló"));
         QVERIFY(Control<QPushButton>(v, "CmdNumero")->isEnabled());

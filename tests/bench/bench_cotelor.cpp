@@ -129,12 +129,12 @@ class EnlaceTcp : public Formulario {
     PuertoSerie& prf_port() override { return *puerto_; }
     int OtroExtremo() const { return otroExtremo_; }
     prueba::PlataformaGrabadora plataforma;
+    EnlaceFiscal fiscal{*this, plataforma};
 
   private:
     int escucha_ = -1;
     int otroExtremo_ = -1;
     std::unique_ptr<PuertoTcp> puerto_;
-    VinculoEnlace vinculo_{*this, plataforma, VinculoEnlace::Reinicio::Si};
 };
 
 std::string Suma(const std::string& t) {
@@ -151,23 +151,23 @@ double Percentil(std::vector<double> v, double p) {
     return v[std::min(i, v.size() - 1)];
 }
 
-void PrepararCampos() {
-    PFLimpiaCampos();
-    PFAgregaCampo("1");
-    PFAgregaCampo("5");
-    PFAgregaCampo("T");
+void PrepararCampos(EnlaceFiscal& enlace) {
+    enlace.PFLimpiaCampos();
+    PFAgregaCampo(enlace, "1");
+    PFAgregaCampo(enlace, "5");
+    PFAgregaCampo(enlace, "T");
 }
 
 // 1. Nobody answers: the link waits out its deadline in the event loop.
 template <class E>
 void MedirSilencio(E& enlace, const char* medio, double escala) {
-    PrepararCampos();
+    PrepararCampos(enlace.fiscal);
     rusage ru0{}, ru1{};
     getrusage(RUSAGE_SELF, &ru0);
     const double cpu0 = CpuProceso();
     const auto t0 = Reloj::now();
     short campos = 2;
-    const bool ok = PFEjecutaComando(kCmdAuditoriaNumeros, campos);
+    const bool ok = enlace.fiscal.PFEjecutaComando(kCmdAuditoriaNumeros, campos);
     const double pared = Segundos(Reloj::now() - t0);
     const double cpu = CpuProceso() - cpu0;
     getrusage(RUSAGE_SELF, &ru1);
@@ -183,7 +183,7 @@ void MedirSilencio(E& enlace, const char* medio, double escala) {
 
 // 2. Latency from the reply's last byte on the line to the verified reply;
 // `extremoImpresora` is the printer's end (the pty master or the TCP peer).
-void MedirLatencia(int extremoImpresora, const char* medio, int muestras) {
+void MedirLatencia(EnlaceFiscal& enlace, int extremoImpresora, const char* medio, int muestras) {
     std::vector<std::atomic<std::int64_t>> escrito(static_cast<std::size_t>(muestras));
     std::atomic<bool> fallo{false};
 
@@ -223,9 +223,9 @@ void MedirLatencia(int extremoImpresora, const char* medio, int muestras) {
     std::vector<double> us;
     int malos = 0;
     for (int i = 0; i < muestras && !fallo; ++i) {
-        PrepararCampos();
+        PrepararCampos(enlace);
         short campos = 2;
-        const bool ok = PFEjecutaComando(kCmdAuditoriaNumeros, campos);
+        const bool ok = enlace.PFEjecutaComando(kCmdAuditoriaNumeros, campos);
         const auto fin = Reloj::now().time_since_epoch().count();
         if (!ok) {
             ++malos;
@@ -259,7 +259,7 @@ void MedirCaudal(double segundos) {
     const double cpu0 = CpuProceso();
     const auto t0 = Reloj::now();
     while (Segundos(Reloj::now() - t0) < segundos) {
-        if (!PFCierresPorNumero("1", "5", "T")) ++malos;
+        if (!PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito()) ++malos;
         ++hechos;
     }
     const double pared = Segundos(Reloj::now() - t0);
@@ -295,7 +295,7 @@ int main(int argc, char** argv) {
     {
         Pty pty;
         Enlace enlace(pty.Ruta());
-        MedirLatencia(pty.Maestro(), "pseudoterminal", std::max(muestras, 1));
+        MedirLatencia(enlace.fiscal, pty.Maestro(), "pseudoterminal", std::max(muestras, 1));
     }
     MedirCaudal(segundos);
     {
@@ -304,7 +304,8 @@ int main(int argc, char** argv) {
     }
     {
         EnlaceTcp enlace;
-        MedirLatencia(enlace.OtroExtremo(), "TCP en 127.0.0.1", std::max(muestras, 1));
+        MedirLatencia(enlace.fiscal, enlace.OtroExtremo(), "TCP en 127.0.0.1",
+                      std::max(muestras, 1));
     }
     return 0;
 }

@@ -28,6 +28,7 @@
 #include "ProveedorIdentidad.h"
 #include "PuertoQt.h"
 #include "SimuladorImpresora.h"
+#include "pfMensajes.h"
 
 namespace cotelor {
 namespace {
@@ -92,8 +93,19 @@ QStringList Lista(const std::vector<std::string>& v) {
     return l;
 }
 
-const std::string kCajasFallo =
-    "IMPRESORA FISCAL\nEL COMANDO SE EJECUTO INCORRECTAMENTE.\n\nESTADO\nESTADO IMPRESORA: ";
+// A box as the command line writes it: title, text with each CR as a line
+// break, a blank line.
+std::string EnConsola(const std::string& titulo, const std::string& texto) {
+    std::string lineas = texto;
+    for (char& c : lineas)
+        if (c == '\r') c = '\n';
+    return titulo + "\n" + lineas + "\n\n";
+}
+
+// The two boxes of a failed command, up to the printer's status word.
+const std::string kCajasFallo = EnConsola(kTituloImpresoraFiscal, kMsgComandoIncorrecto) +
+                                kTituloEstado + "\n" + kEtiquetaEstadoImpresora;
+const std::string kCajaResumen = EnConsola(kTituloAplicacion, kMsgResumenFallo);
 
 struct CasoCli {
     const char* nombre;
@@ -193,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                 Con(Escenario::Normal, "0600", "8000"),
                 {"numeros", "1", "2"},
                 1,
-                {kCajasFallo + "0600\nESTADO FISCAL: 8000\n\n"},
+                {kCajasFallo + "0600\n" + kEtiquetaEstadoFiscal + "8000\n\n"},
                 1},
         CasoCli{"ImpresoraConBit15PasaElControl",
                 Con(Escenario::Normal, "C080", "0000"),
@@ -205,14 +217,14 @@ INSTANTIATE_TEST_SUITE_P(
                 Con(Escenario::Nak),
                 {"numeros", "1", "2"},
                 2,
-                {"-----Resultado ----\n Hay error en Protocolo, Se debe retransmitir \n\n",
-                 kCajasFallo + "\nESTADO FISCAL: \n\n"},
+                {EnConsola(kTituloResultado, kMsgErrorProtocolo),
+                 kCajasFallo + "\n" + kEtiquetaEstadoFiscal + "\n\n"},
                 1},
         CasoCli{"ChecksumErroneo",
                 Con(Escenario::ChecksumErroneo),
                 {"numeros", "1", "2"},
                 2,
-                {" Hay error en Protocolo, Se debe retransmitir "},
+                {kMsgErrorProtocolo},
                 1},
         CasoCli{
             "Ocupado", Con(Escenario::Ocupado), {"numeros", "1", "2", "--traza"}, 0, {"12 DC2"}, 1},
@@ -314,8 +326,8 @@ TEST(Cli, SilencioTerminaEnElPlazoConElCambioDeComunicacion) {
         CorrerAqui({"fechas", "2021-03-01", "2021-03-31", "--puerto", dispositivo}, kEscala);
     EXPECT_EQ(s.codigo, 2);
     for (const std::string& texto :
-         {std::string(" Hay error de Comunicacion. Puede ser un Time OUT"),
-          std::string("ERROR de COMUNICACION"), kCajasFallo + "\nESTADO FISCAL: \n\n"})
+         {EnConsola(kTituloResultado, kMsgErrorComunicacion), kCajaResumen,
+          kCajasFallo + "\n" + kEtiquetaEstadoFiscal + "\n\n"})
         EXPECT_NE(s.err.find(texto), std::string::npos) << "falta «" << texto << "» en:\n" << s.err;
     EXPECT_GE(s.ms, static_cast<qint64>(9.5 / kEscala * 1000) - 5);
     EXPECT_LT(s.ms, 3000);
@@ -406,7 +418,7 @@ TEST(Cli, PuertoEnUsoFallaEnseguidaYLoDice) {
     const std::string quien = "en uso por el proceso " +
                               std::to_string(QCoreApplication::applicationPid()) + " (test_cli)";
     EXPECT_NE(s.err.find(quien), std::string::npos) << s.err;
-    EXPECT_NE(s.err.find("ERROR de COMUNICACION"), std::string::npos) << s.err;
+    EXPECT_NE(s.err.find(kCajaResumen), std::string::npos) << s.err;
     EXPECT_LT(s.ms, 3000);
     EXPECT_EQ(impresora.Tramas(), 0);
 }
@@ -694,7 +706,7 @@ TEST(CliRed, ConexionRechazadaDiceLaDireccionYFallaEnseguida) {
               std::string::npos)
         << s.err;
     EXPECT_NE(s.err.find("rechazó la conexión"), std::string::npos) << s.err;
-    EXPECT_NE(s.err.find("ERROR de COMUNICACION"), std::string::npos) << s.err;
+    EXPECT_NE(s.err.find(kCajaResumen), std::string::npos) << s.err;
     EXPECT_LT(s.ms, 3000);
 }
 
@@ -743,7 +755,9 @@ TEST(CliEleccion, ElPuertoGuardadoSinPuertoEnLaLinea) {
 
     EntornoCli otro{std::tmpfile(), std::tmpfile(), 1.0, {carpeta.path().toStdString()}};
     EXPECT_EQ(
-        Principal({"numeros", "1", "2", "--json", "--puerto", "/dev/cotelor-cli-json-no-existe"}, otro), 2);
+        Principal({"numeros", "1", "2", "--json", "--puerto", "/dev/cotelor-cli-json-no-existe"},
+                  otro),
+        2);
     Contenido(otro.errores);
     EXPECT_EQ(Json(Contenido(otro.salida))[QStringLiteral("port")],
               QJsonValue(QStringLiteral("/dev/cotelor-cli-json-no-existe")));

@@ -1,8 +1,9 @@
 // One whole command exchange driven by the fuzzer: the printer's answer bytes,
 // where the bursts break and how far the clock jumps between them all come from
 // the input. After each run a reference model of the reception rules, written
-// here on its own (it shares no code with the link), says what the exchange had
-// to end with, and every observable result is compared with it.
+// here on its own (it shares no code with the link, only the names of the box
+// texts), says what the exchange had to end with, and every observable result
+// is compared with it.
 //
 // Input layout:
 //   byte 0   bit 0: command 0x3B (else 0x3A); bit 1: a reply was accepted before;
@@ -27,6 +28,7 @@
 #include "Falsos.h"
 #include "pfComandos.h"
 #include "pfComunicacion.h"
+#include "pfMensajes.h"
 
 namespace {
 
@@ -196,7 +198,7 @@ Esperado Modelo(const std::vector<Rafaga>& rafagas, double inicio, const std::st
             }
         }
         if (cuerpo.size() < 3) {
-            e.cajas.push_back(" String muy Corto ");
+            e.cajas.push_back(cotelor::kMsgStringCorto);
             return Fin::No;
         }
         const std::string cuerpoEnviado = trama.substr(1, trama.size() - 6);
@@ -227,12 +229,9 @@ Esperado Modelo(const std::vector<Rafaga>& rafagas, double inicio, const std::st
     e.ok = fin == Fin::Si;
     e.recibido = cuerpo;
     e.relojFinal = linea.Ahora();
-    if (fin == Fin::No) e.cajas.push_back(" Hay error de Comunicacion. Puede ser un Time OUT");
-    if (fin == Fin::Nak) e.cajas.push_back(" Hay error en Protocolo, Se debe retransmitir ");
-    if (!e.ok)
-        e.cajas.push_back(
-            "ERROR de COMUNICACION con la Impresora Fiscal\r\rRevise las conecciones, si el "
-            "equipo esta encendido y si usa la puerta serie correcta.");
+    if (fin == Fin::No) e.cajas.push_back(cotelor::kMsgErrorComunicacion);
+    if (fin == Fin::Nak) e.cajas.push_back(cotelor::kMsgErrorProtocolo);
+    if (!e.ok) e.cajas.push_back(cotelor::kMsgResumenFallo);
     return e;
 }
 
@@ -318,23 +317,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam
     PuertoFalso puerto;
     PlataformaVigilada plataforma(puerto, inicio, 10000 + 20 * static_cast<long>(bytesLinea));
     FormularioFalso formulario(puerto);
-    const VinculoEnlace vinculo(formulario, plataforma, VinculoEnlace::Reinicio::Si);
-    pfHuboRespuesta = huboAntes;
+    EnlaceFiscal enlace(formulario, plataforma);
+    enlace.pfHuboRespuesta = huboAntes;
 
     // The sequence number the frame must carry, worked out here from the rules.
     int secuenciaTrama;
     if (sec < 192) {
-        pfNumeroSecuencia = static_cast<short>(32 + sec % 96);
-        secuenciaTrama = pfNumeroSecuencia + 1;
+        enlace.pfNumeroSecuencia = static_cast<short>(32 + sec % 96);
+        secuenciaTrama = enlace.pfNumeroSecuencia + 1;
     } else {
         plataforma.aleatorio = (sec - 192) / 64.0;
         secuenciaTrama = 32 + static_cast<int>(std::floor(20 * plataforma.aleatorio)) + 1;
     }
     if (secuenciaTrama > 127) secuenciaTrama = 32;
 
-    PFLimpiaCampos();
-    for (const auto& c : campos) PFAgregaCampo(c);
-    const std::string camposEnviados = pfCampos;
+    enlace.PFLimpiaCampos();
+    for (const auto& c : campos) PFAgregaCampo(enlace, c);
+    const std::string camposEnviados = enlace.pfCampos;
 
     std::string cuerpoTrama = std::string(1, static_cast<char>(secuenciaTrama)) +
                               static_cast<char>(comando) + camposEnviados;
@@ -347,36 +346,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam
     };
 
     short esperados = 2;
-    const bool ok = PFEjecutaComando(comando, esperados);
+    const bool ok = enlace.PFEjecutaComando(comando, esperados);
     const Esperado e = Modelo(rafagas, inicio, trama, secuenciaTrama, huboAntes);
 
     // FUZZ_INTERCAMBIO_TRAZA=1 tells, per input, how the exchange ended.
     static const bool traza = std::getenv("FUZZ_INTERCAMBIO_TRAZA") != nullptr;
     if (traza)
         std::fprintf(stderr, "resultado %s, secuencia %d, %zu cajas, %.4f s\n",
-                     ok ? "verdadero" : "falso", pfNumeroSecuencia, plataforma.cajas.size(),
+                     ok ? "verdadero" : "falso", enlace.pfNumeroSecuencia, plataforma.cajas.size(),
                      plataforma.reloj - inicio);
 
     Exigir(puerto.tramas.size() == 1, "exactly one frame goes out");
     Exigir(puerto.tramas[0] == trama, "the frame is not the one the rules build");
     Exigir(ok == e.ok, "result differs from the reference model");
-    Exigir(pfNumeroSecuencia >= 32 && pfNumeroSecuencia <= 127, "sequence number out of 32..127");
-    Exigir(pfNumeroSecuencia == e.secuencia, "sequence number differs from the model");
-    Exigir(pfHuboRespuesta == e.huboRespuesta, "reply-accepted flag differs from the model");
-    Exigir(pfRecibido == e.recibido, "received text differs from the model");
-    Exigir(pfReintentos == (ok ? 0 : 1), "error counter is not 0 on success and 1 on failure");
+    Exigir(enlace.pfNumeroSecuencia >= 32 && enlace.pfNumeroSecuencia <= 127,
+           "sequence number out of 32..127");
+    Exigir(enlace.pfNumeroSecuencia == e.secuencia, "sequence number differs from the model");
+    Exigir(enlace.pfHuboRespuesta == e.huboRespuesta, "reply-accepted flag differs from the model");
+    Exigir(enlace.pfRecibido == e.recibido, "received text differs from the model");
+    Exigir(enlace.pfReintentos == (ok ? 0 : 1),
+           "error counter is not 0 on success and 1 on failure");
     Exigir(esperados == 2, "the expected field count reads 2 afterwards");
-    Exigir(pfCampos == camposEnviados, "the exchange changed the outgoing fields");
+    Exigir(enlace.pfCampos == camposEnviados, "the exchange changed the outgoing fields");
 
     if (ok) {
-        Exigir(pfRespuesta[0] == " 3", "slot 0 after success is not \" 3\"");
+        Exigir(enlace.pfRespuesta[0] == " 3", "slot 0 after success is not \" 3\"");
         for (int i = 1; i <= 3; ++i)
-            Exigir(pfRespuesta[i] == Campo(e.recibido, i), "reply field differs from the model");
+            Exigir(enlace.pfRespuesta[i] == Campo(e.recibido, i),
+                   "reply field differs from the model");
     } else {
-        Exigir(pfRespuesta[0] == "0", "slot 0 after failure is not \"0\"");
-        for (int i = 1; i <= 3; ++i) Exigir(pfRespuesta[i].empty(), "slot 1..3 after failure");
+        Exigir(enlace.pfRespuesta[0] == "0", "slot 0 after failure is not \"0\"");
+        for (int i = 1; i <= 3; ++i)
+            Exigir(enlace.pfRespuesta[i].empty(), "slot 1..3 after failure");
     }
-    for (int i = 4; i <= 30; ++i) Exigir(pfRespuesta[i].empty(), "slot above 3 was written");
+    for (int i = 4; i <= 30; ++i) Exigir(enlace.pfRespuesta[i].empty(), "slot above 3 was written");
 
     std::vector<std::string> textos;
     for (const Caja& c : plataforma.cajas) textos.push_back(c.texto);
@@ -390,8 +393,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam
     Exigir(plataforma.reloj - inicio <= techo, "the exchange outlived its deadlines");
     Exigir(std::fabs(plataforma.reloj - e.relojFinal) < 1e-4, "the exchange ended at another time");
 
-    pfPlataforma = nullptr;
-    pfFormulario = nullptr;
-    PFReiniciarEstado();
     return 0;
 }

@@ -8,7 +8,6 @@
 
 #include "PlataformaQt.h"
 #include "PuertoQt.h"
-#include "VinculoEnlace.h"
 #include "pfComunicacion.h"
 
 namespace cotelor::prueba {
@@ -19,14 +18,9 @@ struct CajaVista {
     bool operator==(const CajaVista&) const = default;
 };
 
-inline const CajaVista kCajaComunicacion{" Hay error de Comunicacion. Puede ser un Time OUT",
-                                         "-----Resultado ----"};
-inline const CajaVista kCajaProtocolo{" Hay error en Protocolo, Se debe retransmitir ",
-                                      "-----Resultado ----"};
-inline const CajaVista kCajaResumen{
-    "ERROR de COMUNICACION con la Impresora Fiscal\r\rRevise las conecciones, si el equipo esta "
-    "encendido y si usa la puerta serie correcta.",
-    "Utl_Cotelor"};
+inline const CajaVista kCajaComunicacion{kMsgErrorComunicacion, kTituloResultado};
+inline const CajaVista kCajaProtocolo{kMsgErrorProtocolo, kTituloResultado};
+inline const CajaVista kCajaResumen{kMsgResumenFallo, kTituloAplicacion};
 
 class PlataformaGrabadora : public PlataformaQt {
   public:
@@ -37,8 +31,8 @@ class PlataformaGrabadora : public PlataformaQt {
     std::vector<CajaVista> cajas;
 };
 
-// The link bound to a real port, from a fresh state, for the lifetime of the
-// object. `escalaReloj` runs the link's clock that many times faster.
+// A fresh link on a real port, for the lifetime of the object. `escalaReloj`
+// runs the link's clock that many times faster.
 class EnlacePty : public Formulario {
   public:
     explicit EnlacePty(const std::string& dispositivo, double escalaReloj = 1.0)
@@ -49,9 +43,7 @@ class EnlacePty : public Formulario {
 
     PuertoQt puerto;
     PlataformaGrabadora plataforma;
-
-  private:
-    VinculoEnlace vinculo_{*this, plataforma, VinculoEnlace::Reinicio::Si};
+    EnlaceFiscal fiscal{*this, plataforma};
 };
 
 inline constexpr const char* kAjustes = "9600,n,8,1";

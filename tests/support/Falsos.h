@@ -10,8 +10,7 @@
 
 #include "Plataforma.h"
 #include "PuertoSerie.h"
-#include "VinculoEnlace.h"
-#include "pfConstantes.h"
+#include "pfComunicacion.h"
 
 namespace cotelor::prueba {
 
@@ -75,7 +74,7 @@ class PlataformaFalsa : public Plataforma {
     PuertoFalso& puerto_;
 };
 
-// Owner of the fake port, and the whole fixture wired into the link's globals.
+// Owner of the fake port.
 class FormularioFalso : public Formulario {
   public:
     explicit FormularioFalso(PuertoSerie& puerto) : puerto_(puerto) {}
@@ -85,12 +84,12 @@ class FormularioFalso : public Formulario {
     PuertoSerie& puerto_;
 };
 
-// The fake port and desktop bound to the link, which starts from a fresh state.
+// The fake port and desktop, and a fresh link on them.
 struct Banco {
     PuertoFalso puerto;
     PlataformaFalsa plataforma{puerto};
     FormularioFalso formulario{puerto};
-    VinculoEnlace vinculo{formulario, plataforma, VinculoEnlace::Reinicio::Si};
+    EnlaceFiscal enlace{formulario, plataforma};
 };
 
 // Records each operation of the open steps and each wait; `falla` names the

@@ -1,9 +1,7 @@
 #include "pfComandos.h"
 
 #include <cstdint>
-#include <stdexcept>
 
-#include "pfComunicacion.h"
 #include "pfConstantes.h"
 
 namespace cotelor {
@@ -15,16 +13,21 @@ constexpr std::uint32_t kBit15 = 0x8000;
 // Both commands answer with the two status words: fields 1 to 3 are taken.
 constexpr short kCamposEsperados = 2;
 
-bool EjecutarAuditoria(int comando, std::size_t ancho, const std::string& desde,
-                       const std::string& hasta, const std::string& tipo) {
-    PFLimpiaCampos();
-    PFAgregaCampo(desde.substr(0, ancho));
-    PFAgregaCampo(hasta.substr(0, ancho));
-    PFAgregaCampo(tipo.substr(0, 1));
+ResultadoComando EjecutarAuditoria(EnlaceFiscal& enlace, int comando, std::size_t ancho,
+                                   const std::string& desde, const std::string& hasta,
+                                   const std::string& tipo) {
+    ResultadoComando r;
+    r.campos = {desde.substr(0, ancho), hasta.substr(0, ancho), tipo.substr(0, 1)};
+    enlace.PFLimpiaCampos();
+    for (const std::string& campo : r.campos) PFAgregaCampo(enlace, campo);
     short campos = kCamposEsperados;
-    const bool enviado = PFEjecutaComando(comando, campos);
-    const bool estado = PFEstadoOK();
-    return enviado && estado;
+    r.aceptado = enlace.PFEjecutaComando(comando, campos);
+    r.motivo = enlace.pfMotivoFallo;
+    // Judged whatever the exchange gave: after a failure the emptied slots pass.
+    r.estadoCorrecto = PFEstadoOK(enlace.pfRespuesta);
+    r.estadoImpresora = enlace.pfRespuesta[1];
+    r.estadoFiscal = enlace.pfRespuesta[2];
+    return r;
 }
 
 // Leading hex digits after trimming blanks; anything else reads as 0. Kept in 32
@@ -51,35 +54,32 @@ std::uint32_t LeerHex(const std::string& texto) {
 
 }  // namespace
 
-void PFAgregaCampo(const std::string& valor) {
-    pfCampos += FS;
-    pfCampos += valor;
+void PFAgregaCampo(EnlaceFiscal& enlace, const std::string& valor) {
+    enlace.pfCampos += FS;
+    enlace.pfCampos += valor;
 }
 
-bool PFCierresPorFecha(const std::string& desde, const std::string& hasta,
-                       const std::string& tipo) {
-    return EjecutarAuditoria(kCmdAuditoriaFechas, kAnchoFecha, desde, hasta, tipo);
+ResultadoComando PFCierresPorFecha(EnlaceFiscal& enlace, const std::string& desde,
+                                   const std::string& hasta, const std::string& tipo) {
+    return EjecutarAuditoria(enlace, kCmdAuditoriaFechas, kAnchoFecha, desde, hasta, tipo);
 }
 
-bool PFCierresPorNumero(const std::string& desde, const std::string& hasta,
-                        const std::string& tipo) {
-    return EjecutarAuditoria(kCmdAuditoriaNumeros, kAnchoNumeroZ, desde, hasta, tipo);
+ResultadoComando PFCierresPorNumero(EnlaceFiscal& enlace, const std::string& desde,
+                                    const std::string& hasta, const std::string& tipo) {
+    return EjecutarAuditoria(enlace, kCmdAuditoriaNumeros, kAnchoNumeroZ, desde, hasta, tipo);
 }
 
-bool PFEstadoOK() {
+bool PFEstadoOK(const TablaRespuesta& respuesta) {
     // Bit 15 of the fiscal status means the fiscal unit rejected the command,
     // whatever the printer status (slot 1) says, so only the fiscal word decides.
-    return (LeerHex(pfRespuesta[2]) & kBit15) == 0;
+    return (LeerHex(respuesta[2]) & kBit15) == 0;
 }
 
-void PFMuestraFalloComando() {
-    if (pfPlataforma == nullptr)
-        throw std::logic_error("los comandos fiscales no tienen plataforma asignada");
-    Plataforma& plataforma = *pfPlataforma;
-    plataforma.MsgBox("EL COMANDO SE EJECUTO INCORRECTAMENTE.", "IMPRESORA FISCAL", Icono::Critico);
-    plataforma.MsgBox(
-        "ESTADO IMPRESORA: " + pfRespuesta[1] + CR + "ESTADO FISCAL: " + pfRespuesta[2], "ESTADO",
-        Icono::Informacion);
+void PFMuestraFalloComando(Plataforma& plataforma, const ResultadoComando& resultado) {
+    plataforma.MsgBox(kMsgComandoIncorrecto, kTituloImpresoraFiscal, Icono::Critico);
+    plataforma.MsgBox(kEtiquetaEstadoImpresora + resultado.estadoImpresora + CR +
+                          kEtiquetaEstadoFiscal + resultado.estadoFiscal,
+                      kTituloEstado, Icono::Informacion);
 }
 
 }  // namespace cotelor

@@ -2,8 +2,12 @@
 
 // The two audit-report commands and the check of the printer's status words.
 
+#include <array>
 #include <cstddef>
 #include <string>
+
+#include "Plataforma.h"
+#include "pfComunicacion.h"
 
 namespace cotelor {
 
@@ -14,14 +18,31 @@ inline constexpr int kCmdAuditoriaNumeros = 0x3B;
 inline constexpr std::size_t kAnchoFecha = 6;
 inline constexpr std::size_t kAnchoNumeroZ = 4;
 
-bool PFCierresPorFecha(const std::string& desde, const std::string& hasta, const std::string& tipo);
-bool PFCierresPorNumero(const std::string& desde, const std::string& hasta,
-                        const std::string& tipo);
-void PFAgregaCampo(const std::string& valor);
-bool PFEstadoOK();
+// What a command did, for the caller to read instead of the reply table.
+struct ResultadoComando {
+    bool aceptado = false;        // the frame went out and its reply passed every check
+    bool estadoCorrecto = false;  // PFEstadoOK on the reply's status words
+    // The three fields as they went on the wire, without their FS: start and end
+    // of the range, report type.
+    std::array<std::string, 3> campos{};
+    // Slots 1 and 2 of the reply table after the exchange (empty after a failure).
+    std::string estadoImpresora;
+    std::string estadoFiscal;
+    MotivoFallo motivo = MotivoFallo::Ninguno;  // why the exchange failed, if it did
+
+    bool Exito() const { return aceptado && estadoCorrecto; }
+};
+
+ResultadoComando PFCierresPorFecha(EnlaceFiscal& enlace, const std::string& desde,
+                                   const std::string& hasta, const std::string& tipo);
+ResultadoComando PFCierresPorNumero(EnlaceFiscal& enlace, const std::string& desde,
+                                    const std::string& hasta, const std::string& tipo);
+void PFAgregaCampo(EnlaceFiscal& enlace, const std::string& valor);
+// Judges the two status words in slots 1 and 2 of a reply table.
+bool PFEstadoOK(const TablaRespuesta& respuesta);
 
 // The two boxes a front end shows after a command judged failed: the error box,
 // then the two status words.
-void PFMuestraFalloComando();
+void PFMuestraFalloComando(Plataforma& plataforma, const ResultadoComando& resultado);
 
 }  // namespace cotelor

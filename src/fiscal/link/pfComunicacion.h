@@ -7,37 +7,77 @@
 #include <string>
 
 #include "pfConstantes.h"
+#include "pfTrama.h"
 
 namespace cotelor {
 
-// Link state kept between calls.
-extern short pfNumeroSecuencia;  // 0 until first used, then 32..127
-extern bool pfHuboRespuesta;     // set by the first accepted reply, never cleared
-extern short pfReintentos;       // error count of the running exchange
+// Why the last exchange failed, as the link saw it: the first step that did not
+// answer true. New reasons go at the end.
+enum class MotivoFallo {
+    Ninguno,
+    ComandoRechazado,   // one of the three checks before sending
+    EscrituraFallida,   // the port was not open, or the write failed
+    SinRespuesta,       // a stage's deadline passed
+    Nak,                // the printer refused the frame
+    TramaInterrumpida,  // STX inside the body, or ETX among the checksum characters
+    RespuestaCorta,     // a body of fewer than three characters
+    SumaErronea,
+    SecuenciaErronea,
+    ComandoErroneo,
+    Eco,  // our own frame came back
+};
 
-// Frame and sending.
-bool PFEnviaPaquete(int comando, const std::string& datos);
-std::string PFCalculaCRC(const std::string& texto);
-short PFProximaSecuencia(const std::string& modo);
-void PFVaciaEntrada();
-void PFMuestraError(const std::string& mensaje);
+// One link to one printer: all of its state, and its procedures as members. A
+// fresh object is the link of a program just started. The window and the
+// command line each own one; a test makes one per case.
+class EnlaceFiscal {
+  public:
+    EnlaceFiscal(Formulario& formulario, Plataforma& plataforma)
+        : pfFormulario(formulario), pfPlataforma(plataforma) {}
+    EnlaceFiscal(const EnlaceFiscal&) = delete;
+    EnlaceFiscal& operator=(const EnlaceFiscal&) = delete;
 
-// Reception: each stage answers pfVerdadero, pfFalso or pfNak.
-short PFEsperaInicio();
-short PFLeePaquete();
-short PFControlaCRC();
+    // Frame and sending.
+    bool PFEnviaPaquete(int comando, const std::string& datos);
+    std::string PFCalculaCRC(const std::string& texto);
+    short PFProximaSecuencia(const std::string& modo);
+    void PFVaciaEntrada();
+    void PFMuestraError(const std::string& mensaje);
 
-// One exchange and the reply table.
-bool PFEjecutaComando(int comando, short& camposEsperados);
-void PFLimpiaCampos();
-std::string UPRN_sacarcampo(const std::string& texto, short n);
+    // Reception: each stage answers pfVerdadero, pfFalso or pfNak.
+    short PFEsperaInicio();
+    short PFLeePaquete();
+    short PFControlaCRC();
 
-// Checksum text of a byte string by the frame rule (the last four upper-case hex
-// digits of the sum); no length check, no box.
-std::string ChecksumTexto(const std::string& texto);
+    // One exchange and the reply table.
+    bool PFEjecutaComando(int comando, short& camposEsperados);
+    void PFLimpiaCampos();
+    std::string UPRN_sacarcampo(const std::string& texto, short n);
 
-// Back to the state of a fresh start (tests, soak runs): link statics and shared
-// variables emptied.
-void PFReiniciarEstado();
+    TablaRespuesta pfRespuesta;    // the last reply's fields (slot 0: their count)
+    std::string pfCampos;          // the outgoing fields, each led by FS
+    std::string pfRecibido;        // the reply between STX and ETX
+    std::string pfUltimoEnvio;     // the complete frame last written
+    short pfNumeroSecuencia = 0;   // 0 until first used, then 32..127
+    bool pfHuboRespuesta = false;  // set by the first accepted reply, never cleared
+    short pfReintentos = 0;        // error count of the running exchange
+    // Why the last exchange failed; Ninguno once it is accepted. Each step that
+    // fails writes it, so after a stage called on its own it tells that stage's.
+    MotivoFallo pfMotivoFallo = MotivoFallo::Ninguno;
+
+    // Reached at each use: the window may put another port in place between requests.
+    Formulario& pfFormulario;
+    Plataforma& pfPlataforma;
+
+  private:
+    PuertoSerie& Puerto() { return pfFormulario.prf_port(); }
+    void Ceder(int veces);
+    void MsgBox(const std::string& texto, const char* titulo);
+    double NuevoPlazo();
+    bool Vencido(double plazo);
+    void EsperarEntrada(PuertoSerie& puerto, double plazo);
+    // Records why the running step failed and passes its outcome on.
+    short Fallo(short resultado, MotivoFallo motivo);
+};
 
 }  // namespace cotelor

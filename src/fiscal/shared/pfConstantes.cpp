@@ -4,13 +4,6 @@
 
 namespace cotelor {
 
-TablaRespuesta pfRespuesta;
-std::string pfCampos;
-std::string pfUltimoEnvio;
-std::string pfRecibido;
-Formulario* pfFormulario = nullptr;
-Plataforma* pfPlataforma = nullptr;
-
 static void ComprobarIndice(int indice) {
     if (indice < 0 || indice >= TablaRespuesta::kSlots)
         throw std::out_of_range("índice de pfRespuesta fuera de 0 a 30: " + std::to_string(indice));
@@ -24,10 +17,6 @@ std::string& TablaRespuesta::operator[](int indice) {
 const std::string& TablaRespuesta::operator[](int indice) const {
     ComprobarIndice(indice);
     return slots_[static_cast<std::size_t>(indice)];
-}
-
-void TablaRespuesta::Vaciar() {
-    slots_.fill({});
 }
 
 }  // namespace cotelor

@@ -1,7 +1,8 @@
 #pragma once
 
-// Variables shared by the link and the commands, and the services they need
-// from the program that hosts them (window or command line).
+// What the link and the commands share without state: the control characters,
+// the result convention, the reply table's type and the owner of the serial
+// port. The texts they show are in pfMensajes.h.
 
 #include <array>
 #include <cstddef>
@@ -9,6 +10,7 @@
 
 #include "Plataforma.h"
 #include "PuertoSerie.h"
+#include "pfMensajes.h"
 
 namespace cotelor {
 
@@ -26,8 +28,6 @@ inline constexpr short pfVerdadero = -1;
 inline constexpr short pfFalso = 0;
 inline constexpr short pfNak = 21;
 
-inline constexpr const char* kTituloAplicacion = "Utl_Cotelor";
-
 // The owner of the serial port (the window, or the command line's stand-in).
 class Formulario {
   public:
@@ -41,17 +41,9 @@ class TablaRespuesta {
     static constexpr int kSlots = 31;
     std::string& operator[](int indice);
     const std::string& operator[](int indice) const;
-    void Vaciar();
 
   private:
     std::array<std::string, kSlots> slots_{};
 };
-
-extern TablaRespuesta pfRespuesta;
-extern std::string pfCampos;
-extern std::string pfUltimoEnvio;
-extern std::string pfRecibido;
-extern Formulario* pfFormulario;
-extern Plataforma* pfPlataforma;
 
 }  // namespace cotelor

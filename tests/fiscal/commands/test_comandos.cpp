@@ -1,4 +1,5 @@
-// The audit commands: the fields they put on the wire and the status judgement.
+// The audit commands: the fields they put on the wire, the status judgement and
+// the result value a front end reads.
 #include <gtest/gtest.h>
 
 #include "Falsos.h"
@@ -17,36 +18,77 @@ void ResponderCon(Banco& b, const std::string& impresora, const std::string& fis
 }
 
 TEST(Comandos, CamposYComandoEnElCable) {
-    using Fn = bool (*)(const std::string&, const std::string&, const std::string&);
+    using Fn = ResultadoComando (*)(EnlaceFiscal&, const std::string&, const std::string&,
+                                    const std::string&);
     struct Caso {
         const char* nombre;
         Fn funcion;
         std::string desde, hasta, tipo;
         char comando;
         std::string datos;
+        std::array<std::string, 3> campos;  // as the result reports them
     };
     const std::vector<Caso> casos = {
-        {"fechas", PFCierresPorFecha, "210305", "211231", "D", 0x3A,
-         kFs + "210305" + kFs + "211231" + kFs + "D"},
-        {"fecha de ocho", PFCierresPorFecha, "21030599", "211231", "Tx", 0x3A,
-         kFs + "210305" + kFs + "211231" + kFs + "T"},
-        {"tipo vacio", PFCierresPorFecha, "210305", "211231", "", 0x3A,
-         kFs + "210305" + kFs + "211231" + kFs},
-        {"numeros cortos", PFCierresPorNumero, "1", "25", "T", 0x3B,
-         kFs + "1" + kFs + "25" + kFs + "T"},
-        {"numeros largos", PFCierresPorNumero, "123456", "abcde", "D", 0x3B,
-         kFs + "1234" + kFs + "abcd" + kFs + "D"},
-        {"numeros vacios", PFCierresPorNumero, "", "", "D", 0x3B, kFs + kFs + kFs + "D"},
+        {"fechas",
+         PFCierresPorFecha,
+         "210305",
+         "211231",
+         "D",
+         0x3A,
+         kFs + "210305" + kFs + "211231" + kFs + "D",
+         {"210305", "211231", "D"}},
+        {"fecha de ocho",
+         PFCierresPorFecha,
+         "21030599",
+         "211231",
+         "Tx",
+         0x3A,
+         kFs + "210305" + kFs + "211231" + kFs + "T",
+         {"210305", "211231", "T"}},
+        {"tipo vacio",
+         PFCierresPorFecha,
+         "210305",
+         "211231",
+         "",
+         0x3A,
+         kFs + "210305" + kFs + "211231" + kFs,
+         {"210305", "211231", ""}},
+        {"numeros cortos",
+         PFCierresPorNumero,
+         "1",
+         "25",
+         "T",
+         0x3B,
+         kFs + "1" + kFs + "25" + kFs + "T",
+         {"1", "25", "T"}},
+        {"numeros largos",
+         PFCierresPorNumero,
+         "123456",
+         "abcde",
+         "D",
+         0x3B,
+         kFs + "1234" + kFs + "abcd" + kFs + "D",
+         {"1234", "abcd", "D"}},
+        {"numeros vacios",
+         PFCierresPorNumero,
+         "",
+         "",
+         "D",
+         0x3B,
+         kFs + kFs + kFs + "D",
+         {"", "", "D"}},
     };
     for (const auto& c : casos) {
         Banco b;
         ResponderCon(b, "0600", "0600");
-        EXPECT_TRUE(c.funcion(c.desde, c.hasta, c.tipo)) << c.nombre;
+        const ResultadoComando r = c.funcion(b.enlace, c.desde, c.hasta, c.tipo);
+        EXPECT_TRUE(r.Exito()) << c.nombre;
         ASSERT_EQ(b.puerto.tramas.size(), 1u) << c.nombre;
         const std::string& t = b.puerto.tramas[0];
         EXPECT_EQ(t[2], c.comando) << c.nombre;
         EXPECT_EQ(t.substr(3, t.size() - 8), c.datos) << c.nombre;
-        EXPECT_EQ(pfCampos, c.datos) << c.nombre;
+        EXPECT_EQ(b.enlace.pfCampos, c.datos) << c.nombre;
+        EXPECT_EQ(r.campos, c.campos) << c.nombre;
     }
 }
 
@@ -67,19 +109,70 @@ TEST(Comandos, EstadoDeLaRespuesta) {
         {"0", "1 8000", true},  // and at an inner blank: 1, not 18000
         {"0", "18000", false},  // longer words keep their low bits
         {"0", "f000", false},
+        {"0600", "F000", false},  // upper-case hex letters are digits too
+        {"0600", "80F0", false},
     };
     for (const auto& c : casos) {
-        Banco b;
-        pfRespuesta[1] = c.impresora;
-        pfRespuesta[2] = c.fiscal;
-        EXPECT_EQ(PFEstadoOK(), c.ok) << c.impresora << "/" << c.fiscal;
+        TablaRespuesta tabla;
+        tabla[1] = c.impresora;
+        tabla[2] = c.fiscal;
+        EXPECT_EQ(PFEstadoOK(tabla), c.ok) << c.impresora << "/" << c.fiscal;
     }
+    // Through a whole command: the words as the reply carried them, judged.
     for (const auto& c : casos) {
         if (c.impresora.empty() || c.impresora == "zz") continue;
         Banco b;
         ResponderCon(b, c.impresora, c.fiscal);
-        EXPECT_EQ(PFCierresPorNumero("1", "2", "D"), c.ok) << c.impresora << "/" << c.fiscal;
+        const ResultadoComando r = PFCierresPorNumero(b.enlace, "1", "2", "D");
+        EXPECT_TRUE(r.aceptado) << c.impresora << "/" << c.fiscal;
+        EXPECT_EQ(r.estadoCorrecto, c.ok) << c.impresora << "/" << c.fiscal;
+        EXPECT_EQ(r.Exito(), c.ok) << c.impresora << "/" << c.fiscal;
+        EXPECT_EQ(r.estadoImpresora, c.impresora);
+        EXPECT_EQ(r.estadoFiscal, c.fiscal);
+        EXPECT_EQ(r.motivo, MotivoFallo::Ninguno) << "a status failure is not the exchange's";
         EXPECT_TRUE(b.plataforma.cajas.empty());
+    }
+}
+
+TEST(Comandos, ElResultadoDicePorQueFalloElIntercambio) {
+    struct Caso {
+        const char* nombre;
+        std::function<void(Banco&)> preparar;
+        MotivoFallo motivo;
+    };
+    const auto responder = [](Banco& b, std::function<std::string(const std::string&)> bytes) {
+        b.puerto.alEscribir = [&b, bytes](const std::string& t) {
+            b.puerto.Programar(b.plataforma.reloj + 0.1, bytes(t));
+        };
+    };
+    const std::vector<Caso> casos = {
+        {"NAK", [&](Banco& b) { responder(b, [](auto&) { return std::string(1, NAK); }); },
+         MotivoFallo::Nak},
+        {"silencio", [](Banco&) {}, MotivoFallo::SinRespuesta},
+        {"checksum",
+         [&](Banco& b) {
+             responder(b, [](const std::string& t) {
+                 std::string r = Trama(CuerpoRespuesta(t));
+                 r.back() = r.back() == '0' ? '1' : '0';
+                 return r;
+             });
+         },
+         MotivoFallo::SumaErronea},
+        {"puerto cerrado", [](Banco& b) { b.puerto.abierto = false; },
+         MotivoFallo::EscrituraFallida},
+    };
+    for (const auto& c : casos) {
+        Banco b;
+        c.preparar(b);
+        const ResultadoComando r = PFCierresPorFecha(b.enlace, "210305", "211231", "D");
+        EXPECT_FALSE(r.aceptado) << c.nombre;
+        EXPECT_FALSE(r.Exito()) << c.nombre;
+        EXPECT_EQ(r.motivo, c.motivo) << c.nombre;
+        // The emptied slots: no status words, and nothing to object to in them.
+        EXPECT_EQ(r.estadoImpresora, "") << c.nombre;
+        EXPECT_EQ(r.estadoFiscal, "") << c.nombre;
+        EXPECT_TRUE(r.estadoCorrecto) << c.nombre;
+        EXPECT_EQ(r.campos, (std::array<std::string, 3>{"210305", "211231", "D"})) << c.nombre;
     }
 }
 
@@ -88,19 +181,21 @@ TEST(Comandos, IntercambioFallidoEsFalsoAunqueElEstadoVacioPase) {
     b.puerto.alEscribir = [&](const std::string&) {
         b.puerto.Programar(b.plataforma.reloj, std::string(1, NAK));
     };
-    EXPECT_FALSE(PFCierresPorFecha("210305", "211231", "D"));
-    EXPECT_TRUE(PFEstadoOK());
+    EXPECT_FALSE(PFCierresPorFecha(b.enlace, "210305", "211231", "D").Exito());
+    EXPECT_TRUE(PFEstadoOK(b.enlace.pfRespuesta));
     EXPECT_EQ(b.puerto.tramas.size(), 1u);
 }
 
 TEST(Comandos, CajasDeFallo) {
     Banco b;
-    pfRespuesta[1] = "0600";
-    pfRespuesta[2] = "8000";
-    PFMuestraFalloComando();
+    ResultadoComando r;
+    r.estadoImpresora = "0600";
+    r.estadoFiscal = "8000";
+    PFMuestraFalloComando(b.plataforma, r);
     const std::vector<Caja> esperado = {
-        {"EL COMANDO SE EJECUTO INCORRECTAMENTE.", "IMPRESORA FISCAL", Icono::Critico},
-        {"ESTADO IMPRESORA: 0600\rESTADO FISCAL: 8000", "ESTADO", Icono::Informacion},
+        {kMsgComandoIncorrecto, kTituloImpresoraFiscal, Icono::Critico},
+        {std::string(kEtiquetaEstadoImpresora) + "0600" + CR + kEtiquetaEstadoFiscal + "8000",
+         kTituloEstado, Icono::Informacion},
     };
     EXPECT_EQ(b.plataforma.cajas, esperado);
 }

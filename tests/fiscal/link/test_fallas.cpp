@@ -43,13 +43,13 @@ TEST(Fallas, LaImpresoraSeVaAMitadDeRespuestaYVuelve) {
 
     const auto desde = std::chrono::steady_clock::now();
     const double cpuDesde = CpuDelProceso();
-    EXPECT_FALSE(PFCierresPorNumero("1", "5", "T"));
+    EXPECT_FALSE(PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito());
     const double pared = Segundos(std::chrono::steady_clock::now() - desde).count();
     const double cpu = CpuDelProceso() - cpuDesde;
 
     // Half the reply came, so the body stage timed out: the communication error.
     EXPECT_EQ(enlace.plataforma.cajas, (std::vector<CajaVista>{kCajaComunicacion, kCajaResumen}));
-    EXPECT_EQ(pfRespuesta[0], "0");
+    EXPECT_EQ(enlace.fiscal.pfRespuesta[0], "0");
     EXPECT_GE(pared, 9.5 / kEscala - 0.05);
     EXPECT_LE(pared, 10.5 / kEscala + 0.5);
     // A port that keeps reporting its lost line would spin a core for the whole wait.
@@ -61,9 +61,9 @@ TEST(Fallas, LaImpresoraSeVaAMitadDeRespuestaYVuelve) {
     ASSERT_FALSE(impresora.Dispositivo().empty());
     enlace.plataforma.cajas.clear();
     AbrirPuertoConAjustes(enlace.puerto, kAjustes);
-    EXPECT_TRUE(PFCierresPorNumero("1", "5", "T"));
+    EXPECT_TRUE(PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito());
     EXPECT_TRUE(enlace.plataforma.cajas.empty());
-    EXPECT_EQ(pfRespuesta[1], "0600");
+    EXPECT_EQ(enlace.fiscal.pfRespuesta[1], "0600");
     EXPECT_EQ(impresora.Tramas(), 2);
 }
 
@@ -79,7 +79,7 @@ TEST(Fallas, AjustesQueLaLineaNoTomaDejanLosAnterioresYElComandoSale) {
         AbrirPuertoConAjustes(enlace.puerto, "9600,e,7,1");
         ASSERT_TRUE(enlace.puerto.PortOpen()) << vez << ": " << enlace.puerto.UltimoFalloTexto();
         EXPECT_EQ(enlace.puerto.Ajustes(), Parametros{}) << vez;
-        EXPECT_TRUE(PFCierresPorNumero("1", "5", "T")) << vez;
+        EXPECT_TRUE(PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito()) << vez;
         EXPECT_TRUE(enlace.plataforma.cajas.empty()) << vez;
     }
     EXPECT_EQ(impresora.Tramas(), 2);
@@ -130,7 +130,7 @@ TEST_P(PuertoImpedido, ElComandoFallaEnseguidaConErrorDeComunicacion) {
     EXPECT_EQ(enlace.puerto.UltimoFallo(), c.motivo) << enlace.puerto.UltimoFalloTexto();
 
     const auto desde = std::chrono::steady_clock::now();
-    EXPECT_FALSE(PFCierresPorNumero("1", "5", "T"));
+    EXPECT_FALSE(PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito());
     const double pared = Segundos(std::chrono::steady_clock::now() - desde).count();
 
     EXPECT_EQ(enlace.plataforma.cajas, (std::vector<CajaVista>{kCajaComunicacion, kCajaResumen}));

@@ -11,17 +11,14 @@ namespace cotelor::prueba {
 namespace {
 
 const std::string kFs(1, FS);
-const std::string kComunicacion = " Hay error de Comunicacion. Puede ser un Time OUT";
-const std::string kProtocolo = " Hay error en Protocolo, Se debe retransmitir ";
-const std::string kResumen =
-    "ERROR de COMUNICACION con la Impresora Fiscal\r\rRevise las conecciones, si el equipo esta "
-    "encendido y si "
-    "usa la puerta serie correcta.";
+const std::string kComunicacion = kMsgErrorComunicacion;
+const std::string kProtocolo = kMsgErrorProtocolo;
+const std::string kResumen = kMsgResumenFallo;
 
 std::vector<Caja> Cajas(std::initializer_list<std::string> textos) {
     std::vector<Caja> v;
     for (const auto& t : textos)
-        v.push_back({t, t == kResumen ? "Utl_Cotelor" : "-----Resultado ----", Icono::Ninguno});
+        v.push_back({t, t == kResumen ? kTituloAplicacion : kTituloResultado, Icono::Ninguno});
     return v;
 }
 
@@ -31,19 +28,21 @@ TEST(Intercambio, ExitoLlenaLaTablaSinCajas) {
         b.puerto.Programar(b.plataforma.reloj + 0.2,
                            Trama(CuerpoRespuesta(t, "C080", "0600") + kFs + "extra"));
     };
-    pfRespuesta[3] = "viejo";
-    pfRespuesta[8] = "intacto";
-    pfCampos = kFs + "1";
+    b.enlace.pfRespuesta[3] = "viejo";
+    b.enlace.pfRespuesta[8] = "intacto";
+    b.enlace.pfCampos = kFs + "1";
+    b.enlace.pfMotivoFallo = MotivoFallo::Nak;  // left by an earlier exchange
     short campos = 2;
-    EXPECT_TRUE(PFEjecutaComando(0x3B, campos));
+    EXPECT_TRUE(b.enlace.PFEjecutaComando(0x3B, campos));
     EXPECT_TRUE(b.plataforma.cajas.empty());
-    EXPECT_EQ(pfRespuesta[0], " 3");
-    EXPECT_EQ(pfRespuesta[1], "C080");
-    EXPECT_EQ(pfRespuesta[2], "0600");
-    EXPECT_EQ(pfRespuesta[3], "extra");
-    EXPECT_EQ(pfRespuesta[8], "intacto");
-    EXPECT_EQ(pfReintentos, 0);
-    EXPECT_EQ(pfCampos, kFs + "1");
+    EXPECT_EQ(b.enlace.pfRespuesta[0], " 3");
+    EXPECT_EQ(b.enlace.pfRespuesta[1], "C080");
+    EXPECT_EQ(b.enlace.pfRespuesta[2], "0600");
+    EXPECT_EQ(b.enlace.pfRespuesta[3], "extra");
+    EXPECT_EQ(b.enlace.pfRespuesta[8], "intacto");
+    EXPECT_EQ(b.enlace.pfReintentos, 0);
+    EXPECT_EQ(b.enlace.pfMotivoFallo, MotivoFallo::Ninguno);
+    EXPECT_EQ(b.enlace.pfCampos, kFs + "1");
     EXPECT_EQ(b.puerto.tramas.size(), 1u);
 }
 
@@ -54,6 +53,7 @@ TEST(Intercambio, FallosCajasEnOrdenTablaReiniciadaYUnaSolaTrama) {
         int comando;
         std::vector<Caja> cajas;
         std::size_t tramas;
+        MotivoFallo motivo;
     };
     const auto responder = [](Banco& b, std::string bytes) {
         b.puerto.alEscribir = [&b, bytes](const std::string&) {
@@ -62,17 +62,19 @@ TEST(Intercambio, FallosCajasEnOrdenTablaReiniciadaYUnaSolaTrama) {
     };
     std::vector<Caso> casos = {
         {"NAK", [&](Banco& b) { responder(b, std::string(1, NAK)); }, 0x3A,
-         Cajas({kProtocolo, kResumen}), 1},
-        {"silencio", [](Banco&) {}, 0x3A, Cajas({kComunicacion, kResumen}), 1},
+         Cajas({kProtocolo, kResumen}), 1, MotivoFallo::Nak},
+        {"silencio", [](Banco&) {}, 0x3A, Cajas({kComunicacion, kResumen}), 1,
+         MotivoFallo::SinRespuesta},
         {"puerto cerrado", [](Banco& b) { b.puerto.abierto = false; }, 0x3A,
-         Cajas({kComunicacion, kResumen}), 0},
+         Cajas({kComunicacion, kResumen}), 0, MotivoFallo::EscrituraFallida},
         {"comando rechazado",
          [](Banco&) {},
          200,
-         {{" Valor de Comando muy Grande", "Utl_Cotelor", Icono::Ninguno},
+         {{kMsgComandoGrande, kTituloAplicacion, Icono::Ninguno},
           Cajas({kComunicacion})[0],
           Cajas({kResumen})[0]},
-         0},
+         0,
+         MotivoFallo::ComandoRechazado},
         {"cuerpo corto",
          [&](Banco& b) {
              b.puerto.alEscribir = [&b](const std::string& t) {
@@ -80,25 +82,27 @@ TEST(Intercambio, FallosCajasEnOrdenTablaReiniciadaYUnaSolaTrama) {
              };
          },
          0x3A,
-         {{" String muy Corto ", "* *  E R R O R  * *", Icono::Ninguno},
+         {{kMsgStringCorto, kTituloError, Icono::Ninguno},
           Cajas({kComunicacion})[0],
           Cajas({kResumen})[0]},
-         1},
+         1,
+         MotivoFallo::RespuestaCorta},
     };
     for (auto& c : casos) {
         Banco b;
         c.preparar(b);
-        for (int i = 0; i <= 30; ++i) pfRespuesta[i] = "x";
+        for (int i = 0; i <= 30; ++i) b.enlace.pfRespuesta[i] = "x";
         const double t0 = b.plataforma.reloj;
         short campos = 4;
-        EXPECT_FALSE(PFEjecutaComando(c.comando, campos)) << c.nombre;
+        EXPECT_FALSE(b.enlace.PFEjecutaComando(c.comando, campos)) << c.nombre;
         EXPECT_EQ(b.plataforma.cajas, c.cajas) << c.nombre;
         EXPECT_EQ(b.puerto.tramas.size(), c.tramas) << c.nombre << ": never sent twice";
-        EXPECT_EQ(pfRespuesta[0], "0");
-        for (int i = 1; i <= 3; ++i) EXPECT_EQ(pfRespuesta[i], "") << c.nombre << i;
-        EXPECT_EQ(pfRespuesta[4], " ") << c.nombre;
-        EXPECT_EQ(pfRespuesta[5], "x") << c.nombre;
-        EXPECT_EQ(pfReintentos, 1) << c.nombre;
+        EXPECT_EQ(b.enlace.pfRespuesta[0], "0");
+        for (int i = 1; i <= 3; ++i) EXPECT_EQ(b.enlace.pfRespuesta[i], "") << c.nombre << i;
+        EXPECT_EQ(b.enlace.pfRespuesta[4], " ") << c.nombre;
+        EXPECT_EQ(b.enlace.pfRespuesta[5], "x") << c.nombre;
+        EXPECT_EQ(b.enlace.pfReintentos, 1) << c.nombre;
+        EXPECT_EQ(b.enlace.pfMotivoFallo, c.motivo) << c.nombre;
         if (c.tramas == 0) {
             EXPECT_EQ(b.plataforma.reloj, t0) << c.nombre << ": a refused send waits for nothing";
         }
@@ -120,12 +124,12 @@ TEST(Intercambio, AjusteDeCamposEsperados) {
                                Trama(CuerpoRespuesta(t) + kFs + "a" + kFs + kFs + "c" + kFs + "d"));
         };
         short campos = c.pedido;
-        ASSERT_TRUE(PFEjecutaComando(0x3A, campos));
+        ASSERT_TRUE(b.enlace.PFEjecutaComando(0x3A, campos));
         EXPECT_EQ(campos, c.ajustado);
-        EXPECT_EQ(pfRespuesta[0], c.cabeza);
+        EXPECT_EQ(b.enlace.pfRespuesta[0], c.cabeza);
         const std::vector<std::string> esperado = {"0600", "0600", "a", "", "c"};
         for (int i = 1; i <= c.llenos; ++i)
-            EXPECT_EQ(pfRespuesta[i], esperado[i - 1]) << c.pedido << " " << i;
+            EXPECT_EQ(b.enlace.pfRespuesta[i], esperado[i - 1]) << c.pedido << " " << i;
     }
 }
 
@@ -135,9 +139,9 @@ TEST(Intercambio, DosCamposSoloDejanElTerceroVacio) {
         b.puerto.Programar(b.plataforma.reloj, Trama(CuerpoRespuesta(t)));
     };
     short campos = 2;
-    ASSERT_TRUE(PFEjecutaComando(0x3A, campos));
-    EXPECT_EQ(pfRespuesta[0], " 3");
-    EXPECT_EQ(pfRespuesta[3], "");
+    ASSERT_TRUE(b.enlace.PFEjecutaComando(0x3A, campos));
+    EXPECT_EQ(b.enlace.pfRespuesta[0], " 3");
+    EXPECT_EQ(b.enlace.pfRespuesta[3], "");
 }
 
 TEST(Intercambio, MasCamposQueLaTablaEsUnaFalla) {
@@ -146,9 +150,9 @@ TEST(Intercambio, MasCamposQueLaTablaEsUnaFalla) {
         b.puerto.Programar(b.plataforma.reloj, Trama(CuerpoRespuesta(t)));
     };
     short campos = 30;
-    EXPECT_THROW(PFEjecutaComando(0x3A, campos), std::out_of_range);
-    EXPECT_THROW(pfRespuesta[31], std::out_of_range);
-    EXPECT_THROW(pfRespuesta[-1], std::out_of_range);
+    EXPECT_THROW(b.enlace.PFEjecutaComando(0x3A, campos), std::out_of_range);
+    EXPECT_THROW(b.enlace.pfRespuesta[31], std::out_of_range);
+    EXPECT_THROW(b.enlace.pfRespuesta[-1], std::out_of_range);
 }
 
 TEST(SacarCampo, Tabla) {
@@ -165,21 +169,18 @@ TEST(SacarCampo, Tabla) {
         {r, 2, "", {}},     // two FS in a row
         {r, 3, "ult", {}},  // ends at the NUL marker
         {r, 4, "", {}},     // not there
-        {r, 0, "ERROR get a field", {"ERROR. You want a field below field number 1"}},
-        {r, -3, "ERROR get a field", {"ERROR. You want a field below field number 1"}},
-        {"ab" + kFs + "resto",
-         1,
-         "resto",
-         {"Error en UPRN_sacarcampo - No hallo el fin del String "}},
+        {r, 0, kCampoErroneo, {kMsgCampoMenorQueUno}},
+        {r, -3, kCampoErroneo, {kMsgCampoMenorQueUno}},
+        {"ab" + kFs + "resto", 1, "resto", {kMsgCampoSinFin}},
         {"", 1, "", {}},
     };
     for (const auto& c : casos) {
         Banco b;
-        EXPECT_EQ(UPRN_sacarcampo(c.texto, c.n), c.campo) << c.n;
+        EXPECT_EQ(b.enlace.UPRN_sacarcampo(c.texto, c.n), c.campo) << c.n;
         std::vector<std::string> textos;
         for (const auto& caja : b.plataforma.cajas) {
             textos.push_back(caja.texto);
-            EXPECT_EQ(caja.titulo, "Utl_Cotelor");
+            EXPECT_EQ(caja.titulo, kTituloAplicacion);
         }
         EXPECT_EQ(textos, c.cajas) << c.n;
     }
@@ -187,13 +188,13 @@ TEST(SacarCampo, Tabla) {
 
 TEST(LimpiaCampos, VaciaCamposYCabezaDeLaTabla) {
     Banco b;
-    pfCampos = "algo";
-    for (int i = 0; i <= 30; ++i) pfRespuesta[i] = "x";
-    PFLimpiaCampos();
-    EXPECT_EQ(pfCampos, "");
-    EXPECT_EQ(pfRespuesta[0], "0");
-    for (int i = 1; i <= 7; ++i) EXPECT_EQ(pfRespuesta[i], "");
-    EXPECT_EQ(pfRespuesta[8], "x");
+    b.enlace.pfCampos = "algo";
+    for (int i = 0; i <= 30; ++i) b.enlace.pfRespuesta[i] = "x";
+    b.enlace.PFLimpiaCampos();
+    EXPECT_EQ(b.enlace.pfCampos, "");
+    EXPECT_EQ(b.enlace.pfRespuesta[0], "0");
+    for (int i = 1; i <= 7; ++i) EXPECT_EQ(b.enlace.pfRespuesta[i], "");
+    EXPECT_EQ(b.enlace.pfRespuesta[8], "x");
 }
 
 }  // namespace

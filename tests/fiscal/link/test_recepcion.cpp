@@ -21,11 +21,14 @@ struct Recepcion {
     short resultado = pfFalso;
 };
 
-Recepcion Recibir() {
+using Etapa = short (EnlaceFiscal::*)();
+
+Recepcion Recibir(EnlaceFiscal& enlace) {
     Recepcion r;
-    for (auto etapa : {PFEsperaInicio, PFLeePaquete, PFControlaCRC}) {
+    for (Etapa etapa : {&EnlaceFiscal::PFEsperaInicio, &EnlaceFiscal::PFLeePaquete,
+                        &EnlaceFiscal::PFControlaCRC}) {
         ++r.etapa;
-        r.resultado = etapa();
+        r.resultado = (enlace.*etapa)();
         if (r.resultado != pfVerdadero) break;
     }
     return r;
@@ -46,6 +49,7 @@ struct Caso {
     enum { Vacio, Conservado, Cuerpo } recibido;
     int avanceSecuencia;  // after the one of the frame itself
     bool hubo;            // pfHuboRespuesta afterwards
+    MotivoFallo motivo;   // what the link records
     std::vector<std::string> cajas = {};
     double fin = -1;  // when given: the clock at the end, in seconds after the frame
 };
@@ -84,7 +88,7 @@ const std::vector<Caso>& Casos() {
          [](auto& t) {
              return std::vector<Rafaga>{{0.05, Ok(t)}};
          },
-         3, pfVerdadero, Caso::Cuerpo, 1, true},
+         3, pfVerdadero, Caso::Cuerpo, 1, true, MotivoFallo::Ninguno},
         {"byte a byte",
          [](auto& t) {
              std::vector<Rafaga> v;
@@ -93,14 +97,14 @@ const std::vector<Caso>& Casos() {
                  v.push_back({0.01 * double(i + 1), r.substr(i, 1)});
              return v;
          },
-         3, pfVerdadero, Caso::Cuerpo, 1, true},
-        {"silencio", [](auto&) { return std::vector<Rafaga>{}; }, 1, pfFalso, Caso::Vacio, 0,
-         false},
+         3, pfVerdadero, Caso::Cuerpo, 1, true, MotivoFallo::Ninguno},
+        {"silencio", [](auto&) { return std::vector<Rafaga>{}; }, 1, pfFalso, Caso::Vacio, 0, false,
+         MotivoFallo::SinRespuesta},
         {"NAK al principio",
          [](auto&) {
              return std::vector<Rafaga>{{0.1, kNak}};
          },
-         1, pfNak, Caso::Vacio, 0, false},
+         1, pfNak, Caso::Vacio, 0, false, MotivoFallo::Nak},
         {"DC2 cada 0,9 s durante 30 s",
          [](auto& t) {
              std::vector<Rafaga> v;
@@ -108,12 +112,12 @@ const std::vector<Caso>& Casos() {
              v.push_back({30.0, Ok(t)});
              return v;
          },
-         3, pfVerdadero, Caso::Cuerpo, 1, true},
+         3, pfVerdadero, Caso::Cuerpo, 1, true, MotivoFallo::Ninguno},
         {"DC2 en la misma rafaga que la respuesta",
          [](auto& t) {
              return std::vector<Rafaga>{{0.1, kDc2 + Ok(t)}};
          },
-         3, pfVerdadero, Caso::Cuerpo, 1, true},
+         3, pfVerdadero, Caso::Cuerpo, 1, true, MotivoFallo::Ninguno},
         {"respuesta justo en el plazo",  // frame at 1000.25, deadline 1010
          [](auto& t) {
              return std::vector<Rafaga>{{9.75, Ok(t)}};
@@ -123,6 +127,7 @@ const std::vector<Caso>& Casos() {
          Caso::Cuerpo,
          1,
          true,
+         MotivoFallo::Ninguno,
          {},
          9.75},
         {"DC2 en el cuerpo mas de diez segundos",
@@ -135,6 +140,7 @@ const std::vector<Caso>& Casos() {
          Caso::Cuerpo,
          1,
          true,
+         MotivoFallo::Ninguno,
          {},
          21.75},
         {"DC2 antes del checksum mas de diez segundos",
@@ -147,18 +153,19 @@ const std::vector<Caso>& Casos() {
          Caso::Cuerpo,
          1,
          true,
+         MotivoFallo::Ninguno,
          {},
          21.75},
         {"basura en la misma rafaga que la respuesta",
          [](auto& t) {
              return std::vector<Rafaga>{{0.1, "xx" + Ok(t)}};
          },
-         1, pfFalso, Caso::Vacio, 0, false},
+         1, pfFalso, Caso::Vacio, 0, false, MotivoFallo::SinRespuesta},
         {"basura y luego la respuesta",
          [](auto& t) {
              return std::vector<Rafaga>{{0.1, "xx"}, {0.3, Ok(t)}};
          },
-         3, pfVerdadero, Caso::Cuerpo, 1, true},
+         3, pfVerdadero, Caso::Cuerpo, 1, true, MotivoFallo::Ninguno},
         {"NAK y DC2 dentro del cuerpo se ignoran",
          [](auto& t) {
              const std::string c = CuerpoRespuesta(t);
@@ -166,12 +173,12 @@ const std::vector<Caso>& Casos() {
              return std::vector<Rafaga>{
                  {0.1, kStx + c.substr(0, 3) + kNak + kDc2 + c.substr(3) + kEtx + crc}};
          },
-         3, pfVerdadero, Caso::Cuerpo, 1, true},
+         3, pfVerdadero, Caso::Cuerpo, 1, true, MotivoFallo::Ninguno},
         {"STX dentro del cuerpo",
          [](auto& t) {
              return std::vector<Rafaga>{{0.1, kStx + t.substr(1, 2) + kStx}};
          },
-         2, pfNak, Caso::Vacio, 0, false},
+         2, pfNak, Caso::Vacio, 0, false, MotivoFallo::TramaInterrumpida},
         {"checksum en minusculas",
          [](auto& t) {
              const std::string c = t.substr(1, 2) + kFs + "0600" + kFs + "060A";  // sums to ...A..
@@ -179,37 +186,37 @@ const std::vector<Caso>& Casos() {
              for (auto& ch : crc) ch = static_cast<char>(std::tolower(ch));
              return std::vector<Rafaga>{{0.1, ConCrc(c, crc)}};
          },
-         3, pfNak, Caso::Vacio, 0, false},
+         3, pfNak, Caso::Vacio, 0, false, MotivoFallo::SumaErronea},
         {"caracteres de mas junto al checksum",
          [](auto& t) {
              return std::vector<Rafaga>{{0.1, Ok(t) + "12"}};
          },
-         3, pfNak, Caso::Vacio, 0, false},
+         3, pfNak, Caso::Vacio, 0, false, MotivoFallo::SumaErronea},
         {"NAK entre los digitos del checksum",
          [](auto& t) {
              const std::string c = CuerpoRespuesta(t);
              const std::string crc = CrcPropio(c);
              return std::vector<Rafaga>{{0.1, ConCrc(c, crc.substr(0, 2) + kNak + crc.substr(2))}};
          },
-         3, pfVerdadero, Caso::Cuerpo, 1, true},
+         3, pfVerdadero, Caso::Cuerpo, 1, true, MotivoFallo::Ninguno},
         {"suma del checksum entre 8000 y FFFF",
          [](auto& t) {
              // 130 bytes of 0xFF alone add up to 33150: the sum is 0x83C8.
              const std::string c = CuerpoRespuesta(t) + kFs + std::string(130, '\xFF');
              return std::vector<Rafaga>{{0.1, ConCrc(c, CrcPropio(c))}};
          },
-         3, pfVerdadero, Caso::Conservado, 1, true},
+         3, pfVerdadero, Caso::Conservado, 1, true, MotivoFallo::Ninguno},
         {"ETX entre los digitos del checksum",
          [](auto& t) {
              const std::string c = CuerpoRespuesta(t);
              return std::vector<Rafaga>{{0.1, ConCrc(c, "01" + kEtx + "23")}};
          },
-         3, pfNak, Caso::Conservado, 0, false},
+         3, pfNak, Caso::Conservado, 0, false, MotivoFallo::TramaInterrumpida},
         {"checksum que no llega",
          [](auto& t) {
              return std::vector<Rafaga>{{0.1, kStx + CuerpoRespuesta(t) + kEtx + "01"}};
          },
-         3, pfFalso, Caso::Conservado, 0, false},
+         3, pfFalso, Caso::Conservado, 0, false, MotivoFallo::SinRespuesta},
         {"cuerpo de dos caracteres",
          [](auto& t) {
              return std::vector<Rafaga>{{0.1, Trama(t.substr(1, 2))}};
@@ -219,29 +226,30 @@ const std::vector<Caso>& Casos() {
          Caso::Conservado,
          0,
          false,
-         {" String muy Corto "}},
+         MotivoFallo::RespuestaCorta,
+         {kMsgStringCorto}},
         {"cuerpo de tres caracteres",  // sequence, command and FS: long enough
          [](auto& t) {
              return std::vector<Rafaga>{
                  {0.1, ConCrc(t.substr(1, 2) + kFs, CrcPropio(t.substr(1, 2) + kFs))}};
          },
-         3, pfVerdadero, Caso::Conservado, 1, true},
+         3, pfVerdadero, Caso::Conservado, 1, true, MotivoFallo::Ninguno},
         {"otra secuencia",
          [](auto& t) {
              return std::vector<Rafaga>{{0.1, Trama("!" + CuerpoRespuesta(t).substr(1))}};
          },
-         3, pfNak, Caso::Vacio, 0, false},
+         3, pfNak, Caso::Vacio, 0, false, MotivoFallo::SecuenciaErronea},
         {"otro comando sin respuesta previa",
          [](auto& t) {
              return std::vector<Rafaga>{
                  {0.1, Trama(t.substr(1, 1) + ";" + CuerpoRespuesta(t).substr(2))}};
          },
-         3, pfNak, Caso::Vacio, 1, false},
+         3, pfNak, Caso::Vacio, 1, false, MotivoFallo::ComandoErroneo},
         {"eco de la propia trama",
          [](auto& t) {
              return std::vector<Rafaga>{{0.05, t}};
          },
-         3, pfNak, Caso::Vacio, 0, false},
+         3, pfNak, Caso::Vacio, 0, false, MotivoFallo::Eco},
     };
     return casos;
 }
@@ -255,25 +263,26 @@ TEST_P(TablaRecepcion, ResultadoRecibidoSecuenciaYRespuesta) {
     b.puerto.alEscribir = [&](const std::string& trama) {
         for (const auto& r : c.respuesta(trama)) b.puerto.Programar(t0 + r.t, r.bytes);
     };
-    ASSERT_TRUE(PFEnviaPaquete(0x3A, kFs + "210301" + kFs + "211231" + kFs + "D"));
-    const short secuencia = pfNumeroSecuencia;
-    const Recepcion r = Recibir();
+    ASSERT_TRUE(b.enlace.PFEnviaPaquete(0x3A, kFs + "210301" + kFs + "211231" + kFs + "D"));
+    const short secuencia = b.enlace.pfNumeroSecuencia;
+    const Recepcion r = Recibir(b.enlace);
     EXPECT_EQ(r.etapa, c.etapa);
     EXPECT_EQ(r.resultado, c.resultado);
     const std::string cuerpo = CuerpoRespuesta(b.puerto.escrito);
     switch (c.recibido) {
         case Caso::Vacio:
-            EXPECT_EQ(pfRecibido, "");
+            EXPECT_EQ(b.enlace.pfRecibido, "");
             break;
         case Caso::Cuerpo:
-            EXPECT_EQ(pfRecibido, cuerpo);
+            EXPECT_EQ(b.enlace.pfRecibido, cuerpo);
             break;
         case Caso::Conservado:
-            EXPECT_FALSE(pfRecibido.empty());
+            EXPECT_FALSE(b.enlace.pfRecibido.empty());
             break;
     }
-    EXPECT_EQ(pfNumeroSecuencia, secuencia + c.avanceSecuencia);
-    EXPECT_EQ(pfHuboRespuesta, c.hubo);
+    EXPECT_EQ(b.enlace.pfNumeroSecuencia, secuencia + c.avanceSecuencia);
+    EXPECT_EQ(b.enlace.pfHuboRespuesta, c.hubo);
+    EXPECT_EQ(b.enlace.pfMotivoFallo, c.motivo);
     std::vector<std::string> textos;
     for (const auto& caja : b.plataforma.cajas) textos.push_back(caja.texto);
     EXPECT_EQ(textos, c.cajas);
@@ -302,7 +311,7 @@ TEST(Recepcion, PlazoEntreNuevePuntoCincoYDiezPuntoCinco) {
          std::vector<Inicio>{{1000.25, 9.75}, {1000.5, 9.5}, {1001.5, 10.5}, {1000.75, 10.25}}) {
         Banco b;
         b.plataforma.reloj = c.inicio;
-        EXPECT_EQ(PFEsperaInicio(), pfFalso);
+        EXPECT_EQ(b.enlace.PFEsperaInicio(), pfFalso);
         EXPECT_NEAR(b.plataforma.reloj - c.inicio, c.espera, 1e-3) << c.inicio;
         EXPECT_LT(b.plataforma.esperas, 5) << "the wait must block, not poll";
     }
@@ -311,12 +320,14 @@ TEST(Recepcion, PlazoEntreNuevePuntoCincoYDiezPuntoCinco) {
 TEST(Recepcion, CadaDC2CorreElPlazoUnSegundoEnCadaEtapa) {
     // Deadline 1010; fifteen DC2s, 0.8 s apart, keep coming after it and move it
     // to 1025. (A deadline taken afresh at the last DC2 would be 1022.)
-    const std::vector<std::pair<const char*, short (*)()>> etapas = {
-        {"inicio", PFEsperaInicio}, {"cuerpo", PFLeePaquete}, {"checksum", PFControlaCRC}};
+    const std::vector<std::pair<const char*, Etapa>> etapas = {
+        {"inicio", &EnlaceFiscal::PFEsperaInicio},
+        {"cuerpo", &EnlaceFiscal::PFLeePaquete},
+        {"checksum", &EnlaceFiscal::PFControlaCRC}};
     for (const auto& [nombre, etapa] : etapas) {
         Banco b;
         for (int i = 1; i <= 15; ++i) b.puerto.Programar(1000.25 + 0.8 * i, kDc2);
-        EXPECT_EQ(etapa(), pfFalso) << nombre;
+        EXPECT_EQ((b.enlace.*etapa)(), pfFalso) << nombre;
         EXPECT_NEAR(b.plataforma.reloj, 1025.0, 1e-3) << nombre;
     }
 }
@@ -331,12 +342,12 @@ TEST(Recepcion, PlazoVencidoDuranteUnaRafagaVerificaLoRecibido) {
         b.puerto.Programar(b.plataforma.reloj + 0.1, r.substr(0, r.size() - 4));
         b.puerto.Programar(b.plataforma.reloj + 9.5, r.substr(r.size() - 4, 2));
     };
-    ASSERT_TRUE(PFEnviaPaquete(0x3A, ""));
-    ASSERT_EQ(PFEsperaInicio(), pfVerdadero);
-    ASSERT_EQ(PFLeePaquete(), pfVerdadero);
+    ASSERT_TRUE(b.enlace.PFEnviaPaquete(0x3A, ""));
+    ASSERT_EQ(b.enlace.PFEsperaInicio(), pfVerdadero);
+    ASSERT_EQ(b.enlace.PFLeePaquete(), pfVerdadero);
     b.puerto.alLeer = [&] { b.plataforma.reloj += 0.5; };
-    EXPECT_EQ(PFControlaCRC(), pfNak);
-    EXPECT_EQ(pfRecibido, "");
+    EXPECT_EQ(b.enlace.PFControlaCRC(), pfNak);
+    EXPECT_EQ(b.enlace.pfRecibido, "");
 }
 
 TEST(Recepcion, OtroComandoTrasUnaRespuestaAceptadaNoAvanzaLaSecuencia) {
@@ -344,16 +355,16 @@ TEST(Recepcion, OtroComandoTrasUnaRespuestaAceptadaNoAvanzaLaSecuencia) {
     b.puerto.alEscribir = [&](const std::string& t) {
         b.puerto.Programar(b.plataforma.reloj + 0.1, Ok(t));
     };
-    ASSERT_TRUE(PFEnviaPaquete(0x3A, ""));
-    ASSERT_EQ(Recibir().resultado, pfVerdadero);
-    ASSERT_TRUE(pfHuboRespuesta);
+    ASSERT_TRUE(b.enlace.PFEnviaPaquete(0x3A, ""));
+    ASSERT_EQ(Recibir(b.enlace).resultado, pfVerdadero);
+    ASSERT_TRUE(b.enlace.pfHuboRespuesta);
     b.puerto.alEscribir = [&](const std::string& t) {
         b.puerto.Programar(b.plataforma.reloj + 0.1, Trama(t.substr(1, 1) + "X" + kFs + "0600"));
     };
-    ASSERT_TRUE(PFEnviaPaquete(0x3A, ""));
-    const short secuencia = pfNumeroSecuencia;
-    EXPECT_EQ(Recibir().resultado, pfNak);
-    EXPECT_EQ(pfNumeroSecuencia, secuencia);
+    ASSERT_TRUE(b.enlace.PFEnviaPaquete(0x3A, ""));
+    const short secuencia = b.enlace.pfNumeroSecuencia;
+    EXPECT_EQ(Recibir(b.enlace).resultado, pfNak);
+    EXPECT_EQ(b.enlace.pfNumeroSecuencia, secuencia);
 }
 
 }  // namespace

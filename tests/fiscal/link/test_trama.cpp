@@ -1,6 +1,9 @@
 // Outgoing frames: layout, checksum, sequence numbers and the three send checks.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <functional>
+
 #include "Falsos.h"
 #include "pfComunicacion.h"
 
@@ -11,14 +14,14 @@ const std::string kFs(1, FS);
 
 TEST(Trama, EjemploTrabajadoVaAlCableByteABYte) {
     Banco b;
-    pfNumeroSecuencia = 46;  // advanced to 47 for the frame
-    ASSERT_TRUE(PFEnviaPaquete(0x3B, kFs + "1" + kFs + "5" + kFs + "T"));
+    b.enlace.pfNumeroSecuencia = 46;  // advanced to 47 for the frame
+    ASSERT_TRUE(b.enlace.PFEnviaPaquete(0x3B, kFs + "1" + kFs + "5" + kFs + "T"));
     const std::string esperado(
         "\x02\x2F\x3B\x1C\x31\x1C\x35\x1C\x54\x03"
         "017D",
         14);
     EXPECT_EQ(b.puerto.escrito, esperado);
-    EXPECT_EQ(pfUltimoEnvio, esperado);
+    EXPECT_EQ(b.enlace.pfUltimoEnvio, esperado);
     ASSERT_EQ(b.puerto.tramas.size(), 1u);  // one write for the whole frame
     EXPECT_TRUE(b.plataforma.cajas.empty());
 }
@@ -36,32 +39,28 @@ TEST(Trama, ChecksumCuatroDigitosMayusculasYVueltaModulo65536) {
         {std::string(3, '\x55'), "00FF"},
     };
     Banco b;
-    for (const auto& c : casos) EXPECT_EQ(PFCalculaCRC(c.texto), c.crc) << c.texto.size();
+    for (const auto& c : casos) EXPECT_EQ(b.enlace.PFCalculaCRC(c.texto), c.crc) << c.texto.size();
     EXPECT_TRUE(b.plataforma.cajas.empty());
 }
 
 TEST(Trama, ChecksumDeTextoCortoAvisaYDevuelveVacio) {
     Banco b;
-    EXPECT_EQ(PFCalculaCRC("ab"), "");
+    EXPECT_EQ(b.enlace.PFCalculaCRC("ab"), "");
     ASSERT_EQ(b.plataforma.cajas.size(), 1u);
-    EXPECT_EQ(b.plataforma.cajas[0],
-              (Caja{" String muy Corto ", "* *  E R R O R  * *", Icono::Ninguno}));
+    EXPECT_EQ(b.plataforma.cajas[0], (Caja{kMsgStringCorto, kTituloError, Icono::Ninguno}));
 }
 
 TEST(Trama, SinDatosOchoCaracteres) {
     Banco b;
-    pfNumeroSecuencia = 31;
-    ASSERT_TRUE(PFEnviaPaquete(0, ""));
+    b.enlace.pfNumeroSecuencia = 31;
+    ASSERT_TRUE(b.enlace.PFEnviaPaquete(0, ""));
     EXPECT_EQ(b.puerto.escrito, std::string("\x02\x20\x00\x03", 4) + "0025");
 }
 
 TEST(Trama, ComprobacionesDeEnvio) {
-    const std::string cmd = " Valor de Comando muy Grande";
-    const std::string largo = "String de Datos demasiado grande- Verifique ";
-    const std::string limitador =
-        "El string a ENVIAR debe tener un limitador en el Primer Caracter para ser interpretado "
-        "por el "
-        "Impresor Fiscal ";
+    const std::string cmd = kMsgComandoGrande;
+    const std::string largo = kMsgDatosGrandes;
+    const std::string limitador = kMsgSinLimitador;
     struct Caso {
         const char* nombre;
         int comando;
@@ -80,21 +79,21 @@ TEST(Trama, ComprobacionesDeEnvio) {
     };
     for (const auto& c : casos) {
         Banco b;
-        pfNumeroSecuencia = 60;
-        pfUltimoEnvio = "anterior";
-        const bool ok = PFEnviaPaquete(c.comando, c.datos);
+        b.enlace.pfNumeroSecuencia = 60;
+        b.enlace.pfUltimoEnvio = "anterior";
+        const bool ok = b.enlace.PFEnviaPaquete(c.comando, c.datos);
         EXPECT_EQ(ok, c.cajas.empty()) << c.nombre;
         std::vector<std::string> textos;
         for (const auto& caja : b.plataforma.cajas) {
             textos.push_back(caja.texto);
-            EXPECT_EQ(caja.titulo, "Utl_Cotelor");
+            EXPECT_EQ(caja.titulo, kTituloAplicacion);
             EXPECT_EQ(caja.icono, Icono::Ninguno);
         }
         EXPECT_EQ(textos, c.cajas) << c.nombre;
         if (!ok) {
             EXPECT_EQ(b.puerto.escrito, "") << c.nombre;
-            EXPECT_EQ(pfNumeroSecuencia, 60) << c.nombre;
-            EXPECT_EQ(pfUltimoEnvio, "anterior") << c.nombre;
+            EXPECT_EQ(b.enlace.pfNumeroSecuencia, 60) << c.nombre;
+            EXPECT_EQ(b.enlace.pfUltimoEnvio, "anterior") << c.nombre;
         } else {
             EXPECT_EQ(b.puerto.escrito[1], 61) << c.nombre;
         }
@@ -104,8 +103,62 @@ TEST(Trama, ComprobacionesDeEnvio) {
 TEST(Trama, PuertoCerradoRechazaElEnvioAlInstante) {
     Banco b;
     b.puerto.abierto = false;
-    EXPECT_FALSE(PFEnviaPaquete(0x3A, ""));
+    EXPECT_FALSE(b.enlace.PFEnviaPaquete(0x3A, ""));
     EXPECT_EQ(b.plataforma.reloj, 1000.25);
+}
+
+TEST(ArmarTrama, SecuenciaComandoDatosYSuma) {
+    struct Caso {
+        const char* nombre;
+        short secuencia;
+        int comando;
+        std::string datos;
+        std::string trama;
+    };
+    const std::vector<Caso> casos = {
+        {"ejemplo trabajado", 47, 0x3B, kFs + "1" + kFs + "5" + kFs + "T",
+         std::string("\x02\x2F\x3B\x1C\x31\x1C\x35\x1C\x54\x03", 10) + "017D"},
+        {"la menor", 32, 0, "", std::string("\x02\x20\x00\x03", 4) + "0025"},
+        {"secuencia 127", 127, 127, kFs, std::string("\x02\x7F\x7F\x1C\x03", 5) + "011F"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(ArmarTrama(c.secuencia, c.comando, c.datos), c.trama) << c.nombre;
+}
+
+TEST(VerificarRespuesta, CadaComprobacionPorSuNombre) {
+    // Sent: sequence '+' (43), command ':' (0x3A), one field.
+    const std::string enviada = Trama("+:" + kFs + "1");
+    const std::string buena = "+:" + kFs + "0600" + kFs + "0600";
+    // The checksum text read, made from the right one for the body.
+    using Suma = std::function<std::string(std::string correcta)>;
+    const Suma correcta = [](std::string s) { return s; };
+    const Suma ceros = [](std::string) { return std::string("0000"); };
+    const Suma minusculas = [](std::string s) {
+        for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return s;
+    };
+    const Suma conDeMas = [](std::string s) { return s + "12"; };
+    struct Caso {
+        const char* nombre;
+        std::string cuerpo;
+        Suma suma;
+        Veredicto veredicto;
+    };
+    const std::vector<Caso> casos = {
+        {"aceptada", buena, correcta, Veredicto::Aceptada},
+        {"suma distinta", buena, ceros, Veredicto::SumaDistinta},
+        {"suma en minusculas", "+:" + kFs + "060A", minusculas, Veredicto::SumaDistinta},
+        {"suma con caracteres de mas", buena, conDeMas, Veredicto::SumaDistinta},
+        {"secuencia distinta", "," + buena.substr(1), correcta, Veredicto::SecuenciaDistinta},
+        {"comando distinto", "+;" + buena.substr(2), correcta, Veredicto::ComandoDistinto},
+        {"eco de la trama enviada", "+:" + kFs + "1", correcta, Veredicto::Eco},
+        // The checks run in order: the sum is judged before the sequence.
+        {"suma y secuencia distintas", "," + buena.substr(1), ceros, Veredicto::SumaDistinta},
+    };
+    for (const auto& c : casos) {
+        const std::string suma = c.suma(ChecksumTexto(STX + c.cuerpo + ETX));
+        EXPECT_EQ(VerificarRespuesta(c.cuerpo, suma, enviada), c.veredicto) << c.nombre;
+    }
 }
 
 TEST(Secuencia, PrimerNumeroSalidaDelAzarYCiclo) {
@@ -118,24 +171,25 @@ TEST(Secuencia, PrimerNumeroSalidaDelAzarYCiclo) {
          std::vector<Caso>{{0.0, 33}, {0.49, 42}, {0.5, 43}, {0.999999, 52}, {1.0, 52}}) {
         Banco b;
         b.plataforma.aleatorio = c.azar;
-        ASSERT_TRUE(PFEnviaPaquete(0x3A, ""));
+        ASSERT_TRUE(b.enlace.PFEnviaPaquete(0x3A, ""));
         EXPECT_EQ(static_cast<unsigned char>(b.puerto.escrito[1]), c.primeraTrama) << c.azar;
     }
     Banco b;
-    EXPECT_EQ(PFProximaSecuencia("x"), 42);  // chooses the first number, does not advance
-    EXPECT_EQ(PFProximaSecuencia(""), 42);
-    EXPECT_EQ(PFProximaSecuencia("p"), 43);
-    EXPECT_EQ(PFProximaSecuencia("P"), 44);
-    pfNumeroSecuencia = 126;
-    EXPECT_EQ(PFProximaSecuencia("P"), 127);
-    EXPECT_EQ(PFProximaSecuencia("P"), 32);  // 128 is never used
+    // Chooses the first number, does not advance.
+    EXPECT_EQ(b.enlace.PFProximaSecuencia("x"), 42);
+    EXPECT_EQ(b.enlace.PFProximaSecuencia(""), 42);
+    EXPECT_EQ(b.enlace.PFProximaSecuencia("p"), 43);
+    EXPECT_EQ(b.enlace.PFProximaSecuencia("P"), 44);
+    b.enlace.pfNumeroSecuencia = 126;
+    EXPECT_EQ(b.enlace.PFProximaSecuencia("P"), 127);
+    EXPECT_EQ(b.enlace.PFProximaSecuencia("P"), 32);  // 128 is never used
 }
 
 TEST(VaciaEntrada, DescartaTodoLoQueEspera) {
     Banco b;
     b.puerto.Programar(0, "basura");
     b.puerto.Entregar(b.plataforma.reloj);
-    PFVaciaEntrada();
+    b.enlace.PFVaciaEntrada();
     EXPECT_EQ(b.puerto.InBufferCount(), 0);
     EXPECT_EQ(b.plataforma.cesiones, 6);  // one yield per discarded character
 }

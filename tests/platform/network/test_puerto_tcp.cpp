@@ -23,8 +23,8 @@ double CpuDelProceso() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The link bound to a network port, from a fresh state; `escala` runs both the
-// link's clock and the connection deadline that many times faster.
+// A fresh link on a network port; `escala` runs both the link's clock and the
+// connection deadline that many times faster.
 class EnlaceTcp : public Formulario {
   public:
     explicit EnlaceTcp(const std::string& direccion, double escala = 1.0)
@@ -32,9 +32,7 @@ class EnlaceTcp : public Formulario {
     PuertoSerie& prf_port() override { return puerto; }
     PuertoTcp puerto;
     PlataformaGrabadora plataforma;
-
-  private:
-    VinculoEnlace vinculo_{*this, plataforma, VinculoEnlace::Reinicio::Si};
+    EnlaceFiscal fiscal{*this, plataforma};
 };
 
 const std::vector<CajaVista> kCajasComunicacion{kCajaComunicacion, kCajaResumen};
@@ -58,14 +56,14 @@ TEST(PuertoTcp, UnIntercambioYElSiguienteVuelveAConectar) {
     EnlaceTcp enlace(impresora.Direccion());
     AbrirPuertoConAjustes(enlace.puerto, kAjustes);
     ASSERT_TRUE(enlace.puerto.PortOpen()) << enlace.puerto.UltimoFalloTexto();
-    EXPECT_TRUE(PFCierresPorNumero("1", "5", "T"));
-    EXPECT_EQ(pfRespuesta[1], "0600");
-    EXPECT_EQ(pfRespuesta[2], "0600");
+    EXPECT_TRUE(PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito());
+    EXPECT_EQ(enlace.fiscal.pfRespuesta[1], "0600");
+    EXPECT_EQ(enlace.fiscal.pfRespuesta[2], "0600");
     EXPECT_TRUE(enlace.plataforma.cajas.empty());
 
     // The window reopens the port before every request: a new connection.
     AbrirPuertoConAjustes(enlace.puerto, kAjustes);
-    EXPECT_TRUE(PFCierresPorNumero("6", "9", "D"));
+    EXPECT_TRUE(PFCierresPorNumero(enlace.fiscal, "6", "9", "D").Exito());
     EXPECT_EQ(impresora.Conexiones(), 2);
     EXPECT_EQ(impresora.Tramas(), 2);
 }
@@ -125,7 +123,8 @@ TEST_P(AperturaFallida, ElComandoFallaEnseguidaConErrorDeComunicacion) {
     EXPECT_LT(apertura.pared, plazo + 0.5);
     EXPECT_LT(apertura.cpu, 0.05) << "the connection wait spun";
 
-    const Medida comando = Medir([] { EXPECT_FALSE(PFCierresPorNumero("1", "5", "T")); });
+    const Medida comando =
+        Medir([&] { EXPECT_FALSE(PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito()); });
     EXPECT_EQ(enlace.plataforma.cajas, kCajasComunicacion);
     EXPECT_LT(comando.pared, 0.25) << "the command waited for a reply that could not come";
 }
@@ -158,9 +157,10 @@ TEST_P(SinRespuesta, ErrorDeComunicacionEnElPlazoSinGirarYLuegoReconecta) {
     AbrirPuertoConAjustes(enlace.puerto, kAjustes);
     ASSERT_TRUE(enlace.puerto.PortOpen());
 
-    const Medida m = Medir([] { EXPECT_FALSE(PFCierresPorNumero("1", "5", "T")); });
+    const Medida m =
+        Medir([&] { EXPECT_FALSE(PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito()); });
     EXPECT_EQ(enlace.plataforma.cajas, kCajasComunicacion);
-    EXPECT_EQ(pfRespuesta[0], "0");
+    EXPECT_EQ(enlace.fiscal.pfRespuesta[0], "0");
     EXPECT_GE(m.pared, 9.5 / kEscala - 0.02);
     EXPECT_LE(m.pared, 10.5 / kEscala + 0.5);
     EXPECT_LT(m.cpu, 0.1 * m.pared) << "CPU " << m.cpu << " s over " << m.pared << " s";
@@ -169,7 +169,7 @@ TEST_P(SinRespuesta, ErrorDeComunicacionEnElPlazoSinGirarYLuegoReconecta) {
     impresora.CambiarModo(PeerTcp::Modo::Responde);
     enlace.plataforma.cajas.clear();
     AbrirPuertoConAjustes(enlace.puerto, kAjustes);
-    EXPECT_TRUE(PFCierresPorNumero("1", "5", "T"));
+    EXPECT_TRUE(PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito());
     EXPECT_TRUE(enlace.plataforma.cajas.empty());
     EXPECT_EQ(impresora.Conexiones(), 2);
     EXPECT_EQ(impresora.Tramas(), 2);

@@ -20,9 +20,7 @@ class EnlaceTcp : public Formulario {
     PuertoSerie& prf_port() override { return puerto; }
     PuertoTcp puerto;
     PlataformaGrabadora plataforma;
-
-  private:
-    VinculoEnlace vinculo_{*this, plataforma, VinculoEnlace::Reinicio::Si};
+    EnlaceFiscal fiscal{*this, plataforma};
 };
 
 struct CasoSer2net {
@@ -58,9 +56,10 @@ TEST_P(Ser2netTest, DosPedidosSeguidos) {
         enlace.plataforma.cajas.clear();
         AbrirPuertoConAjustes(enlace.puerto, kAjustes);
         ASSERT_TRUE(enlace.puerto.PortOpen()) << enlace.puerto.UltimoFalloTexto();
-        EXPECT_EQ(PFCierresPorNumero("1", "5", "T"), c.ok) << "pedido " << pedido;
-        EXPECT_EQ(pfRespuesta[1], "0600");
-        EXPECT_EQ(pfRespuesta[2], c.fiscal);
+        EXPECT_EQ(PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito(), c.ok)
+            << "pedido " << pedido;
+        EXPECT_EQ(enlace.fiscal.pfRespuesta[1], "0600");
+        EXPECT_EQ(enlace.fiscal.pfRespuesta[2], c.fiscal);
         EXPECT_TRUE(enlace.plataforma.cajas.empty());
         EXPECT_EQ(impresora.Tramas(), pedido);
     }

@@ -1,0 +1,60 @@
+#include "pfTrama.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "pfConstantes.h"
+
+namespace cotelor {
+
+std::string ChecksumTexto(const std::string& texto) {
+    // Summed wide and written as the last four hex digits, so a long frame wraps
+    // modulo 65536 instead of overflowing a 16-bit sum.
+    std::uint64_t suma = 0;
+    for (unsigned char c : texto) suma += c;
+    char digitos[5];
+    std::snprintf(digitos, sizeof digitos, "%04X", static_cast<unsigned>(suma & 0xFFFFu));
+    return digitos;
+}
+
+std::string ArmarTrama(short secuencia, int comando, const std::string& datos) {
+    std::string trama;
+    trama.reserve(datos.size() + 8);
+    trama += STX;
+    trama += static_cast<char>(secuencia);
+    trama += static_cast<char>(comando);
+    trama += datos;
+    trama += ETX;
+    trama += ChecksumTexto(trama);
+    return trama;
+}
+
+bool SumaCoincide(const std::string& cuerpo, const std::string& suma) {
+    // Compared as text: lower-case digits, or characters that came with the four,
+    // make it differ.
+    return suma == ChecksumTexto(STX + cuerpo + ETX);
+}
+
+bool SecuenciaCoincide(const std::string& cuerpo, const std::string& ultimoEnvio) {
+    return !cuerpo.empty() && ultimoEnvio.size() >= 3 && cuerpo[0] == ultimoEnvio[1];
+}
+
+bool ComandoCoincide(const std::string& cuerpo, const std::string& ultimoEnvio) {
+    return cuerpo.size() >= 2 && ultimoEnvio.size() >= 3 && cuerpo[1] == ultimoEnvio[2];
+}
+
+bool EsEco(const std::string& cuerpo, const std::string& ultimoEnvio) {
+    // The body of the frame sent: sequence, command and data, between STX and ETX.
+    return ultimoEnvio.size() >= 6 && cuerpo == ultimoEnvio.substr(1, ultimoEnvio.size() - 6);
+}
+
+Veredicto VerificarRespuesta(const std::string& cuerpo, const std::string& suma,
+                             const std::string& ultimoEnvio) {
+    if (!SumaCoincide(cuerpo, suma)) return Veredicto::SumaDistinta;
+    if (!SecuenciaCoincide(cuerpo, ultimoEnvio)) return Veredicto::SecuenciaDistinta;
+    if (!ComandoCoincide(cuerpo, ultimoEnvio)) return Veredicto::ComandoDistinto;
+    if (EsEco(cuerpo, ultimoEnvio)) return Veredicto::Eco;
+    return Veredicto::Aceptada;
+}
+
+}  // namespace cotelor
