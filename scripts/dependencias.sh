@@ -9,7 +9,7 @@ paquetes=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     fonts-liberation2 fonts-wine
-    ser2net
+    ser2net picocom
     debhelper lintian appstream bash-completion
 )
 

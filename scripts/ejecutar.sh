@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the programs (not the tests), and opens the
 # window. With no printer named (--puerto DISPOSITIVO) it talks to the built-in
-# printer simulator.
+# printer simulator. Where there is no display the window cannot open: with no
+# printer named, the command-line demo runs on the simulator instead (the last
+# seven days, traced); with a printer named, the window says it needs a display
+# and nothing is sent.
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 "$raiz/scripts/dependencias.sh"
 "$raiz/scripts/compilar.sh" "$raiz/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -- cotelor cotelor-cli
 case " $* " in
-    *" --puerto "*|*" --puerto="*|*" --simulador "*) exec "$raiz/build/bin/cotelor" "$@" ;;
+    *" --puerto "*|*" --puerto="*) exec "$raiz/build/bin/cotelor" "$@" ;;
+esac
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+    echo "No hay pantalla para la ventana: se muestra en su lugar cotelor-cli contra la impresora simulada." >&2
+    set -x
+    exec "$raiz/build/bin/cotelor-cli" fechas "$(date -d '6 days ago' +%F)" "$(date +%F)" --simulador --traza
+fi
+case " $* " in
+    *" --simulador "*) exec "$raiz/build/bin/cotelor" "$@" ;;
     *) exec "$raiz/build/bin/cotelor" --simulador "$@" ;;
 esac

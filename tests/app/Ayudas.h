@@ -24,11 +24,12 @@ struct CajaVista {
 };
 
 // Watches for a modal message box and closes it with its OK button, keeping
-// what it showed. Each box runs its own nested event loop, so the watch has to
-// come from a timer.
+// what it showed; a question (Yes and No) gets `respuesta`. Each box runs its
+// own nested event loop, so the watch has to come from a timer.
 class CerradorDeCajas : public QObject {
   public:
-    CerradorDeCajas() {
+    explicit CerradorDeCajas(QMessageBox::StandardButton respuesta = QMessageBox::No)
+        : respuesta_(respuesta) {
         reloj_.setInterval(10);
         QObject::connect(&reloj_, &QTimer::timeout, this, [this] { Revisar(); });
         reloj_.start();
@@ -40,8 +41,11 @@ class CerradorDeCajas : public QObject {
         auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (caja == nullptr || !caja->isVisible()) return;
         cajas.append({caja->windowTitle(), caja->text(), caja->icon()});
-        caja->button(QMessageBox::Ok)->click();
+        QAbstractButton* boton = caja->button(QMessageBox::Ok);
+        if (boton == nullptr) boton = caja->button(respuesta_);
+        if (boton != nullptr) boton->click();
     }
+    QMessageBox::StandardButton respuesta_;
     QTimer reloj_;
 };
 
@@ -49,8 +53,9 @@ inline QString CarpetaPrograma() {
     return QStringLiteral(COTELOR_CARPETA_PROGRAMA);
 }
 
-// Components for a window under test: no INI file anywhere (skin 1), and a
-// program end that does not end the test.
+// Components for a window under test: no INI file anywhere (skin 1), a
+// program end that does not end the test, and a clock that reads an hour
+// later each time, so two clicks of a test are never taken for a double click.
 inline ComponentesVentana Componentes(std::unique_ptr<PuertoSerie> puerto,
                                       int* terminaciones = nullptr) {
     static QTemporaryDir vacia;
@@ -60,6 +65,9 @@ inline ComponentesVentana Componentes(std::unique_ptr<PuertoSerie> puerto,
     c.carpetaPrograma = CarpetaPrograma();
     c.terminar = [terminaciones] {
         if (terminaciones != nullptr) ++*terminaciones;
+    };
+    c.reloj = [ahora = std::chrono::steady_clock::time_point{}]() mutable {
+        return ahora += std::chrono::hours(1);
     };
     return c;
 }

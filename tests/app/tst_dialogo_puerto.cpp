@@ -98,6 +98,8 @@ class PruebaDialogoPuerto : public QObject {
         s0.ruta = "/dev/ttyS0";
         s0.estado = EstadoPuerto::Permiso;
         s0.grupo = "dialout";
+        s0.remedio = "el dispositivo es del grupo dialout; agregue su usuario a ese grupo "
+                     "(sudo usermod -aG dialout caja) y vuelva a iniciar la sesión";
         auto v = Ventana(carpeta.path(), {usb, s0});
         FrmPuerto* d = Dialogo(*v);
 
@@ -120,7 +122,11 @@ class PruebaDialogoPuerto : public QObject {
         QCOMPARE(campo->text(), s0.ruta);
         lista->setCurrentItem(lista->topLevelItem(0));
         QCOMPARE(campo->text(), usb.rutaEstable);
+        // That adapter is not on this machine: saved once the user says so.
+        CerradorDeCajas conSi(QMessageBox::Yes);
         d->findChild<QPushButton*>(QStringLiteral("CmdGuardar"))->click();
+        QCOMPARE(conSi.cajas.size(), 1);
+        QVERIFY(conSi.cajas[0].texto.startsWith(usb.rutaEstable + QStringLiteral(" no existe ahora")));
 
         QTRY_VERIFY(v->findChild<FrmPuerto*>() == nullptr);
         QCOMPARE(QString::fromStdString(v->DireccionPuerto()), usb.rutaEstable);
@@ -136,7 +142,8 @@ class PruebaDialogoPuerto : public QObject {
         auto v = Ventana(carpeta.path());
         Guardar(Dialogo(*v), QString::fromStdString(dispositivo));
         QCOMPARE(v->DireccionPuerto(), dispositivo);
-        QVERIFY(v->prf_port().PortOpen());
+        // Saving takes nothing: the port is opened by the next request.
+        QVERIFY(!v->prf_port().PortOpen());
 
         v->findChild<QLineEdit*>(QStringLiteral("TxtFields_2"))->setText("1");
         v->findChild<QLineEdit*>(QStringLiteral("TxtFields_3"))->setText("2");
@@ -155,7 +162,12 @@ class PruebaDialogoPuerto : public QObject {
                                                      << "dirección de red inválida";
         QTest::newRow("campo vacio") << true << "  "
                                      << "falta el dispositivo";
-        QTest::newRow("carpeta donde no se puede escribir") << false << "/dev/ttyUSB1"
+        QTest::newRow("direccion de red sin tcp://")
+            << true << "127.0.0.1:27001"
+            << "escríbala con tcp:// adelante (tcp://127.0.0.1:27001)";
+        QTest::newRow("algo que no es un puerto") << true << "/dev/null"
+                                                  << "/dev/null no es un puerto serie";
+        QTest::newRow("carpeta donde no se puede escribir") << false << "tcp://127.0.0.1:4001"
                                                             << "No se pudo guardar";
     }
     void loQueNoSirveNoSeGuardaYSeDice() {
@@ -179,6 +191,30 @@ class PruebaDialogoPuerto : public QObject {
         QVERIFY2(etiqueta->text().contains(aviso), qPrintable(etiqueta->text()));
         QCOMPARE(v->DireccionPuerto(), std::string(kSinPuerto));
         QVERIFY(QDir(raiz.path()).entryList(QDir::Files).filter(kArchivoEleccion).isEmpty());
+    }
+
+    // A device that is not there now (an unplugged adapter) is saved only
+    // once the user confirms.
+    void unDispositivoAusenteSeGuardaSoloSiSeConfirma() {
+        QTemporaryDir carpeta;
+        auto v = Ventana(carpeta.path());
+        const QString ausente = QStringLiteral("/dev/ttyUSB-cotelor-desenchufado");
+        {
+            CerradorDeCajas conNo(QMessageBox::No);
+            FrmPuerto* d = Dialogo(*v);
+            Guardar(d, ausente);
+            QCOMPARE(conNo.cajas.size(), 1);
+            QCOMPARE(conNo.cajas[0].icono, QMessageBox::Question);
+            QVERIFY(d->isVisible());
+            QVERIFY(!QFile::exists(carpeta.filePath(QLatin1String(kArchivoEleccion))));
+            QCOMPARE(v->DireccionPuerto(), std::string(kSinPuerto));
+        }
+        CerradorDeCajas conSi(QMessageBox::Yes);
+        Guardar(v->findChild<FrmPuerto*>(), ausente);
+        QTRY_VERIFY(v->findChild<FrmPuerto*>() == nullptr);
+        QCOMPARE(QString::fromStdString(v->DireccionPuerto()), ausente);
+        QCOMPARE(Contenido(carpeta.filePath(QLatin1String(kArchivoEleccion))),
+                 "[CAJA2Puerto]\nPuerto=" + ausente.toUtf8() + "\n");
     }
 
     // A port chosen while a request runs leaves that request its own port; the

@@ -14,6 +14,7 @@
 
 #include "Ayudas.h"
 #include "Falsos.h"
+#include "ListaPuertos.h"
 #include "PuertoQt.h"
 #include "SimuladorImpresora.h"
 #include "pfComunicacion.h"
@@ -478,20 +479,25 @@ class PruebaVentana : public QObject {
         p.operaciones.clear();
         CerradorDeCajas cerrador;
         Control<QPushButton>(v, "CmdNumero")->click();
-        QCOMPARE(p.operaciones, (std::vector<std::string>{"Settings", "Close", "Open", "Output"}));
+        // ...and lets go of it once the exchange is over.
+        QCOMPARE(p.operaciones,
+                 (std::vector<std::string>{"Settings", "Close", "Open", "Output", "Close"}));
         QCOMPARE(p.ajustes, std::string("4800,e,7,2"));
         QVERIFY(cerrador.cajas.isEmpty());
     }
 
+    // The window starts holding nothing: the port is opened by a request.
     void abrirCommAplicaLosAjustes() {
         auto puerto = std::make_unique<PuertoFalso>();
         puerto->abierto = false;
         PuertoFalso& p = *puerto;
         FrmCotelor v(Componentes(std::move(puerto)));
-        QCOMPARE(p.operaciones, (std::vector<std::string>{"Settings", "Open"}));
+        QVERIFY(p.operaciones.empty());
+        QVERIFY(!p.abierto);
         Control<QLineEdit>(v, "txtsetting")->setText("4800,e,7,2");
         v.AbrirComm();
         QCOMPARE(p.ajustes, std::string("4800,e,7,2"));
+        v.AbrirComm();
         QCOMPARE(p.operaciones,
                  (std::vector<std::string>{"Settings", "Open", "Settings", "Close", "Open"}));
     }
@@ -553,12 +559,22 @@ class PruebaVentana : public QObject {
         QTest::newRow("numeros en Latin-1, cortados por caracteres")
             << normal << "0600"
             << "0600"
-            << "CmdNumero" << QStringList{"", "", "1\u00f1", "\u00f1\u00f1\u00f1\u00f1\u00f1"}
+            << "CmdNumero" << QStringList{"", "", "1\u00f1", "\u00f1\u00f1\u00f1\u00f1"}
             << false
             << QByteArray(
                    ";\x1c"
                    "1\xf1\x1c"
                    "\xf1\xf1\xf1\xf1\x1c"
+                   "D")
+            << ninguna;
+        QTest::newRow("letras y vacios van como se escribieron")
+            << normal << "0600"
+            << "0600"
+            << "CmdNumero" << QStringList{"", "", "", "abc"} << false
+            << QByteArray(
+                   ";\x1c"
+                   "\x1c"
+                   "abc\x1c"
                    "D")
             << ninguna;
         QTest::newRow("desde mayor que hasta: se envia igual")
@@ -635,18 +651,33 @@ class PruebaVentana : public QObject {
         QTest::addColumn<QStringList>("campos");
         QTest::addColumn<QString>("campo");
         QTest::addColumn<QString>("texto");
+        // The tests run under C.UTF-8: day first.
+        const QString forma = QStringLiteral(" Escriba la fecha como dd/mm/aaaa (por ejemplo 31/12/2024).");
         QTest::newRow("Desde vacio")
             << "CmdFecha" << QStringList{"", "31/12/2021", "", ""} << "TxtFields_0"
-            << "El campo \"Desde\" de \"Por Fechas\" está vacío.";
+            << "El campo \"Desde\" de \"Por Fechas\" está vacío." + forma;
         QTest::newRow("Hasta en blanco")
             << "CmdFecha" << QStringList{"01/12/2021", "  ", "", ""} << "TxtFields_1"
-            << "El campo \"Hasta\" de \"Por Fechas\" está vacío.";
+            << "El campo \"Hasta\" de \"Por Fechas\" está vacío." + forma;
         QTest::newRow("Desde sin sentido")
             << "CmdFecha" << QStringList{"31/02/2021", "31/12/2021", "", ""} << "TxtFields_0"
-            << "El campo \"Desde\" de \"Por Fechas\" no tiene una fecha válida (\"31/02/2021\").";
+            << "El campo \"Desde\" de \"Por Fechas\" no tiene una fecha válida (\"31/02/2021\")." +
+                   forma;
         QTest::newRow("Hasta sin sentido")
             << "CmdFecha" << QStringList{"01/12/2021", "12..", "", ""} << "TxtFields_1"
-            << "El campo \"Hasta\" de \"Por Fechas\" no tiene una fecha válida (\"12..\").";
+            << "El campo \"Hasta\" de \"Por Fechas\" no tiene una fecha válida (\"12..\")." + forma;
+        // The printer keeps two digits of the year: 2201 would print 2001.
+        QTest::newRow("anio fuera de 2000 a 2099")
+            << "CmdFecha" << QStringList{"01/03/2201", "31/03/2201", "", ""} << "TxtFields_0"
+            << "El campo \"Desde\" de \"Por Fechas\" tiene un año fuera de 2000 a 2099 "
+               "(\"01/03/2201\"): la impresora guarda sólo dos cifras del año y lo leería como "
+               "otro.";
+        // Pasted, a fifth digit gets past the keys; cut, it would ask for
+        // another range.
+        QTest::newRow("numero Z de cinco cifras")
+            << "CmdNumero" << QStringList{"", "", "1", "12345"} << "TxtFields_3"
+            << "El campo \"Hasta\" de \"Por Numeros\" tiene más de 4 caracteres (\"12345\"): "
+               "la impresora toma sólo 4.";
         // Pasted text bypasses the key filter; a character Latin-1 cannot hold
         // would not reach the printer as typed.
         QTest::newRow("numero con un caracter fuera de Latin-1")
@@ -737,12 +768,134 @@ class PruebaVentana : public QObject {
         QVERIFY(!v.Ocupada());
     }
 
+    // The billing program prints on the same port: an idle window holds
+    // nothing, before and after a request, and a request of another program
+    // meanwhile goes through.
+    void ventanaQuietaNoRetieneElPuerto() {
+        sim::SimuladorEnHilo simulador;
+        const std::string dispositivo = simulador.Iniciar();
+        QVERIFY(!dispositivo.empty());
+        int terminaciones = 0;
+        FrmCotelor v(Componentes(std::make_unique<PuertoQt>(dispositivo), &terminaciones));
+        v.show();
+        const auto otroPrograma = [&] {
+            QProcess cli;
+            cli.start(QStringLiteral(COTELOR_CLI),
+                      {QStringLiteral("numeros"), QStringLiteral("1"), QStringLiteral("2"),
+                       QStringLiteral("--puerto"), QString::fromStdString(dispositivo)});
+            QVERIFY(cli.waitForFinished(30000));
+            QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+        };
+        QVERIFY(!v.prf_port().PortOpen());
+        otroPrograma();
+        QCOMPARE(simulador.Tramas(), 1);
+
+        Control<QLineEdit>(v, "TxtFields_2")->setText("1");
+        Control<QLineEdit>(v, "TxtFields_3")->setText("2");
+        CerradorDeCajas cerrador;
+        Control<QPushButton>(v, "CmdNumero")->click();
+        QCOMPARE(simulador.Tramas(), 2);
+        QVERIFY(cerrador.cajas.isEmpty());
+        QVERIFY(!v.prf_port().PortOpen());
+        QCOMPARE(ExaminarPuerto(QString::fromStdString(dispositivo)).estado, EstadoPuerto::Libre);
+        otroPrograma();
+        QCOMPARE(simulador.Tramas(), 3);
+
+        v.close();
+        QCOMPARE(terminaciones, 1);
+    }
+
+    // A double click is one request, even when the first exchange is over
+    // before the second click arrives; a click after the platform's
+    // double-click interval is a request of its own.
+    void dobleClicEsUnSoloPedido() {
+        sim::SimuladorEnHilo simulador;
+        const std::string dispositivo = simulador.Iniciar();
+        QVERIFY(!dispositivo.empty());
+        auto ahora = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+        ComponentesVentana c = Componentes(std::make_unique<PuertoQt>(dispositivo));
+        c.reloj = [&ahora] { return ahora; };
+        FrmCotelor v(std::move(c));
+        Activar(v);
+        Control<QLineEdit>(v, "TxtFields_2")->setText("1");
+        Control<QLineEdit>(v, "TxtFields_3")->setText("2");
+        auto* boton = Control<QPushButton>(v, "CmdNumero");
+        CerradorDeCajas cerrador;
+        // Two presses and releases in a row, as the system delivers a double
+        // click; the first request is over before the second press.
+        QTest::mouseClick(boton, Qt::LeftButton);
+        QTest::mouseClick(boton, Qt::LeftButton);
+        QCOMPARE(simulador.Tramas(), 1);
+        ahora += std::chrono::milliseconds(QApplication::doubleClickInterval() - 1);
+        boton->click();
+        QCOMPARE(simulador.Tramas(), 1);
+        ahora += std::chrono::milliseconds(QApplication::doubleClickInterval());
+        boton->click();
+        QCOMPARE(simulador.Tramas(), 2);
+        QVERIFY(cerrador.cajas.isEmpty());
+    }
+
+    // A saved choice that cannot work: the window opens, each request says
+    // why in one box and sends nothing, and the Puerto dialog shows it broken.
+    void puertoGuardadoRotoNoEnviaNada() {
+        ComponentesVentana c = Componentes(nullptr);
+        c.direccionPuerto = "127.0.0.1:27001";
+        c.origenPuerto = OrigenPuerto::Guardado;
+        c.errorPuerto = QStringLiteral(
+            "el puerto guardado para esta estación en /x/cotelor-puerto.ini no sirve: «127.0.0.1:27001» "
+            "parece una dirección de red");
+        QTemporaryDir eleccion;
+        c.carpetasEleccion = QStringList{eleccion.path()};
+        FrmCotelor v(std::move(c));
+        Control<QLineEdit>(v, "TxtFields_2")->setText("1");
+        Control<QLineEdit>(v, "TxtFields_3")->setText("2");
+        CerradorDeCajas cerrador;
+        Control<QPushButton>(v, "CmdNumero")->click();
+        QCOMPARE(cerrador.cajas.size(), 1);
+        QVERIFY(cerrador.cajas[0].texto.contains(QStringLiteral("/x/cotelor-puerto.ini no sirve")));
+        QVERIFY(cerrador.cajas[0].texto.endsWith(
+            QStringLiteral("No se envió ningún comando a la impresora.")));
+        QVERIFY(v.Enlace().pfUltimoEnvio.empty());
+
+        v.AbrirDialogoPuerto();
+        auto* dialogo = v.findChild<QDialog*>(QStringLiteral("FrmPuerto"));
+        QVERIFY(dialogo != nullptr);
+        QVERIFY(Control<QLabel>(*dialogo, "LblEnUso")->text().startsWith(QStringLiteral("No se puede usar")));
+        QCOMPARE(Control<QLineEdit>(*dialogo, "TxtPuerto")->text(), QStringLiteral("127.0.0.1:27001"));
+        dialogo->close();
+    }
+
+    // Started where there is no display (a remote shell), the program says
+    // the window needs one and ends, and the printer gets nothing.
+    void sinPantallaNoEnviaNada() {
+        sim::SimuladorEnHilo simulador;
+        const std::string dispositivo = simulador.Iniciar();
+        QVERIFY(!dispositivo.empty());
+        QProcess programa;
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            entorno.remove(QString::fromLatin1(v));
+        programa.setProcessEnvironment(entorno);
+        programa.start(QStringLiteral(COTELOR_PROGRAMA),
+                       {QStringLiteral("--puerto"), QString::fromStdString(dispositivo)});
+        QVERIFY(programa.waitForFinished(30000));
+        const QString errores = QString::fromUtf8(programa.readAllStandardError());
+        QCOMPARE(programa.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(programa.exitCode(), 69);
+        QVERIFY2(errores.contains(QStringLiteral("la ventana necesita una pantalla")), qPrintable(errores));
+        QVERIFY2(errores.contains(QStringLiteral("no se envió nada")), qPrintable(errores));
+        QCOMPARE(simulador.Tramas(), 0);
+        QCOMPARE(ExaminarPuerto(QString::fromStdString(dispositivo)).estado, EstadoPuerto::Libre);
+    }
+
+    // Closing the window lets go of a port a request left open.
     void cerrarLiberaElPuerto() {
         sim::SimuladorEnHilo simulador;
         const std::string dispositivo = simulador.Iniciar();
         QVERIFY(!dispositivo.empty());
         int terminaciones = 0;
         FrmCotelor v(Componentes(std::make_unique<PuertoQt>(dispositivo), &terminaciones));
+        v.AbrirComm();
         QVERIFY(v.prf_port().PortOpen());
         v.show();
         v.close();
@@ -752,27 +905,43 @@ class PruebaVentana : public QObject {
 
     // The real program end: closing the window in the middle of an exchange
     // ends the process at once and leaves the port free.
+    void cerrarDuranteUnIntercambio_data() {
+        QTest::addColumn<bool>("porSenal");
+        QTest::newRow("cerrando la ventana") << false;
+        QTest::newRow("con SIGTERM") << true;
+    }
     void cerrarDuranteUnIntercambio() {
+        QFETCH(bool, porSenal);
         sim::SimuladorEnHilo simulador({.escenario = sim::Escenario::Silencio});
         const std::string dispositivo = simulador.Iniciar();
         QVERIFY(!dispositivo.empty());
         QProcess ayudante;
         ayudante.setProgram(QStringLiteral(COTELOR_AYUDANTE_CIERRE));
         ayudante.setArguments({QString::fromStdString(dispositivo)});
+        if (porSenal) ayudante.setArguments(ayudante.arguments() << QStringLiteral("senal"));
         ayudante.setProcessChannelMode(QProcess::MergedChannels);
         ayudante.start();
         QVERIFY(ayudante.waitForStarted());
         QByteArray salida;
-        QTRY_VERIFY2_WITH_TIMEOUT((salida += ayudante.readAll()).contains("cerrando"),
-                                  salida.constData(), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (salida += ayudante.readAll()).contains(porSenal ? "esperando" : "cerrando"),
+            salida.constData(), 5000);
+        if (porSenal) {
+            QCOMPARE(ExaminarPuerto(QString::fromStdString(dispositivo)).estado,
+                     EstadoPuerto::EnUso);
+            ayudante.terminate();
+        }
         QElapsedTimer reloj;
         reloj.start();
         // Already gone, or gone within the second.
         QVERIFY(ayudante.state() == QProcess::NotRunning || ayudante.waitForFinished(1000));
         QVERIFY(reloj.elapsed() < 1000);
-        QCOMPARE(ayudante.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(ayudante.exitCode(), 0);
+        // Ended by the signal it was sent, or on its own.
+        QCOMPARE(ayudante.exitStatus(), porSenal ? QProcess::CrashExit : QProcess::NormalExit);
+        if (!porSenal) QCOMPARE(ayudante.exitCode(), 0);
         QCOMPARE(simulador.Tramas(), 1);
+        // No lock file, flock or exclusive open is left behind.
+        QCOMPARE(ExaminarPuerto(QString::fromStdString(dispositivo)).estado, EstadoPuerto::Libre);
         PuertoQt otro(dispositivo);
         QVERIFY(otro.SetPortOpen(true));
     }

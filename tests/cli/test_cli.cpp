@@ -24,6 +24,7 @@
 
 #include "EleccionPuerto.h"
 #include "PeerTcp.h"
+#include "ProgramaCli.h"
 #include "Principal.h"
 #include "ProveedorIdentidad.h"
 #include "PuertoQt.h"
@@ -35,35 +36,6 @@ namespace {
 
 using sim::Escenario;
 using sim::Opciones;
-
-struct Salida {
-    int codigo = -1;
-    std::string out;
-    std::string err;
-    qint64 ms = 0;
-};
-
-Salida Correr(const QStringList& args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    p.setProcessEnvironment(env);
-    QElapsedTimer t;
-    t.start();
-    p.start(QStringLiteral(COTELOR_CLI), args);
-    Salida s;
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
-        return s;
-    }
-    s.ms = t.elapsed();
-    s.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    s.out = p.readAllStandardOutput().toStdString();
-    s.err = p.readAllStandardError().toStdString();
-    return s;
-}
 
 std::string Contenido(std::FILE* f) {
     std::string texto;
@@ -308,6 +280,19 @@ INSTANTIATE_TEST_SUITE_P(
                 {"fechas", "--mes", "2024-13"},
                 64,
                 {"--mes espera un mes como AAAA-MM"},
+                0},
+        // The printer keeps two digits of the year: another century is refused.
+        CasoCli{"AnioFueraDeRango",
+                Con(Escenario::Normal),
+                {"fechas", "01/03/2201", "31/03/2201"},
+                64,
+                {"«Desde» tiene un año fuera de 2000 a 2099", "\"01/03/2201\""},
+                0},
+        CasoCli{"MesDeOtroSiglo",
+                Con(Escenario::Normal),
+                {"fechas", "--mes", "2100-02"},
+                64,
+                {"--mes: el año debe estar entre 2000 y 2099", "\"2100-02\""},
                 0},
         CasoCli{"MesSinCero",
                 Con(Escenario::Normal),
@@ -762,6 +747,35 @@ TEST(CliEleccion, ElPuertoGuardadoSinPuertoEnLaLinea) {
     EXPECT_EQ(Json(Contenido(otro.salida))[QStringLiteral("port")],
               QJsonValue(QStringLiteral("/dev/cotelor-cli-json-no-existe")));
     EXPECT_EQ(impresora.Tramas(), 1);
+}
+
+// A saved choice that cannot work stops the request before anything is sent,
+// naming the file and the problem; nothing falls back to the first serial port.
+TEST(CliEleccion, UnPuertoGuardadoRotoNoSeReemplazaPorOtro) {
+    QTemporaryDir carpeta;
+    const QString archivo = carpeta.filePath(QLatin1String(kArchivoEleccion));
+    QFile f(archivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[" + QString::fromStdString(ProveedorIdentidad().Identidad()).toUpper().toUtf8() +
+            "Puerto]\nPuerto=tcp://127.0.0.1\n");
+    f.close();
+    QTemporaryDir registro;
+    const std::string log = registro.filePath(QStringLiteral("cierres.log")).toStdString();
+    EntornoCli entorno{std::tmpfile(), std::tmpfile(), 1.0, {carpeta.path().toStdString()}};
+    EXPECT_EQ(Principal({"numeros", "1", "2", "--json", "--registro", log}, entorno), 78);
+    const QJsonObject json = Json(Contenido(entorno.salida));
+    const std::string errores = Contenido(entorno.errores);
+    EXPECT_NE(errores.find(archivo.toStdString() + " no sirve"), std::string::npos) << errores;
+    EXPECT_NE(errores.find("no se envió nada a la impresora"), std::string::npos) << errores;
+    // Only the error: no box of an exchange, since none was tried.
+    EXPECT_EQ(errores.find(kTituloResultado), std::string::npos) << errores;
+    EXPECT_EQ(json[QStringLiteral("exitCode")], QJsonValue(78));
+    EXPECT_EQ(json[QStringLiteral("port")], QJsonValue(QStringLiteral("tcp://127.0.0.1")));
+    QFile lineas(QString::fromStdString(log));
+    ASSERT_TRUE(lineas.open(QIODevice::ReadOnly));
+    const QJsonObject linea = QJsonDocument::fromJson(lineas.readAll()).object();
+    EXPECT_EQ(linea[QStringLiteral("result")], QJsonValue(QStringLiteral("puerto-guardado-invalido")));
+    EXPECT_EQ(linea[QStringLiteral("port")], QJsonValue(QStringLiteral("tcp://127.0.0.1")));
 }
 
 // The real program finds the choice in the user's configuration folder.

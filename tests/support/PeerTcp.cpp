@@ -82,7 +82,8 @@ std::string EscuchaLlena::Direccion() const {
     return "tcp://127.0.0.1:" + std::to_string(puerto_);
 }
 
-Ser2net::Ser2net(std::string dispositivo) : dispositivo_(std::move(dispositivo)) {}
+Ser2net::Ser2net(std::string dispositivo, bool conCandado)
+    : dispositivo_(std::move(dispositivo)), conCandado_(conCandado) {}
 
 Ser2net::~Ser2net() {
     if (proceso_.state() == QProcess::NotRunning) return;
@@ -137,9 +138,11 @@ bool Ser2net::Iniciar() {
     proceso_.setProcessChannelMode(QProcess::MergedChannels);
     // -n: stays in the foreground; -u: leaves no lock file; -P: its pid file
     // here instead of the system's.
-    proceso_.start(programa, {QStringLiteral("-n"), QStringLiteral("-u"), QStringLiteral("-P"),
-                              carpeta_.filePath(QStringLiteral("ser2net.pid")),
-                              QStringLiteral("-c"), configuracion});
+    QStringList argumentos{QStringLiteral("-n"), QStringLiteral("-P"),
+                           carpeta_.filePath(QStringLiteral("ser2net.pid")), QStringLiteral("-c"),
+                           configuracion};
+    if (!conCandado_) argumentos << QStringLiteral("-u");
+    proceso_.start(programa, argumentos);
     if (!proceso_.waitForStarted(5000)) {
         error_ = "ser2net no arrancó: " + proceso_.errorString().toStdString();
         return false;

@@ -55,10 +55,12 @@ class EscuchaLlena {
 
 // ser2net on 127.0.0.1 in raw TCP mode in front of `dispositivo`. Started by
 // Iniciar(), which waits (a bounded number of tries) until it accepts
-// connections; stopped when the object goes.
+// connections; stopped when the object goes. With `conCandado` it takes the
+// device by a lock file while it serves a client, as installed; without, it
+// leaves none.
 class Ser2net {
   public:
-    explicit Ser2net(std::string dispositivo);
+    explicit Ser2net(std::string dispositivo, bool conCandado = false);
     ~Ser2net();
     Ser2net(const Ser2net&) = delete;
     Ser2net& operator=(const Ser2net&) = delete;
@@ -68,10 +70,12 @@ class Ser2net {
     // True once it listens; else Error() says why.
     bool Iniciar();
     std::string Direccion() const;
+    quint16 Puerto() const { return puerto_; }
     std::string Error() const { return error_; }
 
   private:
     std::string dispositivo_;
+    bool conCandado_;
     QTemporaryDir carpeta_;
     QProcess proceso_;
     quint16 puerto_ = 0;

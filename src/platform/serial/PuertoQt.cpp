@@ -114,6 +114,8 @@ bool PuertoQt::SetPortOpen(bool abrir) {
             Rehusar(tenencia);
             return false;
         }
+        // Qt would take a dead program's lock for a live one until it is old.
+        QuitarCandadosHuerfanos(nombre);
     }
     const QString abierta = real.isEmpty() ? nombre : real;
     puerto_.setPortName(abierta);

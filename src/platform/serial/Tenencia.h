@@ -54,9 +54,16 @@ struct LugaresSistema {
 // device this very process holds counts as held too.
 Tenencia ExaminarDispositivo(const QString& ruta, const LugaresSistema& lugares = {});
 
-// The live holder named by a lock file of `ruta`, if any.
+// The live holder named by a lock file of `ruta`, if any: a lock file under
+// one of its names (NombresCandado), or under any name in /dev that leads to
+// the same device.
 std::optional<Poseedor> PoseedorPorCandado(const QString& ruta,
                                            const LugaresSistema& lugares = {});
+
+// Removes the lock files of `ruta` whose process is gone (a program that
+// crashed or was killed), so that the device can be taken again; a live
+// holder's lock is never touched.
+void QuitarCandadosHuerfanos(const QString& ruta, const LugaresSistema& lugares = {});
 
 // The names of a lock file of `ruta`: "LCK.." and the device's path under
 // /dev with '/' as '_' ("LCK..ttyUSB0", "LCK..pts_3"), for the name given and

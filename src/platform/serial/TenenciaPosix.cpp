@@ -148,25 +148,66 @@ QString NombreDeProceso(qint64 pid, const QString& proc) {
     return QString::fromLocal8Bit(comm.readAll()).trimmed();
 }
 
-std::optional<Poseedor> PoseedorPorCandado(const QString& ruta, const LugaresSistema& lugares) {
+namespace {
+
+// Whether the lock file LCK..<nombre> is about this device: by the name a
+// program gives it, or by any other name of the same device (ser2net locks a
+// port under the name in its configuration, which may be a link).
+bool EsDelDispositivo(const QString& nombre, const QStringList& propios, const QString& real) {
+    if (propios.contains(QStringLiteral("LCK..") + nombre)) return true;
+    if (real.isEmpty()) return false;
+    for (QString ruta : {QStringLiteral("/dev/") + nombre,
+                         QStringLiteral("/dev/") + QString(nombre).replace('_', '/')})
+        if (QFileInfo(ruta).canonicalFilePath() == real) return true;
+    return false;
+}
+
+}  // namespace
+
+namespace {
+
+// Calls `ver` with each lock file of the device and what it says, in the order
+// of the folders, until `ver` answers true.
+template <class Ver>
+void RecorrerCandados(const QString& ruta, const LugaresSistema& lugares, Ver ver) {
+    const QStringList propios = NombresCandado(ruta);
+    const QString real = QFileInfo(ruta).canonicalFilePath();
     QStringList vistos;
     for (const QString& carpeta : lugares.candados) {
-        for (const QString& nombre : NombresCandado(ruta)) {
-            const QString archivo = QDir(carpeta).filePath(nombre);
-            const QString real = QFileInfo(archivo).canonicalFilePath();
-            if (real.isEmpty() || vistos.contains(real)) continue;
-            vistos << real;
-            QFile candado(archivo);
+        const QString carpetaReal = QFileInfo(carpeta).canonicalFilePath();
+        if (carpetaReal.isEmpty() || vistos.contains(carpetaReal)) continue;
+        vistos << carpetaReal;
+        const QDir dir(carpeta);
+        for (const QString& archivo :
+             dir.entryList({QStringLiteral("LCK..*")}, QDir::Files | QDir::System)) {
+            if (!EsDelDispositivo(archivo.mid(5), propios, real)) continue;
+            QFile candado(dir.filePath(archivo));
             if (!candado.open(QIODevice::ReadOnly)) continue;
-            std::optional<Poseedor> p = LeerCandado(candado.read(4096));
-            // A lock left by a program that is gone holds nothing, whatever its age.
-            if (!p || !Vive(p->pid, lugares.proc)) continue;
-            if (const QString vivo = NombreDeProceso(p->pid, lugares.proc); !vivo.isEmpty())
-                p->nombre = vivo;
-            return p;
+            if (ver(candado.fileName(), LeerCandado(candado.read(4096)))) return;
         }
     }
-    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Poseedor> PoseedorPorCandado(const QString& ruta, const LugaresSistema& lugares) {
+    std::optional<Poseedor> vivo;
+    RecorrerCandados(ruta, lugares, [&](const QString&, std::optional<Poseedor> p) {
+        // A lock left by a program that is gone holds nothing, whatever its age.
+        if (!p || !Vive(p->pid, lugares.proc)) return false;
+        if (const QString nombre = NombreDeProceso(p->pid, lugares.proc); !nombre.isEmpty())
+            p->nombre = nombre;
+        vivo = p;
+        return true;
+    });
+    return vivo;
+}
+
+void QuitarCandadosHuerfanos(const QString& ruta, const LugaresSistema& lugares) {
+    RecorrerCandados(ruta, lugares, [&](const QString& archivo, std::optional<Poseedor> p) {
+        if (p && !Vive(p->pid, lugares.proc)) QFile::remove(archivo);
+        return false;
+    });
 }
 
 Tenencia ExaminarDispositivo(const QString& ruta, const LugaresSistema& lugares) {

@@ -15,6 +15,8 @@ std::optional<Poseedor> PoseedorPorCandado(const QString&, const LugaresSistema&
     return std::nullopt;
 }
 
+void QuitarCandadosHuerfanos(const QString&, const LugaresSistema&) {}
+
 Tenencia ExaminarDispositivo(const QString& ruta, const LugaresSistema&) {
     Tenencia t;
     QSerialPort puerto(ruta);
