@@ -1,6 +1,7 @@
 // The window under the offscreen platform: its layout, its field keys, both
 // actions against the printer simulator on a pseudo-terminal, and its faults.
 
+#include <QClipboard>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
@@ -711,6 +712,28 @@ class PruebaVentana : public QObject {
         auto* revisar = Control<QLineEdit>(v, qPrintable(campo));
         QCOMPARE(v.focusWidget(), revisar);
         QCOMPARE(revisar->selectedText(), revisar->text());
+    }
+
+    // Five digits pasted into a Z field get past the keys that stop a typed
+    // fifth digit; the request is refused, not cut to four.
+    void pegarUnNumeroZDeCincoCifras() {
+        sim::SimuladorEnHilo simulador;
+        const std::string dispositivo = simulador.Iniciar();
+        QVERIFY(!dispositivo.empty());
+        FrmCotelor v(Componentes(std::make_unique<PuertoQt>(dispositivo)));
+        Activar(v);
+        auto* hasta = Control<QLineEdit>(v, "TxtFields_3");
+        Control<QLineEdit>(v, "TxtFields_2")->setText("1");
+        hasta->setFocus();
+        QApplication::clipboard()->setText(QStringLiteral("12345"));
+        hasta->paste();  // as the field's own menu, or Ctrl+V, does
+        QCOMPARE(hasta->text(), QStringLiteral("12345"));
+        CerradorDeCajas cerrador;
+        Control<QPushButton>(v, "CmdNumero")->click();
+        QCOMPARE(cerrador.cajas.size(), 1);
+        QVERIFY(cerrador.cajas[0].texto.contains(QStringLiteral("más de 4 caracteres (\"12345\")")));
+        QCOMPARE(simulador.Tramas(), 0);
+        QCOMPARE(v.focusWidget(), hasta);
     }
 
     // While the printer is busy the window keeps handling clicks; none of
