@@ -1,32 +1,18 @@
 #include "PuertoTcp.h"
 
-#include <QEventLoop>
-#include <QTimer>
 #include <algorithm>
 #include <climits>
 #include <cmath>
+
+#include "EsperaEnBucle.h"
 
 namespace cotelor {
 
 namespace {
 
-int Milisegundos(double segundos) {
-    return static_cast<int>(std::clamp(std::ceil(segundos * 1000.0), 0.0, double(INT_MAX)));
-}
-
-// Runs a nested event loop until `fin` is signalled or `ms` have passed.
-// `listo` is checked first, so a condition already met costs no wait.
-template <class Conectar>
-void EsperarHasta(int ms, const std::function<bool()>& listo, Conectar conectar) {
-    if (listo()) return;
-    QEventLoop bucle;
-    QTimer plazo;
-    plazo.setSingleShot(true);
-    plazo.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&plazo, &QTimer::timeout, &bucle, &QEventLoop::quit);
-    conectar(bucle);
-    plazo.start(ms);
-    bucle.exec();
+std::chrono::milliseconds Milisegundos(double segundos) {
+    return std::chrono::milliseconds(
+        static_cast<long long>(std::clamp(std::ceil(segundos * 1000.0), 0.0, double(INT_MAX))));
 }
 
 }  // namespace
@@ -61,27 +47,21 @@ bool PuertoTcp::SetPortOpen(bool abrir) {
     socket_.abort();
 
     bool terminado = false;
-    QEventLoop bucle;
-    QTimer plazo;
-    plazo.setSingleShot(true);
-    plazo.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&plazo, &QTimer::timeout, &bucle, &QEventLoop::quit);
-    const auto fin = [&] {
-        terminado = true;
-        bucle.quit();
-    };
-    const QMetaObject::Connection conectado =
-        QObject::connect(&socket_, &QAbstractSocket::connected, &bucle, fin);
-    const QMetaObject::Connection fallido =
-        QObject::connect(&socket_, &QAbstractSocket::errorOccurred, &bucle, fin);
     socket_.connectToHost(QString::fromStdString(direccion_.equipo), direccion_.puerto);
-    if (!terminado && socket_.state() != QAbstractSocket::ConnectedState &&
-        socket_.state() != QAbstractSocket::UnconnectedState) {
-        plazo.start(Milisegundos(kSegundosConexion / escala_));
-        bucle.exec();
-    }
-    QObject::disconnect(conectado);
-    QObject::disconnect(fallido);
+    EsperarEnBucle(
+        Milisegundos(kSegundosConexion / escala_),
+        [&] {
+            return terminado || socket_.state() == QAbstractSocket::ConnectedState ||
+                   socket_.state() == QAbstractSocket::UnconnectedState;
+        },
+        [&](QEventLoop& bucle) {
+            const auto fin = [&] {
+                terminado = true;
+                bucle.quit();
+            };
+            QObject::connect(&socket_, &QAbstractSocket::connected, &bucle, fin);
+            QObject::connect(&socket_, &QAbstractSocket::errorOccurred, &bucle, fin);
+        });
 
     if (PortOpen()) {
         // Frames are small and every one waits for its answer: no coalescing.
@@ -146,8 +126,8 @@ bool PuertoTcp::Output(const std::string& datos) {
     // Hand the bytes to the system now rather than on a later pass of the event
     // loop: the printer's reply clock starts when the frame has gone out.
     socket_.flush();
-    EsperarHasta(
-        1000, [this] { return !PortOpen() || socket_.bytesToWrite() == 0; },
+    EsperarEnBucle(
+        std::chrono::seconds(1), [this] { return !PortOpen() || socket_.bytesToWrite() == 0; },
         [this](QEventLoop& bucle) {
             QObject::connect(&socket_, &QAbstractSocket::bytesWritten, &bucle, [this, &bucle] {
                 if (socket_.bytesToWrite() == 0) bucle.quit();
@@ -158,13 +138,11 @@ bool PuertoTcp::Output(const std::string& datos) {
 }
 
 void PuertoTcp::EsperarEntrada(std::chrono::microseconds limite) {
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(limite).count();
-    if (ms <= 0) return;
     // A connection that is gone has nothing to wake the loop: it waits the whole
     // time, so the link's deadline runs out without a spin.
     const bool conectado = PortOpen();
-    EsperarHasta(
-        static_cast<int>(std::min<long long>(ms, INT_MAX)), [this] { return InBufferCount() > 0; },
+    EsperarEnBucle(
+        std::chrono::ceil<std::chrono::milliseconds>(limite), [this] { return InBufferCount() > 0; },
         [this, conectado](QEventLoop& bucle) {
             if (!conectado) return;
             QObject::connect(&socket_, &QIODevice::readyRead, &bucle, &QEventLoop::quit);

@@ -1,7 +1,6 @@
 #include "PuertoQt.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <utility>
 
 #include "AjustesTomados.h"
+#include "EsperaEnBucle.h"
 
 namespace cotelor {
 
@@ -42,10 +42,6 @@ QSerialPort::StopBits ParadaQt(BitsParada b) {
     return QSerialPort::OneStop;
 }
 
-int MilisegundosHacia(std::chrono::microseconds limite) {
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(limite).count();
-    return static_cast<int>(std::clamp<long long>(ms, 0, INT_MAX));
-}
 
 }  // namespace
 
@@ -262,25 +258,20 @@ bool PuertoQt::Output(const std::string& datos) {
 
 void PuertoQt::EsperarEntrada(std::chrono::microseconds limite) {
     CerrarSiHuboFallo();
-    const int ms = MilisegundosHacia(limite);
-    if (ms <= 0 || (puerto_.isOpen() && puerto_.bytesAvailable() > 0)) return;
-
-    QEventLoop bucle;
-    QTimer plazo;
-    plazo.setSingleShot(true);
-    plazo.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&plazo, &QTimer::timeout, &bucle, &QEventLoop::quit);
     // A closed port has nothing to wake the loop: it waits the whole time.
-    if (puerto_.isOpen()) {
-        QObject::connect(&puerto_, &QIODevice::readyRead, &bucle, &QEventLoop::quit);
-        QObject::connect(&puerto_, &QSerialPort::errorOccurred, &bucle,
-                         [&bucle](QSerialPort::SerialPortError e) {
-                             if (e != QSerialPort::NoError && e != QSerialPort::TimeoutError)
-                                 bucle.quit();
-                         });
-    }
-    plazo.start(ms);
-    bucle.exec();
+    const bool abierto = puerto_.isOpen();
+    EsperarEnBucle(
+        std::chrono::ceil<std::chrono::milliseconds>(limite),
+        [&] { return abierto && puerto_.bytesAvailable() > 0; },
+        [&](QEventLoop& bucle) {
+            if (!abierto) return;
+            QObject::connect(&puerto_, &QIODevice::readyRead, &bucle, &QEventLoop::quit);
+            QObject::connect(&puerto_, &QSerialPort::errorOccurred, &bucle,
+                             [&bucle](QSerialPort::SerialPortError e) {
+                                 if (e != QSerialPort::NoError && e != QSerialPort::TimeoutError)
+                                     bucle.quit();
+                             });
+        });
     CerrarSiHuboFallo();
 }
 
