@@ -139,8 +139,8 @@ void FrmCotelor::ConstruirControles() {
     OptForma_ = {formulario.OptForma_0, formulario.OptForma_1};
     Label3_ = formulario.Label3;
     txtsetting_ = formulario.txtsetting;
-    Label1_ = {{0, formulario.Label1_0},  {1, formulario.Label1_1},   {2, formulario.Label1_2},
-               {3, formulario.Label1_3},  {11, formulario.Label1_11}, {12, formulario.Label1_12}};
+    Label1_ = {{0, formulario.Label1_0}, {1, formulario.Label1_1},   {2, formulario.Label1_2},
+               {3, formulario.Label1_3}, {11, formulario.Label1_11}, {12, formulario.Label1_12}};
     txtsetting_->setText(QString::fromLatin1(kParametrosPorDefecto));
 
     // Every control is given its face: under a skin's style sheet already in
@@ -149,7 +149,7 @@ void FrmCotelor::ConstruirControles() {
     for (QWidget* control : findChildren<QWidget*>()) control->setFont(FuenteVentana());
     Label3_->setFont(FuenteVentana(true));
     // The banner's sizes are not whole points, which a .ui font cannot hold.
-    const std::pair<int, double> puntos[] = {{0, 18.0},  {1, 9.75},  {2, 9.75},
+    const std::pair<int, double> puntos[] = {{0, 18.0}, {1, 9.75},  {2, 9.75},
                                              {3, 9.75}, {11, 18.0}, {12, 9.75}};
     const QColor fondoMenu = QApplication::palette("QMenu").color(QPalette::Window);
     for (const auto& [indice, tamano] : puntos) {
@@ -158,7 +158,8 @@ void FrmCotelor::ConstruirControles() {
         QPalette paleta = etiqueta->palette();
         paleta.setColor(QPalette::Window, fondoMenu);
         etiqueta->setPalette(paleta);
-        // The banner labels overlap ("Argentina S.A." runs into "ZUVEK"):
+        // The banner labels' boxes overlap ("Argentina S.A." over "ZUVEK", whose
+        // text sits at the bottom of its box so the two lines stay apart):
         // they let the window show through instead of painting their colour.
         etiqueta->setAutoFillBackground(false);
     }
