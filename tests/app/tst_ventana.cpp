@@ -658,6 +658,41 @@ class PruebaVentana : public QObject {
         QCOMPARE(QApplication::focusWidget(), Control<QPushButton>(v, "CmdFecha"));
     }
 
+    // Enter on a focused "Ejecutar >" runs it, the numeric keypad's as well
+    // as the main one: one frame reaches the printer.
+    void enterEnUnBotonLoEjecuta_data() {
+        QTest::addColumn<QString>("boton");
+        QTest::addColumn<bool>("teclado");  // the numeric keypad's Enter
+        QTest::addColumn<char>("comando");
+        QTest::newRow("Por Fechas, Enter") << "CmdFecha" << false << ':';
+        QTest::newRow("Por Fechas, Enter del teclado numerico") << "CmdFecha" << true << ':';
+        QTest::newRow("Por Numeros, Enter del teclado numerico") << "CmdNumero" << true << ';';
+    }
+    void enterEnUnBotonLoEjecuta() {
+        QFETCH(QString, boton);
+        QFETCH(bool, teclado);
+        QFETCH(char, comando);
+        sim::SimuladorEnHilo simulador;
+        const std::string dispositivo = simulador.Iniciar();
+        QVERIFY(!dispositivo.empty());
+        FrmCotelor v(Componentes(std::make_unique<PuertoQt>(dispositivo)));
+        Activar(v);
+        const QStringList textos{"05/03/2021", "31/03/2021", "15", "16"};
+        for (int i = 0; i < 4; ++i)
+            Control<QLineEdit>(v, qPrintable(QStringLiteral("TxtFields_%1").arg(i)))
+                ->setText(textos[i]);
+        auto* accion = v.findChild<QPushButton*>(boton);
+        accion->setFocus();
+        CerradorDeCajas cerrador;
+        if (teclado)
+            QTest::keyClick(accion, Qt::Key_Enter, Qt::KeypadModifier);
+        else
+            QTest::keyClick(accion, Qt::Key_Return);
+        QCOMPARE(simulador.Tramas(), 1);
+        QCOMPARE(pfUltimoEnvio.at(2), comando);
+        QVERIFY(cerrador.cajas.isEmpty());
+    }
+
     // Keys typed while the printer answers land in no entry field, and the
     // focus is back on the button when the action ends.
     void tecladoDuranteUnIntercambio() {
