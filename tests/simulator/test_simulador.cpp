@@ -29,9 +29,9 @@ using Reloj = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 // Our own rule, independent of the simulator's: the sum of the bytes from
-// STX to ETX as four upper-case hex digits.
-std::string ConSuma(const std::string& cuerpo) {
-    unsigned suma = 0;
+// STX to ETX as four upper-case hex digits (`desvio` more, for a wrong one).
+std::string ConSuma(const std::string& cuerpo, unsigned desvio = 0) {
+    unsigned suma = desvio;
     for (const char c : cuerpo) suma += static_cast<unsigned char>(c);
     char digitos[8];
     std::snprintf(digitos, sizeof digitos, "%04X", suma % 65536u);
@@ -46,36 +46,47 @@ const std::string kRespuesta =
     "0600\x03"
     "0233";
 
-std::string EsperadaParaLaTrama(Escenario escenario) {
+// The status request: sequence 33, command 0x2A, no data field.
+const std::string kPedidoEstado(
+    "\x02\x21\x2A\x03"
+    "0050");
+
+// What a printer answering 0600, 0600 sends back for a frame with this
+// sequence and command: STX, both, the two status words, ETX and checksum.
+std::string Respuesta(char secuencia, char comando, unsigned desvioSuma = 0) {
+    return ConSuma(std::string{'\x02', secuencia, comando, '\x1c'} +
+                       "0600\x1c"
+                       "0600\x03",
+                   desvioSuma);
+}
+
+// The simulator's answer to `trama` under each scenario, whatever its command.
+std::string EsperadaPara(const std::string& trama, Escenario escenario) {
+    const char secuencia = trama[1];
+    const char comando = trama[2];
+    const std::string respuesta = Respuesta(secuencia, comando);
     switch (escenario) {
         case Escenario::Normal:
         case Escenario::ByteAByte:
-            return kRespuesta;
+            return respuesta;
         case Escenario::Ocupado:  // a second of busy: DC2 at 0 and at 0.5 s
-            return "\x12\x12" + kRespuesta;
+            return "\x12\x12" + respuesta;
         case Escenario::Nak:
             return "\x15";
         case Escenario::Silencio:
             return "";
         case Escenario::ChecksumErroneo:
-            return kRespuesta.substr(0, kRespuesta.size() - 4) + "0234";
-        case Escenario::SecuenciaErronea:
-            return ConSuma(
-                "\x02"
-                "0;\x1c"
-                "0600\x1c"
-                "0600\x03");
+            return Respuesta(secuencia, comando, 1);
+        case Escenario::SecuenciaErronea:  // the next sequence number, 127 wrapping to 32
+            return Respuesta(secuencia == 127 ? char{32} : char(secuencia + 1), comando);
         case Escenario::ComandoErroneo:
-            return ConSuma(
-                "\x02/<\x1c"
-                "0600\x1c"
-                "0600\x03");
+            return Respuesta(secuencia, char(comando + 1));
         case Escenario::CuerpoCorto:
-            return ConSuma("\x02/\x03");
+            return ConSuma(std::string{'\x02', secuencia, '\x03'});
         case Escenario::BasuraPrevia:
-            return std::string("\x00\xFF\r", 3) + kRespuesta;
+            return std::string("\x00\xFF\r", 3) + respuesta;
         case Escenario::Eco:
-            return kTrama;
+            return trama;
         case Escenario::Desaparece:
         case Escenario::Aleatorio:
             break;
@@ -152,7 +163,7 @@ struct Pausa {
 };
 
 struct Caso {
-    const char* nombre;
+    std::string nombre;
     Escenario escenario;
     std::string trama;
     std::string esperado;
@@ -160,12 +171,9 @@ struct Caso {
 };
 
 std::vector<Caso> Casos() {
-    auto normal = [](const char* nombre, Escenario e, Pausa pausa = {}) {
-        return Caso{nombre, e, kTrama, EsperadaParaLaTrama(e), pausa};
-    };
-    const auto largo = kRespuesta.size();
-    return {
-        normal("normal", Escenario::Normal),
+    // Every scenario answers the audit command and the status request alike.
+    const std::pair<const char*, std::string> tramas[] = {{"", kTrama}, {"estado_", kPedidoEstado}};
+    std::vector<Caso> casos{
         Caso{"suma_de_la_trama_erronea_da_nak",
              Escenario::Normal,
              kTrama.substr(0, kTrama.size() - 1) + "E",
@@ -176,17 +184,26 @@ std::vector<Caso> Casos() {
              kTrama.substr(0, kTrama.size() - 1) + "d",
              "\x15",
              {}},
-        normal("ocupado", Escenario::Ocupado, {0, 2, 950ms}),
-        normal("nak", Escenario::Nak),
-        normal("silencio", Escenario::Silencio),
-        normal("checksum", Escenario::ChecksumErroneo),
-        normal("secuencia", Escenario::SecuenciaErronea),
-        normal("comando", Escenario::ComandoErroneo),
-        normal("corto", Escenario::CuerpoCorto),
-        normal("basura", Escenario::BasuraPrevia, {2, 3, 50ms}),
-        normal("byte_a_byte", Escenario::ByteAByte, {0, largo - 1, (largo - 1) * 1ms}),
-        normal("eco", Escenario::Eco),
     };
+    for (const auto& [prefijo, trama] : tramas) {
+        const auto caso = [&](const char* nombre, Escenario e, Pausa pausa = {}) {
+            casos.push_back(
+                Caso{prefijo + std::string(nombre), e, trama, EsperadaPara(trama, e), pausa});
+        };
+        const auto largo = EsperadaPara(trama, Escenario::Normal).size();
+        caso("normal", Escenario::Normal);
+        caso("ocupado", Escenario::Ocupado, {0, 2, 950ms});
+        caso("nak", Escenario::Nak);
+        caso("silencio", Escenario::Silencio);
+        caso("checksum", Escenario::ChecksumErroneo);
+        caso("secuencia", Escenario::SecuenciaErronea);
+        caso("comando", Escenario::ComandoErroneo);
+        caso("corto", Escenario::CuerpoCorto);
+        caso("basura", Escenario::BasuraPrevia, {2, 3, 50ms});
+        caso("byte_a_byte", Escenario::ByteAByte, {0, largo - 1, (largo - 1) * 1ms});
+        caso("eco", Escenario::Eco);
+    }
+    return casos;
 }
 
 Opciones Con(Escenario escenario, double segundosOcupado = 1.0, unsigned semilla = 1) {
@@ -220,7 +237,7 @@ TEST_P(PorEscenario, RespondeConLaFormaDelEscenario) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Simulador, PorEscenario, testing::ValuesIn(Casos()),
-                         [](const auto& parametro) { return std::string(parametro.param.nombre); });
+                         [](const auto& parametro) { return parametro.param.nombre; });
 
 TEST(Simulador, ArmaTramasPartidasYSeguidasYContestaCadaUnaUnaVez) {
     SimuladorEnHilo simulador;
@@ -245,6 +262,29 @@ TEST(Simulador, ArmaTramasPartidasYSeguidasYContestaCadaUnaUnaVez) {
     EXPECT_EQ(simulador.Tramas(), 2);
 }
 
+// The status request carries no data field; the answer carries the two
+// status words and nothing else, as they are set.
+TEST(Simulador, ContestaElPedidoDeEstadoConLasDosPalabrasDeEstado) {
+    auto opciones = Con(Escenario::Normal);
+    opciones.estadoImpresora = "C080";
+    opciones.estadoFiscal = "0C01";
+    SimuladorEnHilo simulador(opciones);
+    Cliente cliente(simulador.Iniciar());
+    ASSERT_TRUE(cliente.Abierto());
+
+    cliente.Enviar(kPedidoEstado);
+    const std::string esperado =
+        "\x02!*\x1c"
+        "C080\x1c"
+        "0C01\x03"
+        "0237";
+    cliente.EsperarBytes(esperado.size());
+    cliente.Escuchar(100ms);
+
+    EXPECT_EQ(cliente.recibido, esperado);
+    EXPECT_EQ(simulador.Tramas(), 1);
+}
+
 std::vector<Escenario> SorteoDe(unsigned semilla, int tramas) {
     SimuladorEnHilo simulador(Con(Escenario::Aleatorio, 0.2, semilla));
     Cliente cliente(simulador.Iniciar());
@@ -256,7 +296,7 @@ std::vector<Escenario> SorteoDe(unsigned semilla, int tramas) {
         const auto escenario = simulador.UltimoEscenario();
         // A busy spell of 0.2 s: one DC2, then the answer.
         const auto esperado =
-            escenario == Escenario::Ocupado ? "\x12" + kRespuesta : EsperadaParaLaTrama(escenario);
+            escenario == Escenario::Ocupado ? "\x12" + kRespuesta : EsperadaPara(kTrama, escenario);
         cliente.EsperarBytes(esperado.size());
         EXPECT_EQ(cliente.recibido, esperado) << "trama " << i;
         sorteados.push_back(escenario);
