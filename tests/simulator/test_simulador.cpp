@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -347,35 +353,99 @@ TEST(Simulador, DesapareceYVuelveEnOtroDispositivoAlQueApuntaElEnlace) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(enlace)));
 }
 
-// The executable, started as a parent would: pipes on its three standard streams.
-struct Proceso {
+// The executable as a parent starts it: pipes on its standard output and
+// error, and on its standard input either a pipe or the file `archivoEntrada`
+// ("/dev/null", "/dev/zero"). One still running at the end is killed.
+class Proceso {
+  public:
+    explicit Proceso(std::vector<std::string> argumentos, const char* archivoEntrada = nullptr) {
+        argumentos.insert(argumentos.begin(), COTELOR_SIMULADOR);
+        std::vector<char*> argv;
+        for (auto& a : argumentos) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int tubos[3][2];
+        for (auto& t : tubos) EXPECT_EQ(::pipe2(t, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t acciones;
+        posix_spawn_file_actions_init(&acciones);
+        if (archivoEntrada != nullptr)
+            posix_spawn_file_actions_addopen(&acciones, 0, archivoEntrada, O_RDONLY, 0);
+        else
+            posix_spawn_file_actions_adddup2(&acciones, tubos[0][0], 0);
+        posix_spawn_file_actions_adddup2(&acciones, tubos[1][1], 1);
+        posix_spawn_file_actions_adddup2(&acciones, tubos[2][1], 2);
+        EXPECT_EQ(::posix_spawn(&pid, argv[0], &acciones, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&acciones);
+        ::close(tubos[0][0]);
+        ::close(tubos[1][1]);
+        ::close(tubos[2][1]);
+        entrada = tubos[0][1];
+        salida = tubos[1][0];
+        errores = tubos[2][0];
+    }
+    ~Proceso() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        for (const int fd : {entrada, salida, errores})
+            if (fd >= 0) ::close(fd);
+    }
+    Proceso(const Proceso&) = delete;
+    Proceso& operator=(const Proceso&) = delete;
+
+    void CerrarEntrada() {
+        ::close(entrada);
+        entrada = -1;
+    }
+
+    // Whether it has ended, without waiting.
+    bool Termino() {
+        int estado = 0;
+        if (pid <= 0 || ::waitpid(pid, &estado, WNOHANG) == 0) return pid <= 0;
+        pid = -1;
+        fin = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+        return true;
+    }
+
+    // Its exit status once it ends, waiting at most five seconds (-1: ended
+    // by a signal, or still running then and killed).
+    int Fin() {
+        if (Termino()) return fin;
+        const int avisa = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        if (avisa >= 0) {
+            pollfd vigilado{avisa, POLLIN, 0};
+            if (::poll(&vigilado, 1, 5000) <= 0) ::kill(pid, SIGKILL);
+            ::close(avisa);
+        }
+        int estado = 0;
+        ::waitpid(pid, &estado, 0);
+        pid = -1;
+        fin = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+        return fin;
+    }
+
+    // CPU time used so far (user and system), from /proc; none without it.
+    std::optional<std::chrono::duration<double>> Cpu() const {
+        std::ifstream archivo("/proc/" + std::to_string(pid) + "/stat");
+        std::string linea;
+        if (!std::getline(archivo, linea) || linea.rfind(')') == linea.npos) return std::nullopt;
+        // The fields after the command name, which is in parentheses and may
+        // hold blanks, from the third (state) on: utime and stime are the
+        // 14th and 15th.
+        std::istringstream campos(linea.substr(linea.rfind(')') + 1));
+        std::string campo;
+        double ticks = 0;
+        for (int n = 3; n <= 15 && campos >> campo; ++n)
+            if (n >= 14) ticks += std::stod(campo);
+        return std::chrono::duration<double>(ticks / static_cast<double>(::sysconf(_SC_CLK_TCK)));
+    }
+
     pid_t pid = -1;
     int entrada = -1, salida = -1, errores = -1;
-};
 
-Proceso Lanzar(std::vector<std::string> argumentos) {
-    argumentos.insert(argumentos.begin(), COTELOR_SIMULADOR);
-    std::vector<char*> argv;
-    for (auto& a : argumentos) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int tubos[3][2];
-    for (auto& t : tubos) EXPECT_EQ(::pipe2(t, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t acciones;
-    posix_spawn_file_actions_init(&acciones);
-    posix_spawn_file_actions_adddup2(&acciones, tubos[0][0], 0);
-    posix_spawn_file_actions_adddup2(&acciones, tubos[1][1], 1);
-    posix_spawn_file_actions_adddup2(&acciones, tubos[2][1], 2);
-    Proceso proceso;
-    EXPECT_EQ(::posix_spawn(&proceso.pid, argv[0], &acciones, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&acciones);
-    ::close(tubos[0][0]);
-    ::close(tubos[1][1]);
-    ::close(tubos[2][1]);
-    proceso.entrada = tubos[0][1];
-    proceso.salida = tubos[1][0];
-    proceso.errores = tubos[2][0];
-    return proceso;
-}
+  private:
+    int fin = -1;
+};
 
 // Reads until `fin` is seen (or end of file when empty), at most five seconds.
 std::string LeerHasta(int fd, std::string_view fin = {}) {
@@ -392,22 +462,35 @@ std::string LeerHasta(int fd, std::string_view fin = {}) {
     return texto;
 }
 
-int Terminar(Proceso& proceso) {
-    ::close(proceso.entrada);
-    LeerHasta(proceso.salida);  // end of file once it has exited
-    int estado = 0;
-    ::waitpid(proceso.pid, &estado, 0);
-    ::close(proceso.salida);
-    ::close(proceso.errores);
-    return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+// The device it announces on its first line; empty when none came.
+std::string Dispositivo(Proceso& proceso) {
+    const auto linea = LeerHasta(proceso.salida, "\n");
+    if (!linea.starts_with("/dev/") || !linea.ends_with('\n')) return {};
+    return linea.substr(0, linea.size() - 1);
 }
 
-TEST(Ejecutable, DiceSuDispositivoContestaYTerminaAlCerrarseSuEntrada) {
-    auto proceso = Lanzar({"--estado-fiscal", "8000", "--escenario", "normal"});
-    const auto linea = LeerHasta(proceso.salida, "\n");
-    ASSERT_TRUE(linea.starts_with("/dev/")) << linea;
-    {
-        Cliente cliente(linea.substr(0, linea.size() - 1));
+// Whatever its standard input is (a pipe kept open, one closed at once, end
+// of file, endless zeros), it serves until a signal.
+TEST(Ejecutable, SirveHastaUnaSenalSeaCualSeaSuEntrada) {
+    struct Entrada {
+        const char* nombre;
+        const char* archivo;
+        bool cerrarTubo;
+    };
+    for (const Entrada& entrada :
+         {Entrada{"tubo abierto", nullptr, false}, Entrada{"tubo cerrado", nullptr, true},
+          Entrada{"/dev/null", "/dev/null", false}, Entrada{"/dev/zero", "/dev/zero", false}}) {
+        SCOPED_TRACE(entrada.nombre);
+        Proceso proceso({"--estado-fiscal", "8000"}, entrada.archivo);
+        if (entrada.cerrarTubo) proceso.CerrarEntrada();
+        const auto dispositivo = Dispositivo(proceso);
+        ASSERT_FALSE(dispositivo.empty());
+        // Long enough for an end of input to have been noticed.
+        pollfd vigilado{proceso.salida, POLLIN, 0};
+        ::poll(&vigilado, 1, 300);
+        EXPECT_FALSE(proceso.Termino());
+
+        Cliente cliente(dispositivo);
         ASSERT_TRUE(cliente.Abierto());
         cliente.Enviar(kTrama);
         const std::string esperado =
@@ -417,8 +500,41 @@ TEST(Ejecutable, DiceSuDispositivoContestaYTerminaAlCerrarseSuEntrada) {
             "0235";
         cliente.EsperarBytes(esperado.size());
         EXPECT_EQ(cliente.recibido, esperado);
+        ::kill(proceso.pid, SIGTERM);
+        EXPECT_EQ(proceso.Fin(), 0);
     }
-    EXPECT_EQ(Terminar(proceso), 0);
+}
+
+// Standard input on /dev/zero is never read: waiting for frames costs no CPU.
+TEST(Ejecutable, ConLaEntradaEnDevZeroNoGastaCpu) {
+    Proceso proceso({}, "/dev/zero");
+    ASSERT_FALSE(Dispositivo(proceso).empty());
+    const auto antes = proceso.Cpu();
+    if (!antes) GTEST_SKIP() << "sin /proc/PID/stat no se mide la CPU de un proceso";
+    std::this_thread::sleep_for(1s);
+    const auto despues = proceso.Cpu();
+    ASSERT_TRUE(despues);
+    EXPECT_LT((*despues - *antes).count(), 0.2) << "segundos de CPU en un segundo de espera";
+    ::kill(proceso.pid, SIGTERM);
+    EXPECT_EQ(proceso.Fin(), 0);
+}
+
+// SIGINT, SIGTERM and SIGHUP end it cleanly: status 0, and its link is gone.
+TEST(Ejecutable, UnaSenalLoTerminaConEstado0YSinElEnlace) {
+    namespace fs = std::filesystem;
+    for (const int senal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(senal));
+        const fs::path enlace =
+            fs::path(testing::TempDir()) /
+            ("cotelor-senal-" + std::to_string(::getpid()) + "-" + std::to_string(senal));
+        Proceso proceso({"--enlace", enlace.string()}, "/dev/null");
+        const auto dispositivo = Dispositivo(proceso);
+        ASSERT_FALSE(dispositivo.empty());
+        EXPECT_EQ(fs::read_symlink(enlace), dispositivo);
+        ::kill(proceso.pid, senal);
+        EXPECT_EQ(proceso.Fin(), 0);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(enlace)));
+    }
 }
 
 TEST(Ejecutable, RechazaOpcionesMalasConMensajeYSalida64) {
@@ -431,10 +547,10 @@ TEST(Ejecutable, RechazaOpcionesMalasConMensajeYSalida64) {
     };
     for (const auto& [argumentos, mensaje] : casos) {
         SCOPED_TRACE(argumentos.front());
-        auto proceso = Lanzar(argumentos);
+        Proceso proceso(argumentos);
         const auto errores = LeerHasta(proceso.errores);
         EXPECT_NE(errores.find(mensaje), errores.npos) << errores;
-        EXPECT_EQ(Terminar(proceso), 64);
+        EXPECT_EQ(proceso.Fin(), 64);
     }
 }
 
