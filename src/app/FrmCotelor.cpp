@@ -25,31 +25,11 @@
 #include "PlataformaVentana.h"
 #include "TablaSkins.h"
 #include "pfComandos.h"
+#include "ui_FrmCotelor.h"
 
 namespace cotelor {
 
 namespace {
-
-// The layout is drawn in twips; 15 twips make one pixel at 96 dots per inch.
-QRect Twips(int izquierda, int arriba, int ancho, int alto) {
-    return {izquierda / 15, arriba / 15, ancho / 15, alto / 15};
-}
-
-QString NombreIndexado(const char* nombre, int indice) {
-    return QStringLiteral("%1_%2").arg(QLatin1String(nombre)).arg(indice);
-}
-
-struct Banner {
-    int indice;
-    const char* texto;
-    QRect geometria;
-    double puntos;
-    QColor color;
-    Qt::Alignment alineacion;
-};
-
-const QColor kRojo(192, 0, 0);
-const QColor kAzul(0, 0, 192);
 
 constexpr const char* kArchivoIni = "cn000pr.ini";
 
@@ -129,17 +109,13 @@ FrmCotelor::FrmCotelor(ComponentesVentana componentes, QWidget* parent)
     errorPuerto_ = componentes_.errorPuerto;
     if (!componentes_.reloj) componentes_.reloj = [] { return std::chrono::steady_clock::now(); };
 
-    setObjectName(QStringLiteral("FrmCotelor"));
     // A skin's sheet may paint the window's own background.
     setAttribute(Qt::WA_StyledBackground);
-    setWindowTitle(QStringLiteral("Coteloria de Cierres Z"));
     setWindowIcon(QIcon(QStringLiteral(":/cotelor/cotelor.png")));
     setFont(FuenteVentana());
-    setFixedSize(370, 282);
+    ConstruirControles();
     if (const QScreen* pantalla = QGuiApplication::primaryScreen(); pantalla != nullptr)
         move(pantalla->availableGeometry().center() - rect().center());
-
-    ConstruirControles();
 
     // The port is chosen from a dialog of its own, so the window's layout stays
     // as it is: F2 anywhere in the window, or its context menu.
@@ -158,97 +134,54 @@ FrmCotelor::FrmCotelor(ComponentesVentana componentes, QWidget* parent)
 FrmCotelor::~FrmCotelor() = default;
 
 void FrmCotelor::ConstruirControles() {
-    struct Marco {
-        const char* titulo;
-        int arriba;
-        const char* boton;
-    };
-    const Marco marcos[] = {{"Por Fechas", 480, "CmdFecha"}, {"Por Numeros", 1200, "CmdNumero"}};
+    // The fixed layout, its texts, colours and tab order: FrmCotelor.ui.
+    Ui::FrmCotelor formulario;
+    formulario.setupUi(this);
+    Frame1_ = {formulario.Frame1_0, formulario.Frame1_1};
+    Label2_ = {formulario.Label2_0, formulario.Label2_1, formulario.Label2_2, formulario.Label2_3};
+    TxtFields_ = {formulario.TxtFields_0, formulario.TxtFields_1, formulario.TxtFields_2,
+                  formulario.TxtFields_3};
+    CmdFecha_ = formulario.CmdFecha;
+    CmdNumero_ = formulario.CmdNumero;
+    OptForma_ = {formulario.OptForma_0, formulario.OptForma_1};
+    Label3_ = formulario.Label3;
+    txtsetting_ = formulario.txtsetting;
+    Label1_ = {{0, formulario.Label1_0}, {1, formulario.Label1_1},   {2, formulario.Label1_2},
+               {3, formulario.Label1_3}, {11, formulario.Label1_11}, {12, formulario.Label1_12}};
+    txtsetting_->setText(QString::fromLatin1(kParametrosPorDefecto));
 
-    for (int m = 0; m < 2; ++m) {
-        auto* marco = new QGroupBox(QString::fromLatin1(marcos[m].titulo), this);
-        marco->setObjectName(NombreIndexado("Frame1", m));
-        marco->setGeometry(Twips(120, marcos[m].arriba, 5295, 615));
-        Frame1_[m] = marco;
-
-        const char* textos[2] = {"Desde", "Hasta"};
-        const int izquierdaEtiqueta[2] = {360, 2280};
-        const int izquierdaCampo[2] = {960, 2880};
-        for (int k = 0; k < 2; ++k) {
-            const int c = 2 * m + k;
-            const int e = kEtiquetaDeCampo[c];
-            auto* etiqueta = new QLabel(QString::fromLatin1(textos[k]), marco);
-            etiqueta->setObjectName(NombreIndexado("Label2", e));
-            etiqueta->setGeometry(Twips(izquierdaEtiqueta[k], 240, 615, 255));
-            etiqueta->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            Label2_[e] = etiqueta;
-
-            auto* campo = new QLineEdit(marco);
-            campo->setObjectName(NombreIndexado("TxtFields", c));
-            campo->setGeometry(Twips(izquierdaCampo[k], 240, 1095, 285));
-            campo->installEventFilter(this);
-            campo->setAccessibleName(
-                QStringLiteral("%1, %2").arg(marco->title(), etiqueta->text()));
-            TxtFields_[c] = campo;
-        }
-        auto* boton = new QPushButton(QStringLiteral("Ejecutar >"), marco);
-        boton->setObjectName(QString::fromLatin1(marcos[m].boton));
-        boton->setGeometry(Twips(4080, 240, 1095, 255));
-        boton->setAutoDefault(false);
-        boton->installEventFilter(this);
-        (m == 0 ? CmdFecha_ : CmdNumero_) = boton;
+    // Every control is given its face: under a skin's style sheet already in
+    // force (a window built a second time), a control does not take its
+    // window's font.
+    for (QWidget* control : findChildren<QWidget*>()) control->setFont(FuenteVentana());
+    Label3_->setFont(FuenteVentana(true));
+    // The banner's sizes are not whole points, which a .ui font cannot hold.
+    const std::pair<int, double> puntos[] = {{0, 18.0}, {1, 9.75},  {2, 9.75},
+                                             {3, 9.75}, {11, 18.0}, {12, 9.75}};
+    const QColor fondoMenu = QApplication::palette("QMenu").color(QPalette::Window);
+    for (const auto& [indice, tamano] : puntos) {
+        QLabel* etiqueta = Label1_.at(indice);
+        etiqueta->setFont(FuenteBanner(tamano));
+        QPalette paleta = etiqueta->palette();
+        paleta.setColor(QPalette::Window, fondoMenu);
+        etiqueta->setPalette(paleta);
+        // The banner labels' boxes overlap ("Argentina S.A." over "ZUVEK", whose
+        // text sits at the bottom of its box so the two lines stay apart):
+        // they let the window show through instead of painting their colour.
+        etiqueta->setAutoFillBackground(false);
     }
+
+    for (int c = 0; c < 4; ++c) {
+        TxtFields_[c]->installEventFilter(this);
+        TxtFields_[c]->setAccessibleName(QStringLiteral("%1, %2").arg(
+            Frame1_[c / 2]->title(), Label2_[kEtiquetaDeCampo[c]]->text()));
+    }
+    for (QPushButton* boton : {CmdFecha_, CmdNumero_}) boton->installEventFilter(this);
     for (QLineEdit* fecha : {TxtFields_[0], TxtFields_[1]}) {
         fecha->setProperty(kPropiedadMarca, QString::fromLatin1(kMarcaFecha));
         fecha->setMaxLength(kLargoFecha);
     }
 
-    OptForma_[0] = new QRadioButton(QStringLiteral("&Detallado"), this);
-    OptForma_[0]->setGeometry(Twips(240, 120, 1575, 255));
-    OptForma_[1] = new QRadioButton(QStringLiteral("&Resumido"), this);
-    OptForma_[1]->setGeometry(Twips(1920, 120, 1455, 255));
-    for (int i = 0; i < 2; ++i) OptForma_[i]->setObjectName(NombreIndexado("OptForma", i));
-    OptForma_[0]->setChecked(true);
-
-    Label3_ = new QLabel(QStringLiteral("COM: 1"), this);
-    Label3_->setObjectName(QStringLiteral("Label3"));
-    Label3_->setGeometry(Twips(3840, 120, 1335, 255));
-    Label3_->setFont(FuenteVentana(true));
-    Label3_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label3_->hide();
-
-    txtsetting_ = new QLineEdit(QString::fromLatin1(kParametrosPorDefecto), this);
-    txtsetting_->setObjectName(QStringLiteral("txtsetting"));
-    txtsetting_->setGeometry(Twips(1080, 1920, 1575, 375));
-
-    const Banner banner[] = {
-        {0, "Tarvelo", Twips(360, 2520, 3975, 435), 18.0, kRojo, Qt::AlignHCenter},
-        {2, "by:", Twips(120, 2640, 495, 255), 9.75, kAzul, Qt::AlignLeft},
-        {12, "Argentina S.A.", Twips(3960, 2880, 1455, 255), 9.75, kAzul, Qt::AlignHCenter},
-        {1, "Para Controladores", Twips(1800, 3000, 2295, 255), 9.75, kAzul, Qt::AlignHCenter},
-        {11, "ZUVEK", Twips(3960, 3000, 1455, 435), 18.0, kAzul, Qt::AlignHCenter},
-        {3, "www.zuvek.example", Twips(120, 3480, 3735, 255), 9.75, kRojo, Qt::AlignHCenter},
-    };
-    const QColor fondoMenu = QApplication::palette("QMenu").color(QPalette::Window);
-    for (const Banner& b : banner) {
-        auto* etiqueta = new QLabel(QString::fromLatin1(b.texto), this);
-        etiqueta->setObjectName(NombreIndexado("Label1", b.indice));
-        etiqueta->setGeometry(b.geometria);
-        etiqueta->setFont(FuenteBanner(b.puntos));
-        etiqueta->setAlignment(b.alineacion | Qt::AlignTop);
-        QPalette paleta = etiqueta->palette();
-        paleta.setColor(QPalette::WindowText, b.color);
-        paleta.setColor(QPalette::Window, fondoMenu);
-        etiqueta->setPalette(paleta);
-        // The banner labels overlap ("Argentina S.A." runs into "ZUVEK"):
-        // they let the window show through instead of painting their colour.
-        etiqueta->setAutoFillBackground(false);
-        Label1_[b.indice] = etiqueta;
-    }
-
-    QWidget* orden[] = {TxtFields_[0], TxtFields_[1], CmdFecha_,    CmdNumero_, TxtFields_[2],
-                        TxtFields_[3], OptForma_[0],  OptForma_[1], txtsetting_};
-    for (std::size_t i = 1; i < std::size(orden); ++i) setTabOrder(orden[i - 1], orden[i]);
     TxtFields_[0]->setFocus();
 
     connect(CmdFecha_, &QPushButton::clicked, this,

@@ -1,7 +1,7 @@
 // Operating-system pieces of the simulator: the pseudo-terminal, the wake-up
-// of its thread, the wait on both, and what the executable needs to end
-// cleanly (signals, end of its standard input). One implementation per
-// platform family; the rest of the simulator is plain C++.
+// of its thread, the wait on both, and the signals that end the executable
+// cleanly. One implementation per platform family; the rest of the simulator
+// is plain C++.
 #pragma once
 
 #include <cstddef>
@@ -63,14 +63,8 @@ struct Preparado {
 // fires, or `milisegundos` pass (-1: no limit).
 Preparado Esperar(const Pty& pty, bool escribir, const Despertador& despertador, int milisegundos);
 
-// A descriptor that becomes readable once SIGINT or SIGTERM arrives; -1 on failure.
+// A descriptor that becomes readable once SIGINT, SIGTERM or SIGHUP arrives;
+// -1 on failure.
 int DescriptorDeSenalesDeFin();
-
-enum class Entrada { Datos, Fin, Ilegible };
-
-// Discards whatever is waiting on `descriptor`. Fin: end of file or a failed
-// line (the parent has gone); Ilegible: a descriptor opened only for writing,
-// as nohup leaves standard input, which says nothing about the parent.
-Entrada LeerEntrada(int descriptor);
 
 }  // namespace cotelor::sim

@@ -155,18 +155,10 @@ int DescriptorDeSenalesDeFin() {
     accion.sa_handler = AlRecibirSenal;
     sigemptyset(&accion.sa_mask);
     accion.sa_flags = SA_RESTART;
-    if (::sigaction(SIGINT, &accion, nullptr) != 0 || ::sigaction(SIGTERM, &accion, nullptr) != 0)
-        return -1;
+    // SIGHUP too: a terminal that closes ends it as cleanly as kill does.
+    for (const int senal : {SIGINT, SIGTERM, SIGHUP})
+        if (::sigaction(senal, &accion, nullptr) != 0) return -1;
     return tuberiaSenales[0];
-}
-
-Entrada LeerEntrada(int descriptor) {
-    // One read per call: standard input may be a blocking terminal.
-    char basura[256];
-    const auto leidos = ::read(descriptor, basura, sizeof basura);
-    if (leidos > 0 || (leidos < 0 && (errno == EINTR || errno == EAGAIN))) return Entrada::Datos;
-    if (leidos < 0 && errno == EBADF) return Entrada::Ilegible;
-    return Entrada::Fin;
 }
 
 }  // namespace cotelor::sim

@@ -1,6 +1,8 @@
 // cotelor-simulador: a fiscal printer on a pseudo-terminal, for trying the
 // programs without hardware. Prints its device and serves until SIGINT,
-// SIGTERM or the end of its standard input (a parent that dies takes it along).
+// SIGTERM or SIGHUP. It never reads its standard input, so a script may start
+// it with that closed, at end of file or on /dev/zero; whoever starts it ends
+// it with a signal.
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <cctype>
@@ -26,8 +28,8 @@ constexpr int kSalidaUso = 64;
 constexpr const char* kAyuda =
     "Uso: cotelor-simulador [opciones]\n"
     "Simula una impresora fiscal en una pseudoterminal. Escribe la ruta del\n"
-    "dispositivo en una línea y atiende tramas hasta recibir SIGINT o SIGTERM,\n"
-    "o hasta que se cierre su entrada estándar.\n"
+    "dispositivo en una línea y atiende tramas hasta recibir SIGINT, SIGTERM o\n"
+    "SIGHUP. No lee su entrada estándar.\n"
     "\n"
     "  --estado-impresora HEX   estado de la impresora en la respuesta (por omisión 0600)\n"
     "  --estado-fiscal HEX      estado fiscal en la respuesta (por omisión 0600)\n"
@@ -170,12 +172,5 @@ int main(int argc, char* argv[]) {
     QSocketNotifier alTerminar(senales, QSocketNotifier::Read);
     QObject::connect(&alTerminar, &QSocketNotifier::activated, &aplicacion,
                      &QCoreApplication::quit);
-    QSocketNotifier entrada(0, QSocketNotifier::Read);
-    QObject::connect(&entrada, &QSocketNotifier::activated, &aplicacion, [&] {
-        const auto leida = cotelor::sim::LeerEntrada(0);
-        if (leida == cotelor::sim::Entrada::Datos) return;
-        entrada.setEnabled(false);
-        if (leida == cotelor::sim::Entrada::Fin) QCoreApplication::quit();
-    });
     return QCoreApplication::exec();
 }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 #include <stdexcept>
 
 #include "Ayudas.h"
@@ -27,47 +28,49 @@ class IdentidadFija : public ProveedorIdentidad {
     std::string identidad_;
 };
 
-struct Lectura {
-    std::string archivo, seccion, clave, defecto;
-};
-
-// Answers as an INI file holding `respuesta` would; a null text is a missing
-// entry, which gives the default.
+// An INI file "cn000pr.ini" holding `respuesta` under one entry and the key
+// "Styles"; any other question gets the default it brings. A null text is a
+// file without the entry.
 class LectorFijo : public LectorIni {
   public:
-    LectorFijo(QString respuesta, Lectura& lectura)
-        : LectorIni(QStringList()), respuesta_(std::move(respuesta)), lectura_(lectura) {}
+    LectorFijo(QString respuesta, std::string entrada)
+        : LectorIni(QStringList()),
+          respuesta_(std::move(respuesta)),
+          entrada_(std::move(entrada)) {}
     std::string LeerIni(const std::string& archivo, std::string& seccion, std::string& clave,
                         QVariant& defecto) override {
-        lectura_ = {archivo, seccion, clave, defecto.toString().toStdString()};
-        return respuesta_.isNull() ? defecto.toString().toStdString() : respuesta_.toStdString();
+        if (respuesta_.isNull() || archivo != "cn000pr.ini" || seccion != entrada_ ||
+            clave != "Styles")
+            return defecto.toString().toStdString();
+        return respuesta_.toStdString();
     }
 
   private:
     QString respuesta_;
-    Lectura& lectura_;
+    std::string entrada_;
 };
 
+// Keeps what a skin component is left with: the skins loaded and the option
+// flags last written.
 class SkinGrabador : public SkinFramework {
   public:
-    explicit SkinGrabador(qint32 opciones, QStringList& llamadas)
-        : opciones_(opciones), llamadas_(llamadas) {}
+    SkinGrabador(qint32 opciones, QStringList& cargas, std::optional<qint32>& escritas)
+        : opciones_(opciones), cargas_(cargas), escritas_(escritas) {}
     void Invocar(int id, const std::vector<QVariant>& args) override {
+        if (id != kCargar) return;
         QStringList texto;
         for (const QVariant& a : args) texto << a.toString();
-        llamadas_ << QStringLiteral("%1(%2)").arg(id).arg(texto.join(QLatin1Char('|')));
+        cargas_ << texto.join(QLatin1Char('|'));
     }
-    qint32 LeerPropiedad(int id) const override {
-        llamadas_ << QStringLiteral("leer %1").arg(id);
-        return opciones_;
-    }
+    qint32 LeerPropiedad(int) const override { return opciones_; }
     void EscribirPropiedad(int id, qint32 valor) override {
-        llamadas_ << QStringLiteral("escribir %1 = %2").arg(id).arg(valor);
+        if (id == kOpciones) escritas_ = opciones_ = valor;
     }
 
   private:
     qint32 opciones_;
-    QStringList& llamadas_;
+    QStringList& cargas_;
+    std::optional<qint32>& escritas_;
 };
 
 void Escribir(const QString& ruta, const QByteArray& contenido) {
@@ -93,23 +96,24 @@ class PruebaComponentes : public QObject {
   private slots:
     void cleanup() { qApp->setStyleSheet(QString()); }
 
-    // CargarSkin's eleven steps with every answer that matters.
+    // The skin each answer of the INI file gives, with its second load
+    // argument, and the option flags it leaves (the lowest bit set).
     void cargarSkin_data() {
         QTest::addColumn<QString>("identidad");
+        QTest::addColumn<QString>("entrada");
         QTest::addColumn<QString>("respuesta");
         QTest::addColumn<int>("opcionesLeidas");
         QTest::addColumn<QString>("ruta");
         QTest::addColumn<QString>("segundo");
         QTest::addColumn<int>("opcionesEscritas");
-        QTest::addColumn<QString>("seccion");
         const QString vista = "/Styles/Vista.cjstyles", luna = "/Styles/WinXP.Luna.cjstyles",
                       royale = "/Styles/WinXP.Royale.cjstyles", itunes = "/Styles/iTunes",
                       office = "/Styles/Office2007.cjstyles";
         const auto fila = [](const char* nombre, const QString& respuesta, const QString& ruta,
                              const QString& segundo = QString(), int leidas = 0, int escritas = 1,
-                             const char* identidad = "caja2", const char* seccion = "CAJA2Styles") {
-            QTest::newRow(nombre) << QString::fromLatin1(identidad) << respuesta << leidas << ruta
-                                  << segundo << escritas << QString::fromLatin1(seccion);
+                             const char* identidad = "caja2", const char* entrada = "CAJA2Styles") {
+            QTest::newRow(nombre) << QString::fromLatin1(identidad) << QString::fromLatin1(entrada)
+                                  << respuesta << leidas << ruta << segundo << escritas;
         };
         fila("sin entrada: 1, Vista", QString(), vista);
         fila("1", "1", vista);
@@ -135,37 +139,30 @@ class PruebaComponentes : public QObject {
         fila("opciones 6 quedan 7", "1", vista, QString(), 6, 7);
         fila("opciones 1 quedan 1", "1", vista, QString(), 1, 1);
         fila("opciones negativas conservan sus bits", "1", vista, QString(), -2, -1);
-        fila("identidad en minusculas", "2", luna, QString(), 0, 1, "Caja-Uno.local",
-             "CAJA-UNO.LOCALStyles");
+        fila("identidad en minusculas: la entrada en mayusculas", "2", luna, QString(), 0, 1,
+             "Caja-Uno.local", "CAJA-UNO.LOCALStyles");
     }
     void cargarSkin() {
         QFETCH(QString, identidad);
+        QFETCH(QString, entrada);
         QFETCH(QString, respuesta);
         QFETCH(int, opcionesLeidas);
         QFETCH(QString, ruta);
         QFETCH(QString, segundo);
         QFETCH(int, opcionesEscritas);
-        QFETCH(QString, seccion);
-        Lectura lectura;
-        QStringList llamadas;
+        QStringList cargas;
+        std::optional<qint32> escritas;
         auto c = Componentes(std::make_unique<PuertoQt>(kSinPuerto));
         c.crearIdentidad = [&] { return std::make_unique<IdentidadFija>(identidad.toStdString()); };
-        c.crearLector = [&] { return std::make_unique<LectorFijo>(respuesta, lectura); };
-        c.skin = std::make_unique<SkinGrabador>(opcionesLeidas, llamadas);
+        c.crearLector = [&] {
+            return std::make_unique<LectorFijo>(respuesta, entrada.toStdString());
+        };
+        c.skin = std::make_unique<SkinGrabador>(opcionesLeidas, cargas, escritas);
         c.carpetaPrograma = QStringLiteral("/opt/cotelor");
         FrmCotelor v(std::move(c));
 
-        QCOMPARE(lectura.archivo, std::string("cn000pr.ini"));
-        QCOMPARE(QString::fromStdString(lectura.seccion), seccion);
-        QCOMPARE(lectura.clave, std::string("Styles"));
-        QCOMPARE(lectura.defecto, std::string("1"));
-        const QStringList esperadas{
-            QStringLiteral("2(/opt/cotelor%1|%2)").arg(ruta, segundo),
-            QStringLiteral("3(%1)").arg(static_cast<qint32>(v.winId())),
-            QStringLiteral("leer 1"),
-            QStringLiteral("escribir 1 = %1").arg(opcionesEscritas),
-        };
-        QCOMPARE(llamadas, esperadas);
+        QCOMPARE(cargas, QStringList{QStringLiteral("/opt/cotelor%1|%2").arg(ruta, segundo)});
+        QCOMPARE(escritas, std::optional<qint32>(opcionesEscritas));
     }
 
     // Each row of the table finds its sheet in the Styles folder beside the

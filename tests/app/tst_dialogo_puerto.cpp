@@ -86,6 +86,36 @@ class PruebaDialogoPuerto : public QObject {
         QCOMPARE(v->size(), QSize(370, 282));
     }
 
+    // Asked for again while it is open, the dialog comes forward; F2 again,
+    // in the dialog or on the window, or the context menu's action never
+    // open a second one.
+    void abiertoVuelveAlFrenteYNoSeDuplica() {
+        QTemporaryDir carpeta;
+        auto v = Ventana(carpeta.path());
+        v->show();
+        v->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(v.get()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QTRY_VERIFY(v->findChild<FrmPuerto*>() != nullptr);
+        QPointer<FrmPuerto> d = v->findChild<FrmPuerto*>();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+
+        // The user has gone to another program's window meanwhile.
+        QWidget otra;
+        otra.show();
+        otra.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&otra));
+        v->findChild<QAction*>(QStringLiteral("AccionPuerto"))->trigger();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        QCOMPARE(QApplication::activeWindow(), d.data());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QTest::keyClick(v->windowHandle(), Qt::Key_F2);
+        QCoreApplication::processEvents();
+        QVERIFY(d && d->isVisible());
+        QCOMPARE(v->findChildren<FrmPuerto*>(), QList<FrmPuerto*>{d.data()});
+    }
+
     void listaLosPuertosYGuardaLaRutaEstable() {
         QTemporaryDir carpeta;
         InfoPuerto usb;

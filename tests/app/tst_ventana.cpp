@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStyleOption>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <stdexcept>
 
@@ -91,6 +93,121 @@ QString TextoDe(QWidget* w) {
     return w->property("text").toString();
 }
 
+QString Texto(const QRect& r) {
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// A rectangle of `control` (all of it by default) in the window's coordinates.
+QRect EnVentana(QWidget& ventana, const QWidget* control, QRect r = {}) {
+    if (r.isNull()) r = control->rect();
+    return r.translated(control->mapTo(&ventana, QPoint(0, 0)));
+}
+
+// The style option a widget paints itself with; initStyleOption is
+// protected, so it is reached through a member pointer named in a subclass.
+template <class W, class O>
+O OpcionDeEstilo(const W* w) {
+    struct Abierto : W {
+        using W::initStyleOption;
+    };
+    void (W::*iniciar)(O*) const = &Abierto::initStyleOption;
+    O opcion;
+    (w->*iniciar)(&opcion);
+    return opcion;
+}
+
+// The room a control's style leaves for its text, and the line its text
+// takes there (both in the control's coordinates), as the control paints it.
+struct TextoPintado {
+    QRect espacio;
+    QRect linea;
+};
+
+TextoPintado TextoPintadoDe(const QWidget* w) {
+    const QFontMetrics fm(w->font());
+    const auto linea = [&fm](const QRect& espacio, int alineacion, const QString& texto) {
+        return TextoPintado{espacio, fm.boundingRect(espacio, alineacion, texto)};
+    };
+    if (auto* l = qobject_cast<const QLabel*>(w)) {
+        const int m = l->margin();
+        return linea(l->contentsRect().adjusted(m, m, -m, -m), int(l->alignment()), l->text());
+    }
+    if (auto* b = qobject_cast<const QPushButton*>(w)) {
+        const auto opcion = OpcionDeEstilo<QPushButton, QStyleOptionButton>(b);
+        return linea(b->style()->subElementRect(QStyle::SE_PushButtonContents, &opcion, b),
+                     Qt::AlignCenter | Qt::TextShowMnemonic, b->text());
+    }
+    if (auto* r = qobject_cast<const QRadioButton*>(w)) {
+        const auto opcion = OpcionDeEstilo<QRadioButton, QStyleOptionButton>(r);
+        return linea(r->style()->subElementRect(QStyle::SE_RadioButtonContents, &opcion, r),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, r->text());
+    }
+    if (auto* g = qobject_cast<const QGroupBox*>(w)) {
+        // The style sizes the title's box from the text: the box must lie in
+        // the frame and hold the text's line.
+        const auto opcion = OpcionDeEstilo<QGroupBox, QStyleOptionGroupBox>(g);
+        const QRect titulo =
+            g->style()->subControlRect(QStyle::CC_GroupBox, &opcion, QStyle::SC_GroupBoxLabel, g);
+        const QRect texto = fm.boundingRect(
+            titulo, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, g->title());
+        return {g->rect(), titulo.united(texto)};
+    }
+    if (auto* e = qobject_cast<const QLineEdit*>(w)) {
+        const auto opcion = OpcionDeEstilo<QLineEdit, QStyleOptionFrame>(e);
+        // Inside its frame a line edit keeps two pixels on each side and one
+        // above and below, besides its text margins.
+        const QMargins margenes = e->textMargins();
+        const QRect espacio = e->style()
+                                  ->subElementRect(QStyle::SE_LineEditContents, &opcion, e)
+                                  .adjusted(margenes.left() + 2, margenes.top() + 1,
+                                            -margenes.right() - 2, -margenes.bottom() - 1);
+        return linea(espacio, Qt::AlignLeft | Qt::AlignVCenter, e->text());
+    }
+    return {};
+}
+
+// The ink of a label's one line of text: its glyphs' bounds, set on the
+// baseline where the label's alignment puts the line.
+QRect TintaDe(const QLabel* l) {
+    const QFontMetrics fm(l->font());
+    const QRect linea = TextoPintadoDe(l).linea;
+    return fm.tightBoundingRect(l->text()).translated(linea.left(), linea.top() + fm.ascent());
+}
+
+// Answers the INI question with one skin number.
+class LectorDeSkin : public LectorIni {
+  public:
+    explicit LectorDeSkin(int numero) : LectorIni(QStringList()), numero_(numero) {}
+    std::string LeerIni(const std::string&, std::string&, std::string&, QVariant&) override {
+        return std::to_string(numero_);
+    }
+
+  private:
+    int numero_;
+};
+
+// Each look the window can take: no Styles folder (the platform's own), and
+// each row of the skin table.
+void ColumnaSkin() {
+    QTest::addColumn<int>("skin");
+}
+const std::pair<const char*, int> kSkins[] = {{"sin skin", 0}, {"Vista", 1},  {"Luna", 2},
+                                              {"Royale", 3},   {"iTunes", 4}, {"Office 2007", 5}};
+
+// The window shown as a user sees it in skin `skin` (0: without skins).
+std::unique_ptr<FrmCotelor> VentanaConSkin(int skin) {
+    static QTemporaryDir sinSkins;
+    qApp->setStyleSheet(QString());
+    auto c = Componentes(std::make_unique<PuertoQt>(kSinPuerto));
+    if (skin == 0)
+        c.carpetaPrograma = sinSkins.path();
+    else
+        c.crearLector = [skin] { return std::make_unique<LectorDeSkin>(skin); };
+    auto v = std::make_unique<FrmCotelor>(std::move(c));
+    v->show();
+    return v;
+}
+
 std::unique_ptr<FrmCotelor> VentanaSinPuerto(int* terminaciones = nullptr) {
     return std::make_unique<FrmCotelor>(
         Componentes(std::make_unique<PuertoQt>(kSinPuerto), terminaciones));
@@ -114,6 +231,9 @@ class PruebaVentana : public QObject {
         QCOMPARE(v->windowTitle(), QStringLiteral("Coteloria de Cierres Z"));
         QCOMPARE(v->size(), QSize(370, 282));
         QCOMPARE(v->minimumSize(), v->maximumSize());
+        v->show();
+        v->resize(500, 400);
+        QCOMPARE(v->size(), QSize(370, 282));
         QVERIFY(!(v->windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(v->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(!v->windowIcon().isNull());
@@ -127,46 +247,43 @@ class PruebaVentana : public QObject {
         QCOMPARE(&v->Enlace().pfFormulario, static_cast<Formulario*>(v.get()));
     }
 
-    void disposicion_data() {
+    // What each control says, and where it sits.
+    void textos_data() {
         QTest::addColumn<QString>("nombre");
         QTest::addColumn<QString>("contenedor");
         QTest::addColumn<QString>("texto");
-        QTest::addColumn<QRect>("geometria");
         QTest::addColumn<bool>("visible");
-        const auto fila = [](const char* n, const char* c, const char* t, int l, int a, int w,
-                             int h, bool vis = true) {
+        const auto fila = [](const char* n, const char* c, const char* t, bool vis = true) {
             QTest::newRow(n) << QString::fromLatin1(n) << QString::fromLatin1(c)
-                             << QString::fromLatin1(t) << QRect(l / 15, a / 15, w / 15, h / 15)
-                             << vis;
+                             << QString::fromLatin1(t) << vis;
         };
-        fila("Frame1_0", "FrmCotelor", "Por Fechas", 120, 480, 5295, 615);
-        fila("Label2_0", "Frame1_0", "Desde", 360, 240, 615, 255);
-        fila("TxtFields_0", "Frame1_0", "", 960, 240, 1095, 285);
-        fila("Label2_1", "Frame1_0", "Hasta", 2280, 240, 615, 255);
-        fila("TxtFields_1", "Frame1_0", "", 2880, 240, 1095, 285);
-        fila("CmdFecha", "Frame1_0", "Ejecutar >", 4080, 240, 1095, 255);
-        fila("Frame1_1", "FrmCotelor", "Por Numeros", 120, 1200, 5295, 615);
-        fila("Label2_3", "Frame1_1", "Desde", 360, 240, 615, 255);
-        fila("TxtFields_2", "Frame1_1", "", 960, 240, 1095, 285);
-        fila("Label2_2", "Frame1_1", "Hasta", 2280, 240, 615, 255);
-        fila("TxtFields_3", "Frame1_1", "", 2880, 240, 1095, 285);
-        fila("CmdNumero", "Frame1_1", "Ejecutar >", 4080, 240, 1095, 255);
-        fila("OptForma_0", "FrmCotelor", "&Detallado", 240, 120, 1575, 255);
-        fila("OptForma_1", "FrmCotelor", "&Resumido", 1920, 120, 1455, 255);
-        fila("Label3", "FrmCotelor", "COM: 1", 3840, 120, 1335, 255, false);
-        fila("txtsetting", "FrmCotelor", "9600,n,8,1", 1080, 1920, 1575, 375);
-        fila("Label1_0", "FrmCotelor", "Tarvelo", 360, 2520, 3975, 435);
-        fila("Label1_2", "FrmCotelor", "by:", 120, 2640, 495, 255);
-        fila("Label1_12", "FrmCotelor", "Argentina S.A.", 3960, 2880, 1455, 255);
-        fila("Label1_1", "FrmCotelor", "Para Controladores", 1800, 3000, 2295, 255);
-        fila("Label1_11", "FrmCotelor", "ZUVEK", 3960, 3000, 1455, 435);
-        fila("Label1_3", "FrmCotelor", "www.zuvek.example", 120, 3480, 3735, 255);
+        fila("Frame1_0", "FrmCotelor", "Por Fechas");
+        fila("Label2_0", "Frame1_0", "Desde");
+        fila("TxtFields_0", "Frame1_0", "");
+        fila("Label2_1", "Frame1_0", "Hasta");
+        fila("TxtFields_1", "Frame1_0", "");
+        fila("CmdFecha", "Frame1_0", "Ejecutar >");
+        fila("Frame1_1", "FrmCotelor", "Por Numeros");
+        fila("Label2_3", "Frame1_1", "Desde");
+        fila("TxtFields_2", "Frame1_1", "");
+        fila("Label2_2", "Frame1_1", "Hasta");
+        fila("TxtFields_3", "Frame1_1", "");
+        fila("CmdNumero", "Frame1_1", "Ejecutar >");
+        fila("OptForma_0", "FrmCotelor", "&Detallado");
+        fila("OptForma_1", "FrmCotelor", "&Resumido");
+        fila("Label3", "FrmCotelor", "COM: 1", false);
+        fila("txtsetting", "FrmCotelor", "9600,n,8,1");
+        fila("Label1_0", "FrmCotelor", "Tarvelo");
+        fila("Label1_2", "FrmCotelor", "by:");
+        fila("Label1_12", "FrmCotelor", "Argentina S.A.");
+        fila("Label1_1", "FrmCotelor", "Para Controladores");
+        fila("Label1_11", "FrmCotelor", "ZUVEK");
+        fila("Label1_3", "FrmCotelor", "www.zuvek.example");
     }
-    void disposicion() {
+    void textos() {
         QFETCH(QString, nombre);
         QFETCH(QString, contenedor);
         QFETCH(QString, texto);
-        QFETCH(QRect, geometria);
         QFETCH(bool, visible);
         auto v = VentanaSinPuerto();
         v->show();
@@ -174,8 +291,122 @@ class PruebaVentana : public QObject {
         QVERIFY(control != nullptr);
         QCOMPARE(control->parentWidget()->objectName(), contenedor);
         QCOMPARE(TextoDe(control), texto);
-        QCOMPARE(control->geometry(), geometria);
         QCOMPARE(control->isVisible(), visible);
+    }
+
+    // Every text is whole on the screen: its line lies inside the room the
+    // control's style leaves for it, measured with the control's own font.
+    // The entry fields are measured with the longest text they take.
+    void textosCaben_data() {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("texto");  // empty: the control's own
+        ColumnaSkin();
+        const auto filas = [](const char* nombre, const char* texto, const char* fila) {
+            for (const auto& [skin, numero] : kSkins)
+                QTest::addRow("%s, %s", fila, skin)
+                    << QString::fromLatin1(nombre) << QString::fromLatin1(texto) << numero;
+        };
+        for (const char* n :
+             {"Frame1_0", "Frame1_1", "Label2_0", "Label2_1", "Label2_2", "Label2_3", "CmdFecha",
+              "CmdNumero", "OptForma_0", "OptForma_1", "Label3", "txtsetting", "Label1_0",
+              "Label1_1", "Label1_2", "Label1_3", "Label1_11", "Label1_12"})
+            filas(n, "", n);
+        filas("TxtFields_0", "30/08/2028", "TxtFields_0 con una fecha");
+        filas("TxtFields_1", "30/08/2028", "TxtFields_1 con una fecha");
+        filas("TxtFields_2", "8888", "TxtFields_2 con cuatro cifras");
+        filas("TxtFields_3", "8888", "TxtFields_3 con cuatro cifras");
+    }
+    void textosCaben() {
+        QFETCH(QString, nombre);
+        QFETCH(QString, texto);
+        QFETCH(int, skin);
+        auto v = VentanaConSkin(skin);
+        auto* control = v->findChild<QWidget*>(nombre);
+        QVERIFY(control != nullptr);
+        if (auto* campo = qobject_cast<QLineEdit*>(control); campo && !texto.isEmpty())
+            campo->setText(texto);
+        const TextoPintado t = TextoPintadoDe(control);
+        QVERIFY2(!t.linea.isEmpty(), "sin texto");
+        QVERIFY2(t.espacio.contains(t.linea),
+                 qPrintable(QStringLiteral("\"%1\" ocupa %2 y tiene %3")
+                                .arg(TextoDe(control), Texto(t.linea), Texto(t.espacio))));
+    }
+
+    // No control hides another: fields, buttons, option buttons, the settings
+    // box and the frames meet only when one holds the other, nothing sits on a
+    // frame's title, and none of them covers the text of a label.
+    void nadaTapaOtroControl_data() {
+        ColumnaSkin();
+        for (const auto& [skin, numero] : kSkins) QTest::newRow(skin) << numero;
+    }
+    void nadaTapaOtroControl() {
+        QFETCH(int, skin);
+        auto v = VentanaConSkin(skin);
+        QList<QWidget*> controles;
+        for (const char* n :
+             {"Frame1_0", "Frame1_1", "TxtFields_0", "TxtFields_1", "TxtFields_2", "TxtFields_3",
+              "CmdFecha", "CmdNumero", "OptForma_0", "OptForma_1", "txtsetting"})
+            controles << Control<QWidget>(*v, n);
+        for (qsizetype i = 0; i < controles.size(); ++i) {
+            QWidget* a = controles[i];
+            for (qsizetype j = i + 1; j < controles.size(); ++j) {
+                QWidget* b = controles[j];
+                if (a->isAncestorOf(b) || b->isAncestorOf(a)) continue;
+                QVERIFY2(!EnVentana(*v, a).intersects(EnVentana(*v, b)),
+                         qPrintable(a->objectName() + " tapa " + b->objectName()));
+            }
+        }
+        for (auto* marco : v->findChildren<QGroupBox*>()) {
+            const QRect titulo = EnVentana(*v, marco, TextoPintadoDe(marco).linea);
+            for (auto* hijo : marco->findChildren<QWidget*>())
+                QVERIFY2(
+                    !EnVentana(*v, hijo).intersects(titulo),
+                    qPrintable(hijo->objectName() + " tapa el título de " + marco->objectName()));
+        }
+        for (auto* etiqueta : v->findChildren<QLabel*>()) {
+            if (!etiqueta->isVisible()) continue;
+            const QRect texto = EnVentana(*v, etiqueta, TextoPintadoDe(etiqueta).linea);
+            for (QWidget* c : controles) {
+                if (c->isAncestorOf(etiqueta)) continue;
+                QVERIFY2(
+                    !EnVentana(*v, c).intersects(texto),
+                    qPrintable(c->objectName() + " tapa el texto de " + etiqueta->objectName()));
+            }
+        }
+    }
+
+    // The banner's labels overlap by design; their letters must not. Each
+    // text's ink, from its font's metrics and its label's alignment, stays
+    // clear of every other.
+    void bannerSinTextosSuperpuestos() {
+        auto v = VentanaSinPuerto();
+        v->show();
+        QList<QLabel*> banner;
+        for (const char* n :
+             {"Label1_0", "Label1_1", "Label1_2", "Label1_3", "Label1_11", "Label1_12"})
+            banner << Control<QLabel>(*v, n);
+        for (qsizetype i = 0; i < banner.size(); ++i) {
+            const QRect a = EnVentana(*v, banner[i], TintaDe(banner[i]));
+            for (qsizetype j = i + 1; j < banner.size(); ++j) {
+                const QRect b = EnVentana(*v, banner[j], TintaDe(banner[j]));
+                QVERIFY2(!a.intersects(b), qPrintable(QStringLiteral("\"%1\" %2 y \"%3\" %4")
+                                                          .arg(banner[i]->text(), Texto(a),
+                                                               banner[j]->text(), Texto(b))));
+            }
+        }
+    }
+
+    // Nothing is cut by the window's edge or by its frame.
+    void todoDentroDeLaVentana() {
+        auto v = VentanaSinPuerto();
+        v->show();
+        const auto controles = v->findChildren<QWidget*>();
+        QVERIFY(controles.size() >= 22);
+        for (QWidget* c : controles) {
+            QVERIFY2(v->rect().contains(EnVentana(*v, c)), qPrintable(c->objectName()));
+            QVERIFY2(c->parentWidget()->rect().contains(c->geometry()),
+                     qPrintable(c->objectName()));
+        }
     }
 
     void estadoInicial() {
@@ -424,6 +655,41 @@ class PruebaVentana : public QObject {
                               "210331"));
         QVERIFY(cerrador.cajas.isEmpty());
         QCOMPARE(QApplication::focusWidget(), Control<QPushButton>(v, "CmdFecha"));
+    }
+
+    // Enter on a focused "Ejecutar >" runs it, the numeric keypad's as well
+    // as the main one: one frame reaches the printer.
+    void enterEnUnBotonLoEjecuta_data() {
+        QTest::addColumn<QString>("boton");
+        QTest::addColumn<bool>("teclado");  // the numeric keypad's Enter
+        QTest::addColumn<char>("comando");
+        QTest::newRow("Por Fechas, Enter") << "CmdFecha" << false << ':';
+        QTest::newRow("Por Fechas, Enter del teclado numerico") << "CmdFecha" << true << ':';
+        QTest::newRow("Por Numeros, Enter del teclado numerico") << "CmdNumero" << true << ';';
+    }
+    void enterEnUnBotonLoEjecuta() {
+        QFETCH(QString, boton);
+        QFETCH(bool, teclado);
+        QFETCH(char, comando);
+        sim::SimuladorEnHilo simulador;
+        const std::string dispositivo = simulador.Iniciar();
+        QVERIFY(!dispositivo.empty());
+        FrmCotelor v(Componentes(std::make_unique<PuertoQt>(dispositivo)));
+        Activar(v);
+        const QStringList textos{"05/03/2021", "31/03/2021", "15", "16"};
+        for (int i = 0; i < 4; ++i)
+            Control<QLineEdit>(v, qPrintable(QStringLiteral("TxtFields_%1").arg(i)))
+                ->setText(textos[i]);
+        auto* accion = v.findChild<QPushButton*>(boton);
+        accion->setFocus();
+        CerradorDeCajas cerrador;
+        if (teclado)
+            QTest::keyClick(accion, Qt::Key_Enter, Qt::KeypadModifier);
+        else
+            QTest::keyClick(accion, Qt::Key_Return);
+        QCOMPARE(simulador.Tramas(), 1);
+        QCOMPARE(pfUltimoEnvio.at(2), comando);
+        QVERIFY(cerrador.cajas.isEmpty());
     }
 
     // Keys typed while the printer answers land in no entry field, and the

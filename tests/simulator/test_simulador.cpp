@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -29,9 +35,9 @@ using Reloj = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 // Our own rule, independent of the simulator's: the sum of the bytes from
-// STX to ETX as four upper-case hex digits.
-std::string ConSuma(const std::string& cuerpo) {
-    unsigned suma = 0;
+// STX to ETX as four upper-case hex digits (`desvio` more, for a wrong one).
+std::string ConSuma(const std::string& cuerpo, unsigned desvio = 0) {
+    unsigned suma = desvio;
     for (const char c : cuerpo) suma += static_cast<unsigned char>(c);
     char digitos[8];
     std::snprintf(digitos, sizeof digitos, "%04X", suma % 65536u);
@@ -46,36 +52,47 @@ const std::string kRespuesta =
     "0600\x03"
     "0233";
 
-std::string EsperadaParaLaTrama(Escenario escenario) {
+// The status request: sequence 33, command 0x2A, no data field.
+const std::string kPedidoEstado(
+    "\x02\x21\x2A\x03"
+    "0050");
+
+// What a printer answering 0600, 0600 sends back for a frame with this
+// sequence and command: STX, both, the two status words, ETX and checksum.
+std::string Respuesta(char secuencia, char comando, unsigned desvioSuma = 0) {
+    return ConSuma(std::string{'\x02', secuencia, comando, '\x1c'} +
+                       "0600\x1c"
+                       "0600\x03",
+                   desvioSuma);
+}
+
+// The simulator's answer to `trama` under each scenario, whatever its command.
+std::string EsperadaPara(const std::string& trama, Escenario escenario) {
+    const char secuencia = trama[1];
+    const char comando = trama[2];
+    const std::string respuesta = Respuesta(secuencia, comando);
     switch (escenario) {
         case Escenario::Normal:
         case Escenario::ByteAByte:
-            return kRespuesta;
+            return respuesta;
         case Escenario::Ocupado:  // a second of busy: DC2 at 0 and at 0.5 s
-            return "\x12\x12" + kRespuesta;
+            return "\x12\x12" + respuesta;
         case Escenario::Nak:
             return "\x15";
         case Escenario::Silencio:
             return "";
         case Escenario::ChecksumErroneo:
-            return kRespuesta.substr(0, kRespuesta.size() - 4) + "0234";
-        case Escenario::SecuenciaErronea:
-            return ConSuma(
-                "\x02"
-                "0;\x1c"
-                "0600\x1c"
-                "0600\x03");
+            return Respuesta(secuencia, comando, 1);
+        case Escenario::SecuenciaErronea:  // the next sequence number, 127 wrapping to 32
+            return Respuesta(secuencia == 127 ? char{32} : char(secuencia + 1), comando);
         case Escenario::ComandoErroneo:
-            return ConSuma(
-                "\x02/<\x1c"
-                "0600\x1c"
-                "0600\x03");
+            return Respuesta(secuencia, char(comando + 1));
         case Escenario::CuerpoCorto:
-            return ConSuma("\x02/\x03");
+            return ConSuma(std::string{'\x02', secuencia, '\x03'});
         case Escenario::BasuraPrevia:
-            return std::string("\x00\xFF\r", 3) + kRespuesta;
+            return std::string("\x00\xFF\r", 3) + respuesta;
         case Escenario::Eco:
-            return kTrama;
+            return trama;
         case Escenario::Desaparece:
         case Escenario::Aleatorio:
             break;
@@ -152,7 +169,7 @@ struct Pausa {
 };
 
 struct Caso {
-    const char* nombre;
+    std::string nombre;
     Escenario escenario;
     std::string trama;
     std::string esperado;
@@ -160,12 +177,9 @@ struct Caso {
 };
 
 std::vector<Caso> Casos() {
-    auto normal = [](const char* nombre, Escenario e, Pausa pausa = {}) {
-        return Caso{nombre, e, kTrama, EsperadaParaLaTrama(e), pausa};
-    };
-    const auto largo = kRespuesta.size();
-    return {
-        normal("normal", Escenario::Normal),
+    // Every scenario answers the audit command and the status request alike.
+    const std::pair<const char*, std::string> tramas[] = {{"", kTrama}, {"estado_", kPedidoEstado}};
+    std::vector<Caso> casos{
         Caso{"suma_de_la_trama_erronea_da_nak",
              Escenario::Normal,
              kTrama.substr(0, kTrama.size() - 1) + "E",
@@ -176,17 +190,26 @@ std::vector<Caso> Casos() {
              kTrama.substr(0, kTrama.size() - 1) + "d",
              "\x15",
              {}},
-        normal("ocupado", Escenario::Ocupado, {0, 2, 950ms}),
-        normal("nak", Escenario::Nak),
-        normal("silencio", Escenario::Silencio),
-        normal("checksum", Escenario::ChecksumErroneo),
-        normal("secuencia", Escenario::SecuenciaErronea),
-        normal("comando", Escenario::ComandoErroneo),
-        normal("corto", Escenario::CuerpoCorto),
-        normal("basura", Escenario::BasuraPrevia, {2, 3, 50ms}),
-        normal("byte_a_byte", Escenario::ByteAByte, {0, largo - 1, (largo - 1) * 1ms}),
-        normal("eco", Escenario::Eco),
     };
+    for (const auto& [prefijo, trama] : tramas) {
+        const auto caso = [&](const char* nombre, Escenario e, Pausa pausa = {}) {
+            casos.push_back(
+                Caso{prefijo + std::string(nombre), e, trama, EsperadaPara(trama, e), pausa});
+        };
+        const auto largo = EsperadaPara(trama, Escenario::Normal).size();
+        caso("normal", Escenario::Normal);
+        caso("ocupado", Escenario::Ocupado, {0, 2, 950ms});
+        caso("nak", Escenario::Nak);
+        caso("silencio", Escenario::Silencio);
+        caso("checksum", Escenario::ChecksumErroneo);
+        caso("secuencia", Escenario::SecuenciaErronea);
+        caso("comando", Escenario::ComandoErroneo);
+        caso("corto", Escenario::CuerpoCorto);
+        caso("basura", Escenario::BasuraPrevia, {2, 3, 50ms});
+        caso("byte_a_byte", Escenario::ByteAByte, {0, largo - 1, (largo - 1) * 1ms});
+        caso("eco", Escenario::Eco);
+    }
+    return casos;
 }
 
 Opciones Con(Escenario escenario, double segundosOcupado = 1.0, unsigned semilla = 1) {
@@ -220,7 +243,7 @@ TEST_P(PorEscenario, RespondeConLaFormaDelEscenario) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Simulador, PorEscenario, testing::ValuesIn(Casos()),
-                         [](const auto& parametro) { return std::string(parametro.param.nombre); });
+                         [](const auto& parametro) { return parametro.param.nombre; });
 
 TEST(Simulador, ArmaTramasPartidasYSeguidasYContestaCadaUnaUnaVez) {
     SimuladorEnHilo simulador;
@@ -245,6 +268,29 @@ TEST(Simulador, ArmaTramasPartidasYSeguidasYContestaCadaUnaUnaVez) {
     EXPECT_EQ(simulador.Tramas(), 2);
 }
 
+// The status request carries no data field; the answer carries the two
+// status words and nothing else, as they are set.
+TEST(Simulador, ContestaElPedidoDeEstadoConLasDosPalabrasDeEstado) {
+    auto opciones = Con(Escenario::Normal);
+    opciones.estadoImpresora = "C080";
+    opciones.estadoFiscal = "0C01";
+    SimuladorEnHilo simulador(opciones);
+    Cliente cliente(simulador.Iniciar());
+    ASSERT_TRUE(cliente.Abierto());
+
+    cliente.Enviar(kPedidoEstado);
+    const std::string esperado =
+        "\x02!*\x1c"
+        "C080\x1c"
+        "0C01\x03"
+        "0237";
+    cliente.EsperarBytes(esperado.size());
+    cliente.Escuchar(100ms);
+
+    EXPECT_EQ(cliente.recibido, esperado);
+    EXPECT_EQ(simulador.Tramas(), 1);
+}
+
 std::vector<Escenario> SorteoDe(unsigned semilla, int tramas) {
     SimuladorEnHilo simulador(Con(Escenario::Aleatorio, 0.2, semilla));
     Cliente cliente(simulador.Iniciar());
@@ -256,7 +302,7 @@ std::vector<Escenario> SorteoDe(unsigned semilla, int tramas) {
         const auto escenario = simulador.UltimoEscenario();
         // A busy spell of 0.2 s: one DC2, then the answer.
         const auto esperado =
-            escenario == Escenario::Ocupado ? "\x12" + kRespuesta : EsperadaParaLaTrama(escenario);
+            escenario == Escenario::Ocupado ? "\x12" + kRespuesta : EsperadaPara(kTrama, escenario);
         cliente.EsperarBytes(esperado.size());
         EXPECT_EQ(cliente.recibido, esperado) << "trama " << i;
         sorteados.push_back(escenario);
@@ -307,35 +353,99 @@ TEST(Simulador, DesapareceYVuelveEnOtroDispositivoAlQueApuntaElEnlace) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(enlace)));
 }
 
-// The executable, started as a parent would: pipes on its three standard streams.
-struct Proceso {
+// The executable as a parent starts it: pipes on its standard output and
+// error, and on its standard input either a pipe or the file `archivoEntrada`
+// ("/dev/null", "/dev/zero"). One still running at the end is killed.
+class Proceso {
+  public:
+    explicit Proceso(std::vector<std::string> argumentos, const char* archivoEntrada = nullptr) {
+        argumentos.insert(argumentos.begin(), COTELOR_SIMULADOR);
+        std::vector<char*> argv;
+        for (auto& a : argumentos) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int tubos[3][2];
+        for (auto& t : tubos) EXPECT_EQ(::pipe2(t, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t acciones;
+        posix_spawn_file_actions_init(&acciones);
+        if (archivoEntrada != nullptr)
+            posix_spawn_file_actions_addopen(&acciones, 0, archivoEntrada, O_RDONLY, 0);
+        else
+            posix_spawn_file_actions_adddup2(&acciones, tubos[0][0], 0);
+        posix_spawn_file_actions_adddup2(&acciones, tubos[1][1], 1);
+        posix_spawn_file_actions_adddup2(&acciones, tubos[2][1], 2);
+        EXPECT_EQ(::posix_spawn(&pid, argv[0], &acciones, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&acciones);
+        ::close(tubos[0][0]);
+        ::close(tubos[1][1]);
+        ::close(tubos[2][1]);
+        entrada = tubos[0][1];
+        salida = tubos[1][0];
+        errores = tubos[2][0];
+    }
+    ~Proceso() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        for (const int fd : {entrada, salida, errores})
+            if (fd >= 0) ::close(fd);
+    }
+    Proceso(const Proceso&) = delete;
+    Proceso& operator=(const Proceso&) = delete;
+
+    void CerrarEntrada() {
+        ::close(entrada);
+        entrada = -1;
+    }
+
+    // Whether it has ended, without waiting.
+    bool Termino() {
+        int estado = 0;
+        if (pid <= 0 || ::waitpid(pid, &estado, WNOHANG) == 0) return pid <= 0;
+        pid = -1;
+        fin = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+        return true;
+    }
+
+    // Its exit status once it ends, waiting at most five seconds (-1: ended
+    // by a signal, or still running then and killed).
+    int Fin() {
+        if (Termino()) return fin;
+        const int avisa = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        if (avisa >= 0) {
+            pollfd vigilado{avisa, POLLIN, 0};
+            if (::poll(&vigilado, 1, 5000) <= 0) ::kill(pid, SIGKILL);
+            ::close(avisa);
+        }
+        int estado = 0;
+        ::waitpid(pid, &estado, 0);
+        pid = -1;
+        fin = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+        return fin;
+    }
+
+    // CPU time used so far (user and system), from /proc; none without it.
+    std::optional<std::chrono::duration<double>> Cpu() const {
+        std::ifstream archivo("/proc/" + std::to_string(pid) + "/stat");
+        std::string linea;
+        if (!std::getline(archivo, linea) || linea.rfind(')') == linea.npos) return std::nullopt;
+        // The fields after the command name, which is in parentheses and may
+        // hold blanks, from the third (state) on: utime and stime are the
+        // 14th and 15th.
+        std::istringstream campos(linea.substr(linea.rfind(')') + 1));
+        std::string campo;
+        double ticks = 0;
+        for (int n = 3; n <= 15 && campos >> campo; ++n)
+            if (n >= 14) ticks += std::stod(campo);
+        return std::chrono::duration<double>(ticks / static_cast<double>(::sysconf(_SC_CLK_TCK)));
+    }
+
     pid_t pid = -1;
     int entrada = -1, salida = -1, errores = -1;
-};
 
-Proceso Lanzar(std::vector<std::string> argumentos) {
-    argumentos.insert(argumentos.begin(), COTELOR_SIMULADOR);
-    std::vector<char*> argv;
-    for (auto& a : argumentos) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int tubos[3][2];
-    for (auto& t : tubos) EXPECT_EQ(::pipe2(t, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t acciones;
-    posix_spawn_file_actions_init(&acciones);
-    posix_spawn_file_actions_adddup2(&acciones, tubos[0][0], 0);
-    posix_spawn_file_actions_adddup2(&acciones, tubos[1][1], 1);
-    posix_spawn_file_actions_adddup2(&acciones, tubos[2][1], 2);
-    Proceso proceso;
-    EXPECT_EQ(::posix_spawn(&proceso.pid, argv[0], &acciones, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&acciones);
-    ::close(tubos[0][0]);
-    ::close(tubos[1][1]);
-    ::close(tubos[2][1]);
-    proceso.entrada = tubos[0][1];
-    proceso.salida = tubos[1][0];
-    proceso.errores = tubos[2][0];
-    return proceso;
-}
+  private:
+    int fin = -1;
+};
 
 // Reads until `fin` is seen (or end of file when empty), at most five seconds.
 std::string LeerHasta(int fd, std::string_view fin = {}) {
@@ -352,22 +462,35 @@ std::string LeerHasta(int fd, std::string_view fin = {}) {
     return texto;
 }
 
-int Terminar(Proceso& proceso) {
-    ::close(proceso.entrada);
-    LeerHasta(proceso.salida);  // end of file once it has exited
-    int estado = 0;
-    ::waitpid(proceso.pid, &estado, 0);
-    ::close(proceso.salida);
-    ::close(proceso.errores);
-    return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+// The device it announces on its first line; empty when none came.
+std::string Dispositivo(Proceso& proceso) {
+    const auto linea = LeerHasta(proceso.salida, "\n");
+    if (!linea.starts_with("/dev/") || !linea.ends_with('\n')) return {};
+    return linea.substr(0, linea.size() - 1);
 }
 
-TEST(Ejecutable, DiceSuDispositivoContestaYTerminaAlCerrarseSuEntrada) {
-    auto proceso = Lanzar({"--estado-fiscal", "8000", "--escenario", "normal"});
-    const auto linea = LeerHasta(proceso.salida, "\n");
-    ASSERT_TRUE(linea.starts_with("/dev/")) << linea;
-    {
-        Cliente cliente(linea.substr(0, linea.size() - 1));
+// Whatever its standard input is (a pipe kept open, one closed at once, end
+// of file, endless zeros), it serves until a signal.
+TEST(Ejecutable, SirveHastaUnaSenalSeaCualSeaSuEntrada) {
+    struct Entrada {
+        const char* nombre;
+        const char* archivo;
+        bool cerrarTubo;
+    };
+    for (const Entrada& entrada :
+         {Entrada{"tubo abierto", nullptr, false}, Entrada{"tubo cerrado", nullptr, true},
+          Entrada{"/dev/null", "/dev/null", false}, Entrada{"/dev/zero", "/dev/zero", false}}) {
+        SCOPED_TRACE(entrada.nombre);
+        Proceso proceso({"--estado-fiscal", "8000"}, entrada.archivo);
+        if (entrada.cerrarTubo) proceso.CerrarEntrada();
+        const auto dispositivo = Dispositivo(proceso);
+        ASSERT_FALSE(dispositivo.empty());
+        // Long enough for an end of input to have been noticed.
+        pollfd vigilado{proceso.salida, POLLIN, 0};
+        ::poll(&vigilado, 1, 300);
+        EXPECT_FALSE(proceso.Termino());
+
+        Cliente cliente(dispositivo);
         ASSERT_TRUE(cliente.Abierto());
         cliente.Enviar(kTrama);
         const std::string esperado =
@@ -377,8 +500,41 @@ TEST(Ejecutable, DiceSuDispositivoContestaYTerminaAlCerrarseSuEntrada) {
             "0235";
         cliente.EsperarBytes(esperado.size());
         EXPECT_EQ(cliente.recibido, esperado);
+        ::kill(proceso.pid, SIGTERM);
+        EXPECT_EQ(proceso.Fin(), 0);
     }
-    EXPECT_EQ(Terminar(proceso), 0);
+}
+
+// Standard input on /dev/zero is never read: waiting for frames costs no CPU.
+TEST(Ejecutable, ConLaEntradaEnDevZeroNoGastaCpu) {
+    Proceso proceso({}, "/dev/zero");
+    ASSERT_FALSE(Dispositivo(proceso).empty());
+    const auto antes = proceso.Cpu();
+    if (!antes) GTEST_SKIP() << "sin /proc/PID/stat no se mide la CPU de un proceso";
+    std::this_thread::sleep_for(1s);
+    const auto despues = proceso.Cpu();
+    ASSERT_TRUE(despues);
+    EXPECT_LT((*despues - *antes).count(), 0.2) << "segundos de CPU en un segundo de espera";
+    ::kill(proceso.pid, SIGTERM);
+    EXPECT_EQ(proceso.Fin(), 0);
+}
+
+// SIGINT, SIGTERM and SIGHUP end it cleanly: status 0, and its link is gone.
+TEST(Ejecutable, UnaSenalLoTerminaConEstado0YSinElEnlace) {
+    namespace fs = std::filesystem;
+    for (const int senal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(senal));
+        const fs::path enlace =
+            fs::path(testing::TempDir()) /
+            ("cotelor-senal-" + std::to_string(::getpid()) + "-" + std::to_string(senal));
+        Proceso proceso({"--enlace", enlace.string()}, "/dev/null");
+        const auto dispositivo = Dispositivo(proceso);
+        ASSERT_FALSE(dispositivo.empty());
+        EXPECT_EQ(fs::read_symlink(enlace), dispositivo);
+        ::kill(proceso.pid, senal);
+        EXPECT_EQ(proceso.Fin(), 0);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(enlace)));
+    }
 }
 
 TEST(Ejecutable, RechazaOpcionesMalasConMensajeYSalida64) {
@@ -391,10 +547,10 @@ TEST(Ejecutable, RechazaOpcionesMalasConMensajeYSalida64) {
     };
     for (const auto& [argumentos, mensaje] : casos) {
         SCOPED_TRACE(argumentos.front());
-        auto proceso = Lanzar(argumentos);
+        Proceso proceso(argumentos);
         const auto errores = LeerHasta(proceso.errores);
         EXPECT_NE(errores.find(mensaje), errores.npos) << errores;
-        EXPECT_EQ(Terminar(proceso), 64);
+        EXPECT_EQ(proceso.Fin(), 64);
     }
 }
 
