@@ -688,7 +688,7 @@ class PruebaVentana : public QObject {
         else
             QTest::keyClick(accion, Qt::Key_Return);
         QCOMPARE(simulador.Tramas(), 1);
-        QCOMPARE(pfUltimoEnvio.at(2), comando);
+        QCOMPARE(v.Enlace().pfUltimoEnvio.at(2), comando);
         QVERIFY(cerrador.cajas.isEmpty());
     }
 
