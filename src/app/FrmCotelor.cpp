@@ -1,4 +1,4 @@
-#include "FrmCotelor.h"
+#include "app/FrmCotelor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,15 +16,15 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "AbrirPuerto.h"
-#include "Direcciones.h"
-#include "FechaRegional.h"
-#include "FrmPuerto.h"
-#include "Fuentes.h"
-#include "Parametros.h"
-#include "PlataformaVentana.h"
-#include "TablaSkins.h"
-#include "pfComandos.h"
+#include "app/FrmPuerto.h"
+#include "app/Fuentes.h"
+#include "app/PlataformaVentana.h"
+#include "app/TablaSkins.h"
+#include "fiscal/commands/pfComandos.h"
+#include "platform/desktop/FechaRegional.h"
+#include "platform/interfaces/Parametros.h"
+#include "platform/ports/AbrirPuerto.h"
+#include "platform/ports/Direcciones.h"
 #include "ui_FrmCotelor.h"
 
 namespace cotelor {
@@ -367,9 +367,8 @@ bool FrmCotelor::PuedeEmpezar() {
     if (ocupada_) return false;
     // The second click of a double click that came after a quick first request
     // would print the report twice.
-    if (finUltimaAccion_ &&
-        componentes_.reloj() - *finUltimaAccion_ <
-            std::chrono::milliseconds(QApplication::doubleClickInterval()))
+    if (finUltimaAccion_ && componentes_.reloj() - *finUltimaAccion_ <
+                                std::chrono::milliseconds(QApplication::doubleClickInterval()))
         return false;
     if (!errorPuerto_.isEmpty()) {
         AccionEnCurso accion(*this);

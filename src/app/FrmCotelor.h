@@ -12,15 +12,15 @@
 #include <optional>
 #include <string>
 
-#include "EleccionPuerto.h"
-#include "LectorIni.h"
-#include "ListaPuertos.h"
-#include "ManejadorTeclas.h"
-#include "ProveedorIdentidad.h"
-#include "PuertoSerie.h"
-#include "SkinFramework.h"
-#include "pfComunicacion.h"
-#include "pfConstantes.h"
+#include "fiscal/link/pfComunicacion.h"
+#include "fiscal/shared/pfConstantes.h"
+#include "platform/desktop/LectorIni.h"
+#include "platform/desktop/ProveedorIdentidad.h"
+#include "platform/interfaces/PuertoSerie.h"
+#include "platform/ports/EleccionPuerto.h"
+#include "platform/ports/ListaPuertos.h"
+#include "platform/ui/ManejadorTeclas.h"
+#include "platform/ui/SkinFramework.h"
 
 class QGroupBox;
 class QLabel;

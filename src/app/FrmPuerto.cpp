@@ -1,4 +1,4 @@
-#include "FrmPuerto.h"
+#include "app/FrmPuerto.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -9,8 +9,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "DireccionTcp.h"
-#include "Direcciones.h"
+#include "platform/network/DireccionTcp.h"
+#include "platform/ports/Direcciones.h"
 
 namespace cotelor {
 
@@ -44,12 +44,13 @@ FrmPuerto::FrmPuerto(const std::string& actual, OrigenPuerto origen, const QStri
     setWindowTitle(QStringLiteral("Puerto"));
     auto* columna = new QVBoxLayout(this);
 
-    auto* enUso = new QLabel(
-        error.isEmpty()
-            ? QStringLiteral("Puerto en uso: %1 (%2)")
-                  .arg(QString::fromStdString(actual), TextoOrigen(origen))
-            : QStringLiteral("No se puede usar: %1. Corrija el puerto abajo y guárdelo.").arg(error),
-        this);
+    auto* enUso =
+        new QLabel(error.isEmpty()
+                       ? QStringLiteral("Puerto en uso: %1 (%2)")
+                             .arg(QString::fromStdString(actual), TextoOrigen(origen))
+                       : QStringLiteral("No se puede usar: %1. Corrija el puerto abajo y guárdelo.")
+                             .arg(error),
+                   this);
     enUso->setObjectName(QStringLiteral("LblEnUso"));
     enUso->setWordWrap(true);
     enUso->setTextInteractionFlags(Qt::TextSelectableByMouse);

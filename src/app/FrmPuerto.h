@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "EleccionPuerto.h"
-#include "ListaPuertos.h"
+#include "platform/ports/EleccionPuerto.h"
+#include "platform/ports/ListaPuertos.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "Fuentes.h"
+#include "app/Fuentes.h"
 
 #include <QFile>
 #include <QFontDatabase>

@@ -1,8 +1,8 @@
-#include "PlataformaVentana.h"
+#include "app/PlataformaVentana.h"
 
 #include <QMessageBox>
 
-#include "pfConstantes.h"
+#include "fiscal/shared/pfConstantes.h"
 
 namespace cotelor {
 

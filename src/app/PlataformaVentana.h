@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "PlataformaQt.h"
+#include "platform/desktop/PlataformaQt.h"
 
 namespace cotelor {
 

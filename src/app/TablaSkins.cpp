@@ -1,4 +1,4 @@
-#include "TablaSkins.h"
+#include "app/TablaSkins.h"
 
 #include <charconv>
 #include <cmath>

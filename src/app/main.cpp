@@ -7,13 +7,13 @@
 #include <cstring>
 #include <memory>
 
-#include "AbrirPuerto.h"
-#include "Direcciones.h"
-#include "EleccionPuerto.h"
-#include "FinOrdenado.h"
-#include "FrmCotelor.h"
-#include "ProveedorIdentidad.h"
-#include "SimuladorIncorporado.h"
+#include "app/FrmCotelor.h"
+#include "platform/desktop/FinOrdenado.h"
+#include "platform/desktop/ProveedorIdentidad.h"
+#include "platform/ports/AbrirPuerto.h"
+#include "platform/ports/Direcciones.h"
+#include "platform/ports/EleccionPuerto.h"
+#include "simulator/SimuladorIncorporado.h"
 
 namespace {
 
@@ -155,8 +155,7 @@ int main(int argc, char** argv) {
     std::string& dispositivo = elegido.direccion;
     // A broken saved choice opens the window all the same, with no port: each
     // request then says what is wrong, and the Puerto dialog mends it.
-    if (!elegido.error.isEmpty())
-        Escribir(QStringLiteral("cotelor: %1\n").arg(elegido.error));
+    if (!elegido.error.isEmpty()) Escribir(QStringLiteral("cotelor: %1\n").arg(elegido.error));
 
     cotelor::SimuladorIncorporado simulador;
     if (opciones.simulador) {

@@ -1,11 +1,11 @@
-#include "Argumentos.h"
+#include "cli/Argumentos.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
 #include <QStringList>
 #include <cstdio>
 
-#include "FechaRegional.h"
+#include "platform/desktop/FechaRegional.h"
 
 namespace cotelor {
 

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "Parametros.h"
+#include "platform/interfaces/Parametros.h"
 
 namespace cotelor {
 

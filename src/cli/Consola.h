@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "PlataformaQt.h"
-#include "PuertoTraza.h"
-#include "pfConstantes.h"
+#include "fiscal/shared/pfConstantes.h"
+#include "platform/desktop/PlataformaQt.h"
+#include "platform/ports/PuertoTraza.h"
 
 namespace cotelor {
 

@@ -1,4 +1,4 @@
-#include "Principal.h"
+#include "cli/Principal.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -11,22 +11,22 @@
 #include <optional>
 #include <vector>
 
-#include "AbrirPuerto.h"
-#include "Argumentos.h"
-#include "Consola.h"
-#include "DireccionTcp.h"
-#include "Direcciones.h"
-#include "EleccionPuerto.h"
-#include "FechaRegional.h"
-#include "FinOrdenado.h"
-#include "ListaPuertos.h"
-#include "Parametros.h"
-#include "ProveedorIdentidad.h"
-#include "PuertoQt.h"
-#include "Registro.h"
-#include "SimuladorIncorporado.h"
-#include "pfComandos.h"
-#include "pfConstantes.h"
+#include "cli/Argumentos.h"
+#include "cli/Consola.h"
+#include "cli/Registro.h"
+#include "fiscal/commands/pfComandos.h"
+#include "fiscal/shared/pfConstantes.h"
+#include "platform/desktop/FechaRegional.h"
+#include "platform/desktop/FinOrdenado.h"
+#include "platform/desktop/ProveedorIdentidad.h"
+#include "platform/interfaces/Parametros.h"
+#include "platform/network/DireccionTcp.h"
+#include "platform/ports/AbrirPuerto.h"
+#include "platform/ports/Direcciones.h"
+#include "platform/ports/EleccionPuerto.h"
+#include "platform/ports/ListaPuertos.h"
+#include "platform/serial/PuertoQt.h"
+#include "simulator/SimuladorIncorporado.h"
 
 namespace cotelor {
 namespace {
@@ -106,8 +106,7 @@ int Ejecutar(const EntornoCli& e, const Argumentos& a, QJsonObject& json,
                               std::to_string(kUltimoAnio) +
                               " (la impresora guarda sólo dos cifras del año y lo leería como "
                               "otro)"
-                        : "no es una fecha válida; escríbala como " +
-                              FormaDeFecha().toStdString();
+                        : "no es una fecha válida; escríbala como " + FormaDeFecha().toStdString();
                 Decir(e, std::string("«") + campo + "» " + motivo + ": \"" + *texto +
                              "\"; no se envió nada a la impresora");
                 json[QStringLiteral("error")] =

@@ -1,4 +1,4 @@
-#include "Registro.h"
+#include "cli/Registro.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -3,7 +3,7 @@
 
 #include <QCoreApplication>
 
-#include "Principal.h"
+#include "cli/Principal.h"
 
 int main(int argc, char** argv) {
     // The link waits in nested event loops of this application.

@@ -1,4 +1,4 @@
-#include "SimuladorImpresora.h"
+#include "simulator/SimuladorImpresora.h"
 
 #include <array>
 #include <atomic>
@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "Sistema.h"
+#include "simulator/Sistema.h"
 
 namespace cotelor::sim {
 

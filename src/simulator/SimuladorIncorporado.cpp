@@ -1,6 +1,6 @@
-#include "SimuladorIncorporado.h"
+#include "simulator/SimuladorIncorporado.h"
 
-#include "SimuladorImpresora.h"
+#include "simulator/SimuladorImpresora.h"
 
 namespace cotelor {
 

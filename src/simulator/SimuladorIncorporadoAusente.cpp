@@ -1,4 +1,4 @@
-#include "SimuladorIncorporado.h"
+#include "simulator/SimuladorIncorporado.h"
 
 namespace cotelor {
 

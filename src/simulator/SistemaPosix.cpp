@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "Sistema.h"
+#include "simulator/Sistema.h"
 
 namespace cotelor::sim {
 

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "SimuladorImpresora.h"
-#include "Sistema.h"
+#include "simulator/SimuladorImpresora.h"
+#include "simulator/Sistema.h"
 
 namespace {
 

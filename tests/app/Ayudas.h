@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "FrmCotelor.h"
+#include "app/FrmCotelor.h"
 
 namespace cotelor::prueba {
 

@@ -10,10 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "FinOrdenado.h"
-
-#include "FrmCotelor.h"
-#include "PuertoQt.h"
+#include "app/FrmCotelor.h"
+#include "platform/desktop/FinOrdenado.h"
+#include "platform/serial/PuertoQt.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

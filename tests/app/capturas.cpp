@@ -11,9 +11,9 @@
 #include <QTreeWidget>
 #include <cstdio>
 
-#include "FrmCotelor.h"
-#include "FrmPuerto.h"
-#include "PuertoQt.h"
+#include "app/FrmCotelor.h"
+#include "app/FrmPuerto.h"
+#include "platform/serial/PuertoQt.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <stdexcept>
 
 #include "Ayudas.h"
-#include "PuertoQt.h"
-#include "TablaSkins.h"
+#include "app/TablaSkins.h"
+#include "platform/serial/PuertoQt.h"
 
 using namespace cotelor;
 using namespace cotelor::prueba;

@@ -11,11 +11,11 @@
 #include <QtTest>
 
 #include "Ayudas.h"
-#include "Falsos.h"
-#include "FrmPuerto.h"
-#include "PuertoQt.h"
-#include "SimuladorImpresora.h"
-#include "pfComunicacion.h"
+#include "app/FrmPuerto.h"
+#include "fiscal/link/pfComunicacion.h"
+#include "platform/serial/PuertoQt.h"
+#include "simulator/SimuladorImpresora.h"
+#include "support/Falsos.h"
 
 using namespace cotelor;
 using namespace cotelor::prueba;
@@ -128,8 +128,9 @@ class PruebaDialogoPuerto : public QObject {
         s0.ruta = "/dev/ttyS0";
         s0.estado = EstadoPuerto::Permiso;
         s0.grupo = "dialout";
-        s0.remedio = "el dispositivo es del grupo dialout; agregue su usuario a ese grupo "
-                     "(sudo usermod -aG dialout caja) y vuelva a iniciar la sesión";
+        s0.remedio =
+            "el dispositivo es del grupo dialout; agregue su usuario a ese grupo "
+            "(sudo usermod -aG dialout caja) y vuelva a iniciar la sesión";
         auto v = Ventana(carpeta.path(), {usb, s0});
         FrmPuerto* d = Dialogo(*v);
 
@@ -156,7 +157,8 @@ class PruebaDialogoPuerto : public QObject {
         CerradorDeCajas conSi(QMessageBox::Yes);
         d->findChild<QPushButton*>(QStringLiteral("CmdGuardar"))->click();
         QCOMPARE(conSi.cajas.size(), 1);
-        QVERIFY(conSi.cajas[0].texto.startsWith(usb.rutaEstable + QStringLiteral(" no existe ahora")));
+        QVERIFY(
+            conSi.cajas[0].texto.startsWith(usb.rutaEstable + QStringLiteral(" no existe ahora")));
 
         QTRY_VERIFY(v->findChild<FrmPuerto*>() == nullptr);
         QCOMPARE(QString::fromStdString(v->DireccionPuerto()), usb.rutaEstable);

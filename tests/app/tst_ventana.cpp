@@ -16,11 +16,11 @@
 #include <stdexcept>
 
 #include "Ayudas.h"
-#include "Falsos.h"
-#include "ListaPuertos.h"
-#include "PuertoQt.h"
-#include "SimuladorImpresora.h"
-#include "pfComunicacion.h"
+#include "fiscal/link/pfComunicacion.h"
+#include "platform/ports/ListaPuertos.h"
+#include "platform/serial/PuertoQt.h"
+#include "simulator/SimuladorImpresora.h"
+#include "support/Falsos.h"
 
 using namespace cotelor;
 using namespace cotelor::prueba;
@@ -826,8 +826,7 @@ class PruebaVentana : public QObject {
         QTest::newRow("numeros en Latin-1, cortados por caracteres")
             << normal << "0600"
             << "0600"
-            << "CmdNumero" << QStringList{"", "", "1\u00f1", "\u00f1\u00f1\u00f1\u00f1"}
-            << false
+            << "CmdNumero" << QStringList{"", "", "1\u00f1", "\u00f1\u00f1\u00f1\u00f1"} << false
             << QByteArray(
                    ";\x1c"
                    "1\xf1\x1c"
@@ -919,7 +918,8 @@ class PruebaVentana : public QObject {
         QTest::addColumn<QString>("campo");
         QTest::addColumn<QString>("texto");
         // The tests run under C.UTF-8: day first.
-        const QString forma = QStringLiteral(" Escriba la fecha como dd/mm/aaaa (por ejemplo 31/12/2024).");
+        const QString forma =
+            QStringLiteral(" Escriba la fecha como dd/mm/aaaa (por ejemplo 31/12/2024).");
         QTest::newRow("Desde vacio")
             << "CmdFecha" << QStringList{"", "31/12/2021", "", ""} << "TxtFields_0"
             << "El campo \"Desde\" de \"Por Fechas\" está vacío." + forma;
@@ -997,7 +997,8 @@ class PruebaVentana : public QObject {
         CerradorDeCajas cerrador;
         Control<QPushButton>(v, "CmdNumero")->click();
         QCOMPARE(cerrador.cajas.size(), 1);
-        QVERIFY(cerrador.cajas[0].texto.contains(QStringLiteral("más de 4 caracteres (\"12345\")")));
+        QVERIFY(
+            cerrador.cajas[0].texto.contains(QStringLiteral("más de 4 caracteres (\"12345\")")));
         QCOMPARE(simulador.Tramas(), 0);
         QCOMPARE(v.focusWidget(), hasta);
     }
@@ -1131,7 +1132,8 @@ class PruebaVentana : public QObject {
         c.direccionPuerto = "127.0.0.1:27001";
         c.origenPuerto = OrigenPuerto::Guardado;
         c.errorPuerto = QStringLiteral(
-            "el puerto guardado para esta estación en /x/cotelor-puerto.ini no sirve: «127.0.0.1:27001» "
+            "el puerto guardado para esta estación en /x/cotelor-puerto.ini no sirve: "
+            "«127.0.0.1:27001» "
             "parece una dirección de red");
         QTemporaryDir eleccion;
         c.carpetasEleccion = QStringList{eleccion.path()};
@@ -1149,8 +1151,11 @@ class PruebaVentana : public QObject {
         v.AbrirDialogoPuerto();
         auto* dialogo = v.findChild<QDialog*>(QStringLiteral("FrmPuerto"));
         QVERIFY(dialogo != nullptr);
-        QVERIFY(Control<QLabel>(*dialogo, "LblEnUso")->text().startsWith(QStringLiteral("No se puede usar")));
-        QCOMPARE(Control<QLineEdit>(*dialogo, "TxtPuerto")->text(), QStringLiteral("127.0.0.1:27001"));
+        QVERIFY(Control<QLabel>(*dialogo, "LblEnUso")
+                    ->text()
+                    .startsWith(QStringLiteral("No se puede usar")));
+        QCOMPARE(Control<QLineEdit>(*dialogo, "TxtPuerto")->text(),
+                 QStringLiteral("127.0.0.1:27001"));
         dialogo->close();
     }
 
@@ -1171,7 +1176,8 @@ class PruebaVentana : public QObject {
         const QString errores = QString::fromUtf8(programa.readAllStandardError());
         QCOMPARE(programa.exitStatus(), QProcess::NormalExit);
         QCOMPARE(programa.exitCode(), 69);
-        QVERIFY2(errores.contains(QStringLiteral("la ventana necesita una pantalla")), qPrintable(errores));
+        QVERIFY2(errores.contains(QStringLiteral("la ventana necesita una pantalla")),
+                 qPrintable(errores));
         QVERIFY2(errores.contains(QStringLiteral("no se envió nada")), qPrintable(errores));
         QCOMPARE(simulador.Tramas(), 0);
         QCOMPARE(ExaminarPuerto(QString::fromStdString(dispositivo)).estado, EstadoPuerto::Libre);

@@ -28,11 +28,11 @@
 #include <thread>
 #include <vector>
 
-#include "EnlacePty.h"
-#include "PuertoTcp.h"
-#include "SimuladorImpresora.h"
-#include "pfComandos.h"
-#include "pfComunicacion.h"
+#include "fiscal/commands/pfComandos.h"
+#include "fiscal/link/pfComunicacion.h"
+#include "platform/network/PuertoTcp.h"
+#include "simulator/SimuladorImpresora.h"
+#include "support/EnlacePty.h"
 
 namespace {
 

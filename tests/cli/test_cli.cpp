@@ -22,14 +22,14 @@
 #include <cstdio>
 #include <optional>
 
-#include "EleccionPuerto.h"
-#include "PeerTcp.h"
 #include "ProgramaCli.h"
-#include "Principal.h"
-#include "ProveedorIdentidad.h"
-#include "PuertoQt.h"
-#include "SimuladorImpresora.h"
-#include "pfMensajes.h"
+#include "cli/Principal.h"
+#include "fiscal/shared/pfMensajes.h"
+#include "platform/desktop/ProveedorIdentidad.h"
+#include "platform/ports/EleccionPuerto.h"
+#include "platform/serial/PuertoQt.h"
+#include "simulator/SimuladorImpresora.h"
+#include "support/PeerTcp.h"
 
 namespace cotelor {
 namespace {
@@ -774,7 +774,8 @@ TEST(CliEleccion, UnPuertoGuardadoRotoNoSeReemplazaPorOtro) {
     QFile lineas(QString::fromStdString(log));
     ASSERT_TRUE(lineas.open(QIODevice::ReadOnly));
     const QJsonObject linea = QJsonDocument::fromJson(lineas.readAll()).object();
-    EXPECT_EQ(linea[QStringLiteral("result")], QJsonValue(QStringLiteral("puerto-guardado-invalido")));
+    EXPECT_EQ(linea[QStringLiteral("result")],
+              QJsonValue(QStringLiteral("puerto-guardado-invalido")));
     EXPECT_EQ(linea[QStringLiteral("port")], QJsonValue(QStringLiteral("tcp://127.0.0.1")));
 }
 

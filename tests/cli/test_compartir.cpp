@@ -22,10 +22,10 @@
 #include <QThread>
 #include <functional>
 
-#include "PeerTcp.h"
 #include "ProgramaCli.h"
-#include "SimuladorImpresora.h"
-#include "Tenencia.h"
+#include "platform/serial/Tenencia.h"
+#include "simulator/SimuladorImpresora.h"
+#include "support/PeerTcp.h"
 
 namespace cotelor {
 namespace {
@@ -128,10 +128,11 @@ class Picocom : public OtroPrograma {
             error = "picocom no está instalado (scripts/dependencias.sh lo instala)";
             return false;
         }
-        proceso_.start(QStringLiteral("script"),
-                       {QStringLiteral("-q"), QStringLiteral("-c"),
-                        QStringLiteral("picocom -q -b 9600 %1").arg(QString::fromStdString(dispositivo)),
-                        QStringLiteral("/dev/null")});
+        proceso_.start(
+            QStringLiteral("script"),
+            {QStringLiteral("-q"), QStringLiteral("-c"),
+             QStringLiteral("picocom -q -b 9600 %1").arg(QString::fromStdString(dispositivo)),
+             QStringLiteral("/dev/null")});
         if (!Esperar([&] { return PidDelFlock(dispositivo).has_value(); })) {
             error = "picocom no tomó el puerto";
             return false;
@@ -174,8 +175,7 @@ class Ser2netConCliente : public OtroPrograma {
         }
         cliente_.connectToHost(QStringLiteral("127.0.0.1"), servidor_->Puerto());
         const QString candado = QStringLiteral("/run/lock/LCK..") + QFileInfo(enlace_).fileName();
-        if (!cliente_.waitForConnected(5000) ||
-            !Esperar([&] {
+        if (!cliente_.waitForConnected(5000) || !Esperar([&] {
                 QCoreApplication::processEvents();
                 return QFile::exists(candado);
             })) {
@@ -225,8 +225,8 @@ TEST_P(Compartir, ElPuertoDeOtroProgramaNoSeAbreNiSeEscribe) {
     EXPECT_EQ(otro->Huella(), antes);
 
     // The port list says the same, by the same check.
-    const Salida lista =
-        Correr({QStringLiteral("puertos"), QString::fromStdString(dispositivo), QStringLiteral("--json")});
+    const Salida lista = Correr(
+        {QStringLiteral("puertos"), QString::fromStdString(dispositivo), QStringLiteral("--json")});
     const QJsonObject puerto = QJsonDocument::fromJson(QByteArray::fromStdString(lista.out))
                                    .object()[QStringLiteral("ports")]
                                    .toArray()
@@ -240,11 +240,12 @@ TEST_P(Compartir, ElPuertoDeOtroProgramaNoSeAbreNiSeEscribe) {
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, Compartir,
-    ::testing::Values(
-        CasoOtro{"CandadoDeDiezCaracteres", [] { return std::make_unique<ConCandado>(false); }},
-        CasoOtro{"CandadoDeQt", [] { return std::make_unique<ConCandado>(true); }},
-        CasoOtro{"PicocomConFlock", [] { return std::make_unique<Picocom>(); }},
-        CasoOtro{"Ser2netSirviendoAUnCliente", [] { return std::make_unique<Ser2netConCliente>(); }}),
+    ::testing::Values(CasoOtro{"CandadoDeDiezCaracteres",
+                               [] { return std::make_unique<ConCandado>(false); }},
+                      CasoOtro{"CandadoDeQt", [] { return std::make_unique<ConCandado>(true); }},
+                      CasoOtro{"PicocomConFlock", [] { return std::make_unique<Picocom>(); }},
+                      CasoOtro{"Ser2netSirviendoAUnCliente",
+                               [] { return std::make_unique<Ser2netConCliente>(); }}),
     [](const auto& p) { return std::string(p.param.nombre); });
 
 // A lock file whose process is gone holds nothing: the request goes through,

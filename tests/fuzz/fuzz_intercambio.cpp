@@ -25,10 +25,10 @@
 #include <string>
 #include <vector>
 
-#include "Falsos.h"
-#include "pfComandos.h"
-#include "pfComunicacion.h"
-#include "pfMensajes.h"
+#include "fiscal/commands/pfComandos.h"
+#include "fiscal/link/pfComunicacion.h"
+#include "fiscal/shared/pfMensajes.h"
+#include "support/Falsos.h"
 
 namespace {
 

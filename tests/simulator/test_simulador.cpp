@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "SimuladorImpresora.h"
+#include "simulator/SimuladorImpresora.h"
 
 extern char** environ;
 

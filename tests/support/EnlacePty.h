@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "PlataformaQt.h"
-#include "PuertoQt.h"
-#include "pfComunicacion.h"
+#include "fiscal/link/pfComunicacion.h"
+#include "platform/desktop/PlataformaQt.h"
+#include "platform/serial/PuertoQt.h"
 
 namespace cotelor::prueba {
 

@@ -1,8 +1,8 @@
-#include "Falsos.h"
+#include "support/Falsos.h"
 
 #include <stdexcept>
 
-#include "pfComunicacion.h"
+#include "fiscal/link/pfComunicacion.h"
 
 namespace cotelor::prueba {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Plataforma.h"
-#include "PuertoSerie.h"
-#include "pfComunicacion.h"
+#include "fiscal/link/pfComunicacion.h"
+#include "platform/interfaces/Plataforma.h"
+#include "platform/interfaces/PuertoSerie.h"
 
 namespace cotelor::prueba {
 

@@ -1,4 +1,4 @@
-#include "PeerTcp.h"
+#include "support/PeerTcp.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -8,8 +8,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#include "Falsos.h"
-#include "pfConstantes.h"
+#include "fiscal/shared/pfConstantes.h"
+#include "support/Falsos.h"
 
 namespace cotelor::prueba {
 

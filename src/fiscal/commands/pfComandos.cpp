@@ -1,8 +1,8 @@
-#include "pfComandos.h"
+#include "fiscal/commands/pfComandos.h"
 
 #include <cstdint>
 
-#include "pfConstantes.h"
+#include "fiscal/shared/pfConstantes.h"
 
 namespace cotelor {
 

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <string>
 
-#include "Plataforma.h"
-#include "pfComunicacion.h"
+#include "fiscal/link/pfComunicacion.h"
+#include "platform/interfaces/Plataforma.h"
 
 namespace cotelor {
 

@@ -1,4 +1,4 @@
-#include "pfComunicacion.h"
+#include "fiscal/link/pfComunicacion.h"
 
 #include <algorithm>
 #include <cmath>

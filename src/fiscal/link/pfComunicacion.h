@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "pfConstantes.h"
-#include "pfTrama.h"
+#include "fiscal/link/pfTrama.h"
+#include "fiscal/shared/pfConstantes.h"
 
 namespace cotelor {
 

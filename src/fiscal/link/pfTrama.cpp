@@ -1,9 +1,9 @@
-#include "pfTrama.h"
+#include "fiscal/link/pfTrama.h"
 
 #include <cstdint>
 #include <cstdio>
 
-#include "pfConstantes.h"
+#include "fiscal/shared/pfConstantes.h"
 
 namespace cotelor {
 

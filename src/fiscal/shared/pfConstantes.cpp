@@ -1,4 +1,4 @@
-#include "pfConstantes.h"
+#include "fiscal/shared/pfConstantes.h"
 
 #include <stdexcept>
 

@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <string>
 
-#include "Plataforma.h"
-#include "PuertoSerie.h"
-#include "pfMensajes.h"
+#include "fiscal/shared/pfMensajes.h"
+#include "platform/interfaces/Plataforma.h"
+#include "platform/interfaces/PuertoSerie.h"
 
 namespace cotelor {
 

@@ -1,4 +1,4 @@
-#include "EsperaEnBucle.h"
+#include "platform/desktop/EsperaEnBucle.h"
 
 #include <QTimer>
 #include <algorithm>

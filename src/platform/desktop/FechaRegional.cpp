@@ -1,4 +1,4 @@
-#include "FechaRegional.h"
+#include "platform/desktop/FechaRegional.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "FinOrdenado.h"
+#include "platform/desktop/FinOrdenado.h"
 
 namespace cotelor {
 

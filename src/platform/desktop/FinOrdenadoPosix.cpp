@@ -6,7 +6,7 @@
 #include <array>
 #include <cerrno>
 
-#include "FinOrdenado.h"
+#include "platform/desktop/FinOrdenado.h"
 
 namespace cotelor {
 

@@ -1,4 +1,4 @@
-#include "LectorIni.h"
+#include "platform/desktop/LectorIni.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "PlataformaQt.h"
+#include "platform/desktop/PlataformaQt.h"
 
 #include <QCoreApplication>
 #include <algorithm>

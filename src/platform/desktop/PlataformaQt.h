@@ -3,7 +3,7 @@
 #include <QElapsedTimer>
 #include <random>
 
-#include "Plataforma.h"
+#include "platform/interfaces/Plataforma.h"
 
 namespace cotelor {
 

@@ -1,4 +1,4 @@
-#include "ProveedorIdentidad.h"
+#include "platform/desktop/ProveedorIdentidad.h"
 
 #include <QString>
 #include <QSysInfo>

@@ -1,4 +1,4 @@
-#include "Parametros.h"
+#include "platform/interfaces/Parametros.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "PuertoSerie.h"
+#include "platform/interfaces/PuertoSerie.h"
 
 namespace cotelor {
 

@@ -1,4 +1,4 @@
-#include "DireccionTcp.h"
+#include "platform/network/DireccionTcp.h"
 
 #include <QString>
 #include <QUrl>

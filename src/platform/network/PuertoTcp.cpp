@@ -1,10 +1,10 @@
-#include "PuertoTcp.h"
+#include "platform/network/PuertoTcp.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 
-#include "EsperaEnBucle.h"
+#include "platform/desktop/EsperaEnBucle.h"
 
 namespace cotelor {
 
@@ -142,7 +142,8 @@ void PuertoTcp::EsperarEntrada(std::chrono::microseconds limite) {
     // time, so the link's deadline runs out without a spin.
     const bool conectado = PortOpen();
     EsperarEnBucle(
-        std::chrono::ceil<std::chrono::milliseconds>(limite), [this] { return InBufferCount() > 0; },
+        std::chrono::ceil<std::chrono::milliseconds>(limite),
+        [this] { return InBufferCount() > 0; },
         [this, conectado](QEventLoop& bucle) {
             if (!conectado) return;
             QObject::connect(&socket_, &QIODevice::readyRead, &bucle, &QEventLoop::quit);

@@ -2,9 +2,9 @@
 
 #include <QTcpSocket>
 
-#include "DireccionTcp.h"
-#include "Parametros.h"
-#include "PuertoSerie.h"
+#include "platform/interfaces/Parametros.h"
+#include "platform/interfaces/PuertoSerie.h"
+#include "platform/network/DireccionTcp.h"
 
 namespace cotelor {
 

@@ -1,4 +1,4 @@
-#include "AbrirPuerto.h"
+#include "platform/ports/AbrirPuerto.h"
 
 namespace cotelor {
 

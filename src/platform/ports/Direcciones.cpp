@@ -1,12 +1,12 @@
-#include "Direcciones.h"
+#include "platform/ports/Direcciones.h"
 
 #include <QDir>
 #include <QRegularExpression>
 #include <stdexcept>
 
-#include "DireccionTcp.h"
-#include "PuertoQt.h"
-#include "PuertoTcp.h"
+#include "platform/network/DireccionTcp.h"
+#include "platform/network/PuertoTcp.h"
+#include "platform/serial/PuertoQt.h"
 
 namespace cotelor {
 
@@ -18,7 +18,8 @@ std::string ValidarDireccion(const std::string& direccion) {
         return {};
     }
     // A name and a port number, or a bracketed IPv6 address and a port.
-    static const QRegularExpression red(QStringLiteral(R"(^([^/\\:\s]+|\[[0-9A-Fa-f:.]+\]):\d{1,5}$)"));
+    static const QRegularExpression red(
+        QStringLiteral(R"(^([^/\\:\s]+|\[[0-9A-Fa-f:.]+\]):\d{1,5}$)"));
     if (red.match(QString::fromStdString(direccion)).hasMatch())
         return "«" + direccion +
                "» parece una dirección de red: escríbala con tcp:// adelante (tcp://" + direccion +

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "PuertoSerie.h"
+#include "platform/interfaces/PuertoSerie.h"
 
 namespace cotelor {
 

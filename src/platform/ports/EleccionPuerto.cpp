@@ -1,4 +1,4 @@
-#include "EleccionPuerto.h"
+#include "platform/ports/EleccionPuerto.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,9 +9,9 @@
 #include <QStringDecoder>
 #include <QVariant>
 
-#include "AbrirPuerto.h"
-#include "Direcciones.h"
-#include "LectorIni.h"
+#include "platform/desktop/LectorIni.h"
+#include "platform/ports/AbrirPuerto.h"
+#include "platform/ports/Direcciones.h"
 
 namespace cotelor {
 
@@ -65,8 +65,8 @@ EleccionLeida EleccionPuerto::Leer() const {
     std::string seccion = seccion_.toStdString();
     std::string clave = kClave;
     QVariant defecto = QString();
-    leida.direccion = LectorIni(carpetas_).LeerIni(leida.archivo.toStdString(), seccion, clave,
-                                                   defecto);
+    leida.direccion =
+        LectorIni(carpetas_).LeerIni(leida.archivo.toStdString(), seccion, clave, defecto);
     if (leida.direccion.empty()) return leida;
     if (const std::string error = ValidarDireccion(leida.direccion); !error.empty()) {
         leida.estado = EleccionLeida::Estado::Rota;

@@ -27,7 +27,7 @@ struct EleccionLeida {
     enum class Estado {
         Ninguna,  // no file, or nothing saved for this workstation
         Valida,
-        Rota      // a file that cannot be read, or an address that cannot work
+        Rota  // a file that cannot be read, or an address that cannot work
     };
     Estado estado = Estado::Ninguna;
     std::string direccion;  // as saved (also when broken, so it can be corrected)
@@ -86,7 +86,8 @@ struct PuertoElegido {
 // --puerto when given, else the workstation's saved choice, else the first
 // serial port. A broken saved choice is never replaced by a guess: it comes
 // back as the error, with the saved text as the address.
-PuertoElegido ElegirPuerto(const std::optional<std::string>& opcion, const EleccionPuerto& eleccion);
+PuertoElegido ElegirPuerto(const std::optional<std::string>& opcion,
+                           const EleccionPuerto& eleccion);
 
 // "--puerto", "elegido en esta estación", "primer puerto serie".
 QString TextoOrigen(OrigenPuerto origen);

@@ -1,11 +1,11 @@
-#include "ListaPuertos.h"
+#include "platform/ports/ListaPuertos.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <algorithm>
 
-#include "Direcciones.h"
+#include "platform/ports/Direcciones.h"
 
 namespace cotelor {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "Tenencia.h"
+#include "platform/serial/Tenencia.h"
 
 namespace cotelor {
 

@@ -1,4 +1,4 @@
-#include "PuertoTraza.h"
+#include "platform/ports/PuertoTraza.h"
 
 #include <array>
 

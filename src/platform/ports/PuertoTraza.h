@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "PuertoSerie.h"
+#include "platform/interfaces/PuertoSerie.h"
 
 namespace cotelor {
 

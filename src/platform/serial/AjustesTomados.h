@@ -2,7 +2,7 @@
 
 #include <QSerialPort>
 
-#include "Parametros.h"
+#include "platform/interfaces/Parametros.h"
 
 namespace cotelor {
 

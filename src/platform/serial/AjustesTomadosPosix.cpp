@@ -1,6 +1,6 @@
 #include <termios.h>
 
-#include "AjustesTomados.h"
+#include "platform/serial/AjustesTomados.h"
 
 namespace cotelor {
 

@@ -1,4 +1,4 @@
-#include "AjustesTomados.h"
+#include "platform/serial/AjustesTomados.h"
 
 namespace cotelor {
 

@@ -1,4 +1,4 @@
-#include "PuertoQt.h"
+#include "platform/serial/PuertoQt.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -7,8 +7,8 @@
 #include <climits>
 #include <utility>
 
-#include "AjustesTomados.h"
-#include "EsperaEnBucle.h"
+#include "platform/desktop/EsperaEnBucle.h"
+#include "platform/serial/AjustesTomados.h"
 
 namespace cotelor {
 
@@ -41,7 +41,6 @@ QSerialPort::StopBits ParadaQt(BitsParada b) {
     }
     return QSerialPort::OneStop;
 }
-
 
 }  // namespace
 
@@ -138,8 +137,7 @@ bool PuertoQt::SetPortOpen(bool abrir) {
     }
     // Qt holds the device by its lock file and an exclusive open; an flock makes
     // it held for the programs that look there.
-    if (std::optional<Poseedor> otro;
-        !TomarDispositivo(puerto_.handle(), abierta, &otro)) {
+    if (std::optional<Poseedor> otro; !TomarDispositivo(puerto_.handle(), abierta, &otro)) {
         puerto_.close();
         Tenencia tenencia;
         tenencia.estado = EstadoPuerto::EnUso;

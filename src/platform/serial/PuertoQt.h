@@ -4,9 +4,9 @@
 #include <QString>
 #include <optional>
 
-#include "Parametros.h"
-#include "PuertoSerie.h"
-#include "Tenencia.h"
+#include "platform/interfaces/Parametros.h"
+#include "platform/interfaces/PuertoSerie.h"
+#include "platform/serial/Tenencia.h"
 
 namespace cotelor {
 

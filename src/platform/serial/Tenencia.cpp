@@ -1,4 +1,4 @@
-#include "Tenencia.h"
+#include "platform/serial/Tenencia.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -57,8 +57,7 @@ Tenencia ExaminarDispositivo(const QString& ruta, const LugaresSistema& lugares 
 // The live holder named by a lock file of `ruta`, if any: a lock file under
 // one of its names (NombresCandado), or under any name in /dev that leads to
 // the same device.
-std::optional<Poseedor> PoseedorPorCandado(const QString& ruta,
-                                           const LugaresSistema& lugares = {});
+std::optional<Poseedor> PoseedorPorCandado(const QString& ruta, const LugaresSistema& lugares = {});
 
 // Removes the lock files of `ruta` whose process is gone (a program that
 // crashed or was killed), so that the device can be taken again; a live

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Tenencia.h"
+#include "platform/serial/Tenencia.h"
 
 namespace cotelor {
 
@@ -74,22 +74,22 @@ bool EnGrupos(gid_t grupo, const std::vector<gid_t>& grupos) {
 // group and mode and from the groups of the user and of this session.
 QString RemedioPermiso(const QString& ruta, const struct stat& datos) {
     const group* g = ::getgrgid(datos.st_gid);
-    const QString grupo = g != nullptr ? QString::fromLocal8Bit(g->gr_name)
-                                       : QString::number(datos.st_gid);
+    const QString grupo =
+        g != nullptr ? QString::fromLocal8Bit(g->gr_name) : QString::number(datos.st_gid);
     const passwd* cuenta = ::getpwuid(::geteuid());
     const QString usuario =
         cuenta != nullptr ? QString::fromLocal8Bit(cuenta->pw_name) : QStringLiteral("$USER");
     // As ls shows them: crw-rw----.
     QString modo = S_ISCHR(datos.st_mode) ? QStringLiteral("c") : QStringLiteral("-");
-    for (const mode_t bit : {S_IRUSR, S_IWUSR, S_IXUSR, S_IRGRP, S_IWGRP, S_IXGRP, S_IROTH,
-                             S_IWOTH, S_IXOTH})
-        modo += (datos.st_mode & bit) == 0                           ? QLatin1Char('-')
-                : (bit & (S_IRUSR | S_IRGRP | S_IROTH)) != 0         ? QLatin1Char('r')
-                : (bit & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0         ? QLatin1Char('w')
-                                                                     : QLatin1Char('x');
+    for (const mode_t bit :
+         {S_IRUSR, S_IWUSR, S_IXUSR, S_IRGRP, S_IWGRP, S_IXGRP, S_IROTH, S_IWOTH, S_IXOTH})
+        modo += (datos.st_mode & bit) == 0                   ? QLatin1Char('-')
+                : (bit & (S_IRUSR | S_IRGRP | S_IROTH)) != 0 ? QLatin1Char('r')
+                : (bit & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 ? QLatin1Char('w')
+                                                             : QLatin1Char('x');
 
-    const bool grupoPuede = datos.st_gid != 0 && (datos.st_mode & S_IRGRP) != 0 &&
-                            (datos.st_mode & S_IWGRP) != 0;
+    const bool grupoPuede =
+        datos.st_gid != 0 && (datos.st_mode & S_IRGRP) != 0 && (datos.st_mode & S_IWGRP) != 0;
     if (!grupoPuede) {
         return QStringLiteral(
                    "sólo root puede abrir %1 (grupo %2, permisos %3). Lo resuelve una regla de "
@@ -102,8 +102,9 @@ QString RemedioPermiso(const QString& ruta, const struct stat& datos) {
     }
 
     std::vector<gid_t> sesion(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
-    if (!sesion.empty()) sesion.resize(static_cast<std::size_t>(
-                             std::max(::getgroups(static_cast<int>(sesion.size()), sesion.data()), 0)));
+    if (!sesion.empty())
+        sesion.resize(static_cast<std::size_t>(
+            std::max(::getgroups(static_cast<int>(sesion.size()), sesion.data()), 0)));
     sesion.push_back(::getegid());
     if (EnGrupos(datos.st_gid, sesion))
         return QStringLiteral(
@@ -239,7 +240,8 @@ Tenencia ExaminarDispositivo(const QString& ruta, const LugaresSistema& lugares)
         t.detalle = TextoErrno(numero);
         if (t.estado == EstadoPuerto::Permiso) t.remedio = RemedioPermiso(ruta, datos);
         // EBUSY: opened exclusively by another program.
-        if (t.estado == EstadoPuerto::EnUso) t.poseedor = UnicoQueLoTieneAbierto(real, lugares.proc);
+        if (t.estado == EstadoPuerto::EnUso)
+            t.poseedor = UnicoQueLoTieneAbierto(real, lugares.proc);
         return t;
     }
     if (!::isatty(fd)) {

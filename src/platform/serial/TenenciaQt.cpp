@@ -1,6 +1,6 @@
 #include <QSerialPort>
 
-#include "Tenencia.h"
+#include "platform/serial/Tenencia.h"
 
 namespace cotelor {
 

@@ -1,4 +1,4 @@
-#include "ManejadorTeclas.h"
+#include "platform/ui/ManejadorTeclas.h"
 
 #include <QApplication>
 #include <QKeyEvent>

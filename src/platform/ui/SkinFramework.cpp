@@ -1,4 +1,4 @@
-#include "SkinFramework.h"
+#include "platform/ui/SkinFramework.h"
 
 #include <QApplication>
 #include <QDir>
@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <stdexcept>
 
-#include "LectorIni.h"
+#include "platform/desktop/LectorIni.h"
 
 namespace cotelor {
 

@@ -2,9 +2,9 @@
 // the result value a front end reads.
 #include <gtest/gtest.h>
 
-#include "Falsos.h"
-#include "pfComandos.h"
-#include "pfComunicacion.h"
+#include "fiscal/commands/pfComandos.h"
+#include "fiscal/link/pfComunicacion.h"
+#include "support/Falsos.h"
 
 namespace cotelor::prueba {
 namespace {

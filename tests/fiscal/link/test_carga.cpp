@@ -13,10 +13,10 @@
 #include <fstream>
 #include <map>
 
-#include "AbrirPuerto.h"
-#include "EnlacePty.h"
-#include "SimuladorImpresora.h"
-#include "pfComandos.h"
+#include "fiscal/commands/pfComandos.h"
+#include "platform/ports/AbrirPuerto.h"
+#include "simulator/SimuladorImpresora.h"
+#include "support/EnlacePty.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define COTELOR_CON_ASAN 1

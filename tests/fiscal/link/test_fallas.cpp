@@ -8,11 +8,11 @@
 #include <chrono>
 #include <optional>
 
-#include "AbrirPuerto.h"
-#include "ComoOtroUsuario.h"
-#include "EnlacePty.h"
-#include "SimuladorImpresora.h"
-#include "pfComandos.h"
+#include "fiscal/commands/pfComandos.h"
+#include "platform/ports/AbrirPuerto.h"
+#include "simulator/SimuladorImpresora.h"
+#include "support/ComoOtroUsuario.h"
+#include "support/EnlacePty.h"
 
 namespace cotelor::prueba {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "Falsos.h"
-#include "pfComunicacion.h"
+#include "fiscal/link/pfComunicacion.h"
+#include "support/Falsos.h"
 
 namespace cotelor::prueba {
 namespace {

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <functional>
 
-#include "Falsos.h"
-#include "pfComunicacion.h"
+#include "fiscal/link/pfComunicacion.h"
+#include "support/Falsos.h"
 
 namespace cotelor::prueba {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "pfMensajes.h"
+#include "fiscal/shared/pfMensajes.h"
 
 namespace cotelor {
 namespace {

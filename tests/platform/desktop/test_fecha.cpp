@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "FechaRegional.h"
+#include "platform/desktop/FechaRegional.h"
 
 namespace cotelor {
 namespace {
@@ -25,7 +25,7 @@ TEST_P(FechaTest, Tabla) {
     const QLocale locale = c.idioma == QLocale::C ? QLocale::c() : QLocale(c.idioma, c.territorio);
     const FechaLeida leida = LeerFecha(QString::fromUtf8(c.texto), locale);
     EXPECT_EQ(leida.aammdd, c.esperado.value_or("")) << c.texto;
-    const ProblemaFecha problema = c.esperado          ? ProblemaFecha::Ninguno
+    const ProblemaFecha problema = c.esperado           ? ProblemaFecha::Ninguno
                                    : c.anioFueraDeRango ? ProblemaFecha::AnioFueraDeRango
                                                         : ProblemaFecha::NoEsFecha;
     EXPECT_EQ(leida.problema, problema) << c.texto;

@@ -5,7 +5,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "LectorIni.h"
+#include "platform/desktop/LectorIni.h"
 
 namespace cotelor {
 namespace {

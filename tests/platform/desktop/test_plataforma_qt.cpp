@@ -5,8 +5,8 @@
 #include <limits>
 #include <thread>
 
-#include "Falsos.h"
-#include "PlataformaQt.h"
+#include "platform/desktop/PlataformaQt.h"
+#include "support/Falsos.h"
 
 namespace cotelor::prueba {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Parametros.h"
+#include "platform/interfaces/Parametros.h"
 
 namespace cotelor {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "DireccionTcp.h"
+#include "platform/network/DireccionTcp.h"
 
 namespace cotelor {
 namespace {

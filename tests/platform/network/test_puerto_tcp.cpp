@@ -8,11 +8,11 @@
 #include <chrono>
 #include <optional>
 
-#include "AbrirPuerto.h"
-#include "EnlacePty.h"
-#include "PeerTcp.h"
-#include "PuertoTcp.h"
-#include "pfComandos.h"
+#include "fiscal/commands/pfComandos.h"
+#include "platform/network/PuertoTcp.h"
+#include "platform/ports/AbrirPuerto.h"
+#include "support/EnlacePty.h"
+#include "support/PeerTcp.h"
 
 namespace cotelor::prueba {
 namespace {

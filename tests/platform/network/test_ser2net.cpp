@@ -2,12 +2,12 @@
 // printer on a pseudo-terminal: the same outcomes as on the serial line.
 #include <gtest/gtest.h>
 
-#include "AbrirPuerto.h"
-#include "EnlacePty.h"
-#include "PeerTcp.h"
-#include "PuertoTcp.h"
-#include "SimuladorImpresora.h"
-#include "pfComandos.h"
+#include "fiscal/commands/pfComandos.h"
+#include "platform/network/PuertoTcp.h"
+#include "platform/ports/AbrirPuerto.h"
+#include "simulator/SimuladorImpresora.h"
+#include "support/EnlacePty.h"
+#include "support/PeerTcp.h"
 
 namespace cotelor::prueba {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "AbrirPuerto.h"
-#include "Falsos.h"
+#include "platform/ports/AbrirPuerto.h"
+#include "support/Falsos.h"
 
 namespace cotelor::prueba {
 namespace {

@@ -1,17 +1,17 @@
 // The workstation's saved port choice and the order in which a port is chosen.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <unistd.h>
 
-#include "AbrirPuerto.h"
-#include "ComoOtroUsuario.h"
-#include "Direcciones.h"
-#include "EleccionPuerto.h"
-#include "PuertoQt.h"
-#include "PuertoTcp.h"
+#include "platform/network/PuertoTcp.h"
+#include "platform/ports/AbrirPuerto.h"
+#include "platform/ports/Direcciones.h"
+#include "platform/ports/EleccionPuerto.h"
+#include "platform/serial/PuertoQt.h"
+#include "support/ComoOtroUsuario.h"
 
 namespace cotelor {
 namespace {
@@ -148,8 +148,10 @@ TEST(EleccionPuerto, OrdenDeEleccion) {
     EXPECT_EQ(elegido(std::nullopt, sinNada),
               std::pair(DispositivoPorDefecto(), OrigenPuerto::PorDefecto));
     ASSERT_TRUE(sinNada.Guardar("/dev/ttyUSB0").guardado);
-    EXPECT_EQ(elegido(std::nullopt, sinNada), std::pair(std::string("/dev/ttyUSB0"), OrigenPuerto::Guardado));
-    EXPECT_EQ(elegido("/dev/ttyUSB3", sinNada), std::pair(std::string("/dev/ttyUSB3"), OrigenPuerto::Opcion));
+    EXPECT_EQ(elegido(std::nullopt, sinNada),
+              std::pair(std::string("/dev/ttyUSB0"), OrigenPuerto::Guardado));
+    EXPECT_EQ(elegido("/dev/ttyUSB3", sinNada),
+              std::pair(std::string("/dev/ttyUSB3"), OrigenPuerto::Opcion));
 }
 
 // A saved choice that cannot work is never replaced by a guess: the choice
@@ -172,8 +174,9 @@ TEST(EleccionPuerto, UnaEleccionRotaNoSeReemplazaPorOtroPuerto) {
 
 TEST(EleccionPuerto, UnArchivoQueNoSePuedeLeerEsUnaEleccionRota) {
     QTemporaryDir carpeta;
-    QFile(carpeta.path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                         QFileDevice::ExeOwner | QFileDevice::ExeOther);
+    QFile(carpeta.path())
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                        QFileDevice::ExeOther);
     const QString archivo = carpeta.filePath(QLatin1String(kArchivoEleccion));
     Escribir(archivo, "[CAJA2Puerto]\nPuerto=/dev/ttyUSB0\n");
     QFile(archivo).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -196,7 +199,8 @@ TEST(Direcciones, CadaDireccionDaSuPuerto) {
     // A network address without its scheme would be taken for a device that
     // never opens: the form to use is named.
     for (const char* red : {"127.0.0.1:27001", "impresora.local:4001", "[::1]:4001"})
-        EXPECT_NE(ValidarDireccion(red).find(std::string("tcp://") + red), std::string::npos) << red;
+        EXPECT_NE(ValidarDireccion(red).find(std::string("tcp://") + red), std::string::npos)
+            << red;
     // A short name means the device under /dev, as the port list names it.
     EXPECT_EQ(RutaDelDispositivo("ttyS0"), "/dev/ttyS0");
     EXPECT_EQ(RutaDelDispositivo("/dev/ttyUSB0"), "/dev/ttyUSB0");

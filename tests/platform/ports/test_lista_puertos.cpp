@@ -3,10 +3,10 @@
 // pseudo-terminal free, held each way, and named by a link.
 #include <fcntl.h>
 #include <grp.h>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -16,9 +16,9 @@
 #include <QTemporaryDir>
 #include <cerrno>
 
-#include "ComoOtroUsuario.h"
-#include "ListaPuertos.h"
-#include "PuertoQt.h"
+#include "platform/ports/ListaPuertos.h"
+#include "platform/serial/PuertoQt.h"
+#include "support/ComoOtroUsuario.h"
 
 namespace cotelor {
 namespace {
@@ -251,9 +251,8 @@ TEST(ExaminarPuerto, CadaFormaDeRetenerUnDispositivo) {
     ASSERT_TRUE(otro.waitForStarted());
     const qint64 pid = otro.processId();
     const QString candado = QDir(locks.path()).filePath(NombresCandado(ruta).front());
-    for (const QByteArray& contenido :
-         {QByteArray::number(pid).rightJustified(10, ' ') + '\n',
-          QByteArray::number(pid) + "\notro-programa\ncaja2\n"}) {
+    for (const QByteArray& contenido : {QByteArray::number(pid).rightJustified(10, ' ') + '\n',
+                                        QByteArray::number(pid) + "\notro-programa\ncaja2\n"}) {
         QFile f(candado);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(contenido);

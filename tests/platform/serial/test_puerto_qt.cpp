@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <ctime>
 
-#include "PuertoQt.h"
+#include "platform/serial/PuertoQt.h"
 
 namespace cotelor {
 namespace {
