@@ -248,9 +248,12 @@ void FrmCotelor::AbrirDialogoPuerto() {
     const QStringList carpetas = componentes_.carpetasEleccion.isEmpty()
                                      ? CarpetasDeLaEstacion()
                                      : componentes_.carpetasEleccion;
+    FrmPuerto::Pruebas pruebas{componentes_.crearPuerto,
+                               [this] { return txtsetting_->text().toStdString(); },
+                               plataforma_.get()};
     auto* dialogo = new FrmPuerto(direccionPuerto_, origenPuerto_, errorPuerto_,
                                   EleccionPuerto(carpetas, proveedor->Identidad()),
-                                  componentes_.listarPuertos, this);
+                                  componentes_.listarPuertos, std::move(pruebas), this);
     dialogo->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialogo, &QDialog::accepted, this,
             [this, dialogo] { Manejar([this, dialogo] { UsarPuerto(dialogo->Elegido()); }); });
@@ -363,6 +366,17 @@ std::optional<std::string> FrmCotelor::NumeroZDeCampo(int indice, AccionEnCurso&
     return std::nullopt;
 }
 
+void FrmCotelor::AvisarSiNoAbrio() {
+    // The communication boxes that follow say only that the printer did not
+    // answer; why the port would not open (who holds it, what is missing) is
+    // said first, naming the port.
+    if (!puerto_ || puerto_->PortOpen()) return;
+    const std::string puerto = direccionPuerto_.empty() ? "" : " " + direccionPuerto_;
+    plataforma_->MsgBox("No se pudo abrir el puerto" + puerto + ": " + puerto_->UltimoFalloTexto() +
+                            ".\rNo se envió nada a la impresora.",
+                        kTituloAplicacion, Icono::Critico);
+}
+
 bool FrmCotelor::PuedeEmpezar() {
     if (ocupada_) return false;
     // The second click of a double click that came after a quick first request
@@ -395,6 +409,7 @@ void FrmCotelor::CmdFecha_Click() {
     if (!desde) return;
     const auto hasta = FechaDeCampo(1, accion);
     if (!hasta) return;
+    AvisarSiNoAbrio();
     const ResultadoComando r = PFCierresPorFecha(*enlace_, *desde, *hasta, TipoInforme());
     if (!r.Exito()) PFMuestraFalloComando(*plataforma_, r);
 }
@@ -408,6 +423,7 @@ void FrmCotelor::CmdNumero_Click() {
     if (!desde) return;
     const auto hasta = NumeroZDeCampo(3, accion);
     if (!hasta) return;
+    AvisarSiNoAbrio();
     const ResultadoComando r = PFCierresPorNumero(*enlace_, *desde, *hasta, tipo);
     if (!r.Exito()) PFMuestraFalloComando(*plataforma_, r);
 }

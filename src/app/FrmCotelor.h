@@ -132,6 +132,8 @@ class FrmCotelor final : public QWidget, public Formulario {
     // Whether a click may start a request: not while one runs, not as the
     // second half of a double click, not on a saved port that cannot work.
     bool PuedeEmpezar();
+    // Before the exchange of a request whose port did not open: why, in a box.
+    void AvisarSiNoAbrio();
     void AvisarCampo(int indice, const QString& problema, AccionEnCurso& accion);
     std::string TipoInforme() const;
     void UsarPuerto(const std::string& direccion);

@@ -38,8 +38,11 @@ QString EstadoBreve(const InfoPuerto& p) {
 
 FrmPuerto::FrmPuerto(const std::string& actual, OrigenPuerto origen, const QString& error,
                      EleccionPuerto eleccion, std::function<std::vector<InfoPuerto>()> listar,
-                     QWidget* parent)
-    : QDialog(parent), eleccion_(std::move(eleccion)), listar_(std::move(listar)) {
+                     Pruebas pruebas, QWidget* parent)
+    : QDialog(parent),
+      eleccion_(std::move(eleccion)),
+      listar_(std::move(listar)),
+      pruebas_(std::move(pruebas)) {
     setObjectName(QStringLiteral("FrmPuerto"));
     setWindowTitle(QStringLiteral("Puerto"));
     auto* columna = new QVBoxLayout(this);
@@ -97,6 +100,13 @@ FrmPuerto::FrmPuerto(const std::string& actual, OrigenPuerto origen, const QStri
     aviso_->hide();
     columna->addWidget(aviso_);
 
+    prueba_ = new QLabel(this);
+    prueba_->setObjectName(QStringLiteral("LblPrueba"));
+    prueba_->setWordWrap(true);
+    prueba_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    prueba_->hide();
+    columna->addWidget(prueba_);
+
     auto* botones = new QDialogButtonBox(this);
     auto* guardar = botones->addButton(QStringLiteral("&Guardar"), QDialogButtonBox::AcceptRole);
     guardar->setObjectName(QStringLiteral("CmdGuardar"));
@@ -106,6 +116,19 @@ FrmPuerto::FrmPuerto(const std::string& actual, OrigenPuerto origen, const QStri
     actualizar->setObjectName(QStringLiteral("CmdActualizar"));
     botones->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole)
         ->setObjectName(QStringLiteral("CmdCancelar"));
+    if (pruebas_.plataforma != nullptr) {
+        auto* probar = botones->addButton(QStringLiteral("&Probar"), QDialogButtonBox::ActionRole);
+        probar->setObjectName(QStringLiteral("CmdProbar"));
+        probar->setToolTip(QStringLiteral(
+            "Envía al puerto escrito un pedido de estado, que no imprime nada, y dice qué volvió"));
+        connect(probar, &QPushButton::clicked, this, &FrmPuerto::Probar);
+        buscar_ = botones->addButton(QStringLiteral("&Buscar"), QDialogButtonBox::ActionRole);
+        buscar_->setObjectName(QStringLiteral("CmdBuscar"));
+        buscar_->setToolTip(QStringLiteral(
+            "Envía un pedido de estado a cada puerto libre de la lista hasta que la impresora "
+            "responda"));
+        connect(buscar_, &QPushButton::clicked, this, &FrmPuerto::Buscar);
+    }
     columna->addWidget(botones);
 
     connect(guardar, &QPushButton::clicked, this, &FrmPuerto::Guardar);
@@ -126,7 +149,8 @@ FrmPuerto::FrmPuerto(const std::string& actual, OrigenPuerto origen, const QStri
 
 void FrmPuerto::Actualizar() {
     lista_->clear();
-    const std::vector<InfoPuerto> puertos = listar_ ? listar_() : std::vector<InfoPuerto>{};
+    puertos_ = listar_ ? listar_() : std::vector<InfoPuerto>{};
+    const std::vector<InfoPuerto>& puertos = puertos_;
     for (const InfoPuerto& p : puertos) {
         auto* item = new QTreeWidgetItem(lista_);
         item->setText(kColPuerto, p.ruta);
@@ -185,6 +209,115 @@ void FrmPuerto::Guardar() {
     }
     elegido_ = direccion;
     accept();
+}
+
+namespace {
+
+// The port of a check, owned for the check's length.
+class FormularioPrueba final : public Formulario {
+  public:
+    explicit FormularioPrueba(std::unique_ptr<PuertoSerie> puerto) : puerto_(std::move(puerto)) {}
+    PuertoSerie& prf_port() override { return *puerto_; }
+
+  private:
+    std::unique_ptr<PuertoSerie> puerto_;
+};
+
+}  // namespace
+
+ResultadoSondeo FrmPuerto::ProbarDireccion(const std::string& direccion) {
+    FormularioPrueba formulario(pruebas_.crearPuerto(direccion));
+    EnlaceFiscal enlace(formulario, *pruebas_.plataforma);
+    return PFPruebaPuerto(enlace, pruebas_.ajustes ? pruebas_.ajustes() : std::string());
+}
+
+void FrmPuerto::EmpezarPrueba(const QString& texto) {
+    probando_ = true;
+    detener_ = false;
+    for (QPushButton* boton : findChildren<QPushButton*>())
+        if (boton != buscar_) boton->setEnabled(false);
+    if (buscar_ != nullptr) buscar_->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    prueba_->setText(texto);
+    prueba_->show();
+}
+
+void FrmPuerto::TerminarPrueba(const QString& texto) {
+    for (QPushButton* boton : findChildren<QPushButton*>()) boton->setEnabled(true);
+    if (buscar_ != nullptr) buscar_->setText(QStringLiteral("&Buscar"));
+    unsetCursor();
+    prueba_->setText(texto);
+    probando_ = false;
+    if (cerrarAlTerminar_) QDialog::reject();
+}
+
+void FrmPuerto::Probar() {
+    if (probando_ || pruebas_.plataforma == nullptr) return;
+    const std::string direccion = direccion_->text().trimmed().toStdString();
+    if (const std::string error = ValidarDireccion(direccion); !error.empty()) {
+        Avisar(QString::fromStdString(error));
+        return;
+    }
+    aviso_->hide();
+    const QString nombre = QString::fromStdString(direccion);
+    EmpezarPrueba(QStringLiteral("Probando %1: se envía un pedido de estado y se espera la "
+                                 "respuesta, hasta %2 segundos...")
+                      .arg(nombre)
+                      .arg(kSegundosSondeo));
+    const ResultadoSondeo r = ProbarDireccion(direccion);
+    TerminarPrueba(nombre + QStringLiteral(": ") + QString::fromStdString(TextoVeredicto(r)));
+}
+
+void FrmPuerto::Buscar() {
+    if (pruebas_.plataforma == nullptr) return;
+    if (probando_) {
+        // Stops after the port being checked: its wait is short.
+        detener_ = true;
+        return;
+    }
+    std::vector<const InfoPuerto*> libres;
+    for (const InfoPuerto& p : puertos_)
+        if (p.estado == EstadoPuerto::Libre) libres.push_back(&p);
+    EmpezarPrueba(QStringLiteral("Buscando la impresora en %1 puertos libres...").arg(libres.size()));
+    buscar_->setText(QStringLiteral("&Detener"));
+    buscar_->setEnabled(true);
+    QString final = QStringLiteral("La impresora no respondió en ninguno de los %1 puertos libres.")
+                        .arg(libres.size());
+    for (std::size_t i = 0; i < libres.size(); ++i) {
+        const InfoPuerto& p = *libres[i];
+        prueba_->setText(QStringLiteral("Buscando la impresora: probando %1 (%2 de %3)...")
+                             .arg(p.ruta)
+                             .arg(i + 1)
+                             .arg(libres.size()));
+        const ResultadoSondeo r = ProbarDireccion(p.ruta.toStdString());
+        if (r.veredicto == VeredictoSondeo::Responde) {
+            // Selecting its row writes its stable name in the field.
+            for (int fila = 0; fila < lista_->topLevelItemCount(); ++fila)
+                if (lista_->topLevelItem(fila)->text(kColPuerto) == p.ruta)
+                    lista_->setCurrentItem(lista_->topLevelItem(fila));
+            final = QStringLiteral("La impresora respondió en %1: %2 Guárdelo para usarlo.")
+                        .arg(p.ruta, QString::fromStdString(TextoVeredicto(r)));
+            break;
+        }
+        if (detener_) {
+            final = QStringLiteral("Búsqueda detenida después de %1 de %2 puertos.")
+                        .arg(i + 1)
+                        .arg(libres.size());
+            break;
+        }
+    }
+    TerminarPrueba(final);
+}
+
+void FrmPuerto::reject() {
+    // A check in course still uses this dialog's objects: it is told to stop
+    // and the dialog closes when it ends.
+    if (probando_) {
+        detener_ = true;
+        cerrarAlTerminar_ = true;
+        return;
+    }
+    QDialog::reject();
 }
 
 }  // namespace cotelor

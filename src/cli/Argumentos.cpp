@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <cstdio>
+#include <optional>
 
 #include "platform/desktop/FechaRegional.h"
 
@@ -51,8 +52,12 @@ std::variant<Argumentos, ErrorDeUso> LeerArgumentos(const std::vector<std::strin
     const QCommandLineOption mes(QStringLiteral("mes"), {}, QStringLiteral("AAAA-MM"));
     const QCommandLineOption mesAnterior(QStringLiteral("mes-anterior"), {});
     const QCommandLineOption registro(QStringLiteral("registro"), {}, QStringLiteral("ARCHIVO"));
+    const QCommandLineOption silencioso({QStringLiteral("q"), QStringLiteral("silencioso")}, {});
+    const QCommandLineOption velocidades(QStringLiteral("velocidades"), {},
+                                         QStringLiteral("LISTA"));
+    const QCommandLineOption guardar(QStringLiteral("guardar"), {});
     parser.addOptions({ayuda, version, resumido, traza, json, simulador, puerto, parametros, mes,
-                       mesAnterior, registro});
+                       mesAnterior, registro, silencioso, velocidades, guardar});
 
     QStringList lista{QStringLiteral("cotelor-cli")};
     for (const std::string& arg : args) lista << QString::fromLocal8Bit(arg.c_str());
@@ -80,6 +85,7 @@ std::variant<Argumentos, ErrorDeUso> LeerArgumentos(const std::vector<std::strin
     a.traza = parser.isSet(traza);
     a.json = parser.isSet(json);
     a.simulador = parser.isSet(simulador);
+    a.silencioso = parser.isSet(silencioso);
     if (parser.isSet(puerto)) {
         const QString valor = parser.value(puerto);
         if (valor.isEmpty()) return ErrorDeUso{"el dispositivo de --puerto está vacío"};
@@ -98,20 +104,61 @@ std::variant<Argumentos, ErrorDeUso> LeerArgumentos(const std::vector<std::strin
     const QStringList posicionales = parser.positionalArguments();
     if (posicionales.isEmpty()) return ErrorDeUso{"falta el comando (fechas o numeros)"};
     a.comando = posicionales[0].toLocal8Bit().toStdString();
-    if (a.comando == "puertos") {
-        // Only the devices to look at and --json belong to the port list.
-        for (const QCommandLineOption* ajena :
-             {&resumido, &traza, &simulador, &puerto, &parametros, &mes, &mesAnterior, &registro})
+    // Each command takes only its own options.
+    const auto soloLasSuyas =
+        [&](std::initializer_list<const QCommandLineOption*> ajenas) -> std::optional<ErrorDeUso> {
+        for (const QCommandLineOption* ajena : ajenas)
             if (parser.isSet(*ajena))
-                return ErrorDeUso{"la opción " + ComoSeEscribio(args, ajena->names().front()) +
-                                  " no se usa con puertos"};
-        a.accion = Argumentos::Accion::Puertos;
+                return ErrorDeUso{"la opción " + ComoSeEscribio(args, ajena->names().back()) +
+                                  " no se usa con " + a.comando};
+        return std::nullopt;
+    };
+    const auto restantes = [&] {
         for (qsizetype i = 1; i < posicionales.size(); ++i)
             a.dispositivos.push_back(posicionales[i].toLocal8Bit().toStdString());
+    };
+    if (a.comando == "puertos") {
+        if (auto e = soloLasSuyas({&resumido, &traza, &simulador, &puerto, &parametros, &mes,
+                                   &mesAnterior, &registro, &velocidades, &guardar}))
+            return *e;
+        a.accion = Argumentos::Accion::Puertos;
+        restantes();
         return a;
     }
+    if (a.comando == "probar") {
+        if (auto e = soloLasSuyas({&resumido, &mes, &mesAnterior, &registro, &velocidades, &guardar}))
+            return *e;
+        if (posicionales.size() > 1)
+            return ErrorDeUso{"probar no lleva valores: el puerto se da con --puerto"};
+        a.accion = Argumentos::Accion::Probar;
+        return a;
+    }
+    if (a.comando == "buscar") {
+        if (auto e = soloLasSuyas({&resumido, &simulador, &puerto, &mes, &mesAnterior, &registro}))
+            return *e;
+        a.accion = Argumentos::Accion::Buscar;
+        a.guardar = parser.isSet(guardar);
+        restantes();
+        for (const std::string& d : a.dispositivos)
+            if (d.rfind("tcp://", 0) == 0)
+                return ErrorDeUso{"buscar prueba puertos serie: " + d +
+                                  " es una dirección de red (use probar --puerto " + d + ")"};
+        if (parser.isSet(velocidades)) {
+            for (const QString& v : parser.value(velocidades).split(QLatin1Char(','))) {
+                const auto ajustes = LeerParametros(v.trimmed().toStdString() + ",n,8,1");
+                if (!ajustes)
+                    return ErrorDeUso{"--velocidades espera velocidades separadas por comas "
+                                      "(por ejemplo 9600,19200): \"" +
+                                      v.toLocal8Bit().toStdString() + "\""};
+                a.velocidades.push_back(ajustes->baudios);
+            }
+        }
+        return a;
+    }
+    if (auto e = soloLasSuyas({&velocidades, &guardar})) return *e;
     if (a.comando != "fechas" && a.comando != "numeros")
-        return ErrorDeUso{"comando desconocido: " + a.comando + " (se espera fechas o numeros)"};
+        return ErrorDeUso{"comando desconocido: " + a.comando +
+                          " (se espera fechas, numeros, puertos, probar o buscar)"};
 
     // A month replaces DESDE and HASTA.
     if (parser.isSet(mes) && parser.isSet(mesAnterior))
@@ -163,6 +210,8 @@ std::string TextoDeAyuda(const std::string& dispositivoPorDefecto) {
            "     cotelor-cli fechas (--mes AAAA-MM | --mes-anterior) [opciones]\n"
            "     cotelor-cli numeros DESDE HASTA [opciones]\n"
            "     cotelor-cli puertos [DISPOSITIVO...] [--json]\n"
+           "     cotelor-cli probar [--puerto DISPOSITIVO] [--parametros TEXTO] [--json]\n"
+           "     cotelor-cli buscar [DISPOSITIVO...] [--velocidades LISTA] [--guardar] [--json]\n"
            "\n"
            "Pide a la impresora fiscal que imprima su informe de auditoría de cierres Z.\n"
            "\n"
@@ -177,6 +226,16 @@ std::string TextoDeAyuda(const std::string& dispositivoPorDefecto) {
            "  puertos [DISPOSITIVO...]\n"
            "                        lista los puertos serie del sistema (o sólo los dados) y\n"
            "                        dice si se pueden abrir ahora; no escribe nada en ellos.\n"
+           "                        Con dispositivos nombrados, sale con 1 si alguno no se\n"
+           "                        puede usar ahora.\n"
+           "  probar                prueba la conexión: envía sólo un pedido de estado\n"
+           "                        (comando 0x2A, que no imprime nada) y dice qué volvió:\n"
+           "                        la impresora responde, silencio, eco, bytes ilegibles,\n"
+           "                        rechazo u ocupada. Sale con 0 sólo si responde.\n"
+           "  buscar [DISPOSITIVO...]\n"
+           "                        prueba así cada puerto (por omisión, todos los que lista\n"
+           "                        puertos), salteando los que tiene otro programa, y dice\n"
+           "                        dónde responde la impresora. Sale con 0 si la encontró.\n"
            "\n"
            "Opciones:\n"
            "  --resumido            informe resumido (tipo \"T\"); si no, detallado (\"D\")\n"
@@ -200,14 +259,21 @@ std::string TextoDeAyuda(const std::string& dispositivoPorDefecto) {
            "                        al de hoy en el calendario de la computadora\n"
            "  --registro ARCHIVO    agrega al ARCHIVO una línea JSON por pedido; si no se\n"
            "                        puede escribir, no se envía nada (estado 64)\n"
+           "  -q, --silencioso      no escribe nada si el pedido sale bien (para cron)\n"
+           "  --velocidades LISTA   con buscar: cada velocidad a probar, separadas por comas\n"
+           "                        (por ejemplo 9600,19200); si no, la de --parametros\n"
+           "  --guardar             con buscar: guarda el primer puerto encontrado como el\n"
+           "                        de esta estación\n"
            "  --help                muestra esta ayuda\n"
            "  --version             muestra la versión\n"
            "\n"
            "Estado de salida:\n"
            "  0   la impresora aceptó el comando y su estado es correcto\n"
-           "  1   la impresora respondió, pero su estado indica un error\n"
-           "  2   falló la comunicación (sin respuesta, NAK, respuesta rechazada, puerto\n"
-           "      cerrado)\n"
+           "  1   la impresora respondió, pero su estado indica un error; puertos: alguno\n"
+           "      de los nombrados no se puede usar ahora\n"
+           "  2   falló la comunicación (sin respuesta, línea cortada, NAK, respuesta\n"
+           "      rechazada, puerto que no se pudo abrir); probar: la impresora no respondió;\n"
+           "      buscar: no se encontró\n"
            "  64  error de uso, fecha o número inválido, o registro que no se puede\n"
            "      escribir (no se envía nada)\n"
            "  70  falla interna\n"

@@ -12,18 +12,21 @@
 namespace cotelor {
 
 struct Argumentos {
-    enum class Accion { Ejecutar, Ayuda, Version, Puertos };
+    enum class Accion { Ejecutar, Ayuda, Version, Puertos, Probar, Buscar };
     Accion accion = Accion::Ejecutar;
-    std::string comando;  // "fechas", "numeros" or "puertos"
+    std::string comando;  // "fechas", "numeros", "puertos", "probar" or "buscar"
     std::string desde;
     std::string hasta;
     bool resumido = false;
     bool traza = false;
     bool json = false;
     bool simulador = false;
+    bool silencioso = false;  // -q: nothing on success (cron mails only failures)
     std::optional<std::string> puerto;
     std::string parametros = kParametrosPorDefecto;
-    std::vector<std::string> dispositivos;  // puertos: the devices to look at (none: all)
+    std::vector<std::string> dispositivos;  // puertos, buscar: the devices (none: all)
+    std::vector<int> velocidades;           // buscar: each speed to try (none: the settings')
+    bool guardar = false;                   // buscar: save the first port found
     // fechas for a whole month instead of DESDE and HASTA: the one given, or
     // the one before today's.
     std::optional<std::chrono::year_month> mes;

@@ -1,6 +1,13 @@
 #include "cli/Consola.h"
 
 #include <cstdio>
+#include <optional>
+
+#include "platform/interfaces/Parametros.h"
+#include "platform/network/DireccionTcp.h"
+#include "platform/ports/AbrirPuerto.h"
+#include "platform/ports/Direcciones.h"
+#include "platform/serial/PuertoQt.h"
 
 namespace cotelor {
 
@@ -30,6 +37,45 @@ PuertoSerie& FormularioConsola::prf_port() {
 
 void FormularioConsola::Anotar(const std::string& texto) {
     if (traza_) traza_->Anotar(texto);
+}
+
+LineaConsola::LineaConsola(const Corrida& corrida, const std::string& direccion, bool traza)
+    : plataforma(corrida.entorno.errores, corrida.entorno.escalaReloj),
+      formulario(CrearPuerto(direccion, corrida.entorno.escalaReloj),
+                 traza ? corrida.entorno.errores : nullptr),
+      enlace(formulario, plataforma),
+      corrida_(corrida),
+      direccion_(direccion),
+      fin_([this] { formulario.Puerto().SetPortOpen(false); }) {}
+
+bool LineaConsola::Abrir(const std::string& parametros) {
+    PuertoSerie& puerto = formulario.prf_port();
+    if (!formulario.Puerto().Settings(parametros))
+        corrida_.Avisar("aviso: parámetros de línea rechazados: \"" + parametros +
+                        "\"; se usan \"" + kParametrosPorDefecto + "\"");
+    if (EsDireccionTcp(direccion_))
+        formulario.Anotar("puerto de red " + direccion_ +
+                          ": la velocidad, la paridad y los bits los fija el servidor; los "
+                          "parámetros de línea sólo se validan");
+    AbrirPuertoConAjustes(puerto, parametros);
+    // A serial line may open and keep what it can do instead of what was asked.
+    if (const auto* serie = dynamic_cast<const PuertoQt*>(&formulario.Puerto());
+        serie != nullptr && puerto.PortOpen()) {
+        const std::optional<Parametros> pedidos = LeerParametros(parametros);
+        if (pedidos && !(*pedidos == serie->Ajustes()))
+            corrida_.Avisar("aviso: la línea no toma los parámetros \"" + parametros +
+                            "\"; siguen \"" + TextoDeParametros(serie->Ajustes()) + "\"");
+    }
+    if (puerto.PortOpen()) return true;
+    corrida_.Decir("no se pudo abrir el puerto " + direccion_ + ": " + puerto.UltimoFalloTexto() +
+                   "; no se envió nada a la impresora");
+    return false;
+}
+
+QJsonObject LineaConsola::FalloDeApertura() const {
+    const PuertoSerie& puerto = formulario.Puerto();
+    return cotelor::FalloDeApertura(ClaveFallo(puerto.UltimoFallo()), puerto.UltimoPoseedor(),
+                                    puerto.UltimoFalloTexto());
 }
 
 }  // namespace cotelor

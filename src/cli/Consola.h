@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/Comun.h"
+#include "fiscal/link/pfComunicacion.h"
 #include "fiscal/shared/pfConstantes.h"
+#include "platform/desktop/FinOrdenado.h"
 #include "platform/desktop/PlataformaQt.h"
 #include "platform/ports/PuertoTraza.h"
 
@@ -39,12 +42,41 @@ class FormularioConsola final : public Formulario {
     PuertoSerie& prf_port() override;
     // The port itself, without the trace.
     PuertoSerie& Puerto() { return *puerto_; }
+    const PuertoSerie& Puerto() const { return *puerto_; }
     // A line of its own in the trace, if there is one.
     void Anotar(const std::string& texto);
 
   private:
     std::unique_ptr<PuertoSerie> puerto_;
     std::unique_ptr<PuertoTraza> traza_;
+};
+
+// One run's link to one port: the console's boxes, the port (traced when asked),
+// the link itself, and an orderly end that lets go of the port.
+class LineaConsola {
+  public:
+    LineaConsola(const Corrida& corrida, const std::string& direccion, bool traza);
+    LineaConsola(const LineaConsola&) = delete;
+    LineaConsola& operator=(const LineaConsola&) = delete;
+
+    // Applies the settings text and opens the port as a request does (another
+    // program's port is refused, never opened). What is worth knowing is said
+    // through the run: refused settings, settings the line did not take, and
+    // why the port did not open. True when it is open.
+    bool Abrir(const std::string& parametros);
+    // {"state", "holder", "text"} of the last open that failed.
+    QJsonObject FalloDeApertura() const;
+
+    PlataformaConsola plataforma;
+    FormularioConsola formulario;
+    EnlaceFiscal enlace;
+
+  private:
+    const Corrida& corrida_;
+    std::string direccion_;
+    // Told to end mid-request, the port is let go of first (lock file, flock,
+    // exclusive open), so the billing program finds it free.
+    FinOrdenado fin_;
 };
 
 }  // namespace cotelor

@@ -58,7 +58,11 @@ bool Registro::Agregar(const PedidoRegistrado& pedido, int codigo) {
         {QStringLiteral("fiscalStatus"), Latin1(pedido.estadoFiscal)},
         {QStringLiteral("exitCode"), codigo},
     };
-    const QByteArray texto = QJsonDocument(linea).toJson(QJsonDocument::Compact) + '\n';
+    QJsonObject completa = linea;
+    if (!pedido.falloApertura.isEmpty())
+        completa[QStringLiteral("openFailure")] = pedido.falloApertura;
+    if (!pedido.fallo.empty()) completa[QStringLiteral("failure")] = QString::fromStdString(pedido.fallo);
+    const QByteArray texto = QJsonDocument(completa).toJson(QJsonDocument::Compact) + '\n';
     return archivo_.write(texto) == texto.size();
 }
 

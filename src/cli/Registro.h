@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFile>
+#include <QJsonObject>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ struct PedidoRegistrado {
     std::vector<std::string> campos;  // the command's fields as they went on the wire
     std::string estadoImpresora;
     std::string estadoFiscal;
+    // Why the port did not open ({"state", "holder", "text"}), when it did not.
+    QJsonObject falloApertura;
+    // Why the exchange failed, in the words of --json ("timeout", "hungUp"...).
+    std::string fallo;
 };
 
 // The log of --registro: one JSON line per request. The file is opened for

@@ -13,8 +13,10 @@
 #include "Ayudas.h"
 #include "app/FrmPuerto.h"
 #include "fiscal/link/pfComunicacion.h"
+#include "platform/ports/Direcciones.h"
 #include "platform/serial/PuertoQt.h"
 #include "simulator/SimuladorImpresora.h"
+#include "platform/desktop/PlataformaQt.h"
 #include "support/Falsos.h"
 
 using namespace cotelor;
@@ -37,6 +39,21 @@ std::unique_ptr<FrmCotelor> Ventana(const QString& carpeta, std::vector<InfoPuer
     c.crearIdentidad = [] { return std::make_unique<IdentidadFija>(); };
     c.listarPuertos = [puertos] { return puertos; };
     return std::make_unique<FrmCotelor>(std::move(c));
+}
+
+// The desktop of a check: a faster clock, and boxes counted (a check shows none).
+class PlataformaDePrueba : public PlataformaQt {
+  public:
+    using PlataformaQt::PlataformaQt;
+    void MsgBox(const std::string&, const std::string&, Icono) override { ++cajas; }
+    int cajas = 0;
+};
+
+// The check's needs: the usual ports, no settings text of a window, and the
+// given clock.
+FrmPuerto::Pruebas Pruebas(Plataforma& plataforma) {
+    return {[](const std::string& d) { return CrearPuerto(d); },
+            [] { return std::string("9600,n,8,1"); }, &plataforma};
 }
 
 FrmPuerto* Dialogo(FrmCotelor& v) {
@@ -223,6 +240,97 @@ class PruebaDialogoPuerto : public QObject {
         QVERIFY2(etiqueta->text().contains(aviso), qPrintable(etiqueta->text()));
         QCOMPARE(v->DireccionPuerto(), std::string(kSinPuerto));
         QVERIFY(QDir(raiz.path()).entryList(QDir::Files).filter(kArchivoEleccion).isEmpty());
+    }
+
+    // "Probar" sends the status request to the port written and leaves the
+    // verdict in the dialog.
+    void probarDiceQueVolvio_data() {
+        QTest::addColumn<int>("escenario");
+        QTest::addColumn<QString>("dice");
+        QTest::newRow("responde") << int(sim::Escenario::Normal)
+                                  << "la impresora responde. ESTADO IMPRESORA: 0600";
+        QTest::newRow("silencio") << int(sim::Escenario::Silencio) << "no volvió nada";
+        QTest::newRow("eco") << int(sim::Escenario::Eco) << "volvió la misma trama";
+    }
+    void probarDiceQueVolvio() {
+        QFETCH(int, escenario);
+        QFETCH(QString, dice);
+        sim::SimuladorEnHilo impresora({.escenario = sim::Escenario(escenario)});
+        const std::string dispositivo = impresora.Iniciar();
+        QVERIFY(!dispositivo.empty());
+        QTemporaryDir carpeta;
+        PlataformaDePrueba plataforma(20.0);  // the three seconds take 150 ms
+        FrmPuerto d(kSinPuerto, OrigenPuerto::PorDefecto, {},
+                    EleccionPuerto({carpeta.path()}, "caja2"), {}, Pruebas(plataforma));
+        d.show();
+        d.findChild<QLineEdit*>(QStringLiteral("TxtPuerto"))
+            ->setText(QString::fromStdString(dispositivo));
+        d.findChild<QPushButton*>(QStringLiteral("CmdProbar"))->click();
+        QVERIFY(!d.Probando());
+        const QString texto = d.findChild<QLabel*>(QStringLiteral("LblPrueba"))->text();
+        QVERIFY2(texto.startsWith(QString::fromStdString(dispositivo) + ": "), qPrintable(texto));
+        QVERIFY2(texto.contains(dice), qPrintable(texto));
+        QCOMPARE(impresora.Tramas(), 1);
+        QCOMPARE(plataforma.cajas, 0);
+    }
+
+    // "Buscar" tries each free port listed, passes over a held one, stops at
+    // the printer and selects it; the dialog keeps handling events meanwhile,
+    // and the search can be stopped between ports.
+    void buscarEncuentraSeleccionaYSePuedeDetener() {
+        sim::SimuladorEnHilo muda({.escenario = sim::Escenario::Silencio});
+        sim::SimuladorEnHilo muda2({.escenario = sim::Escenario::Silencio});
+        sim::SimuladorEnHilo tomada;
+        sim::SimuladorEnHilo impresora;
+        const auto info = [](const std::string& ruta, EstadoPuerto estado) {
+            InfoPuerto p;
+            p.ruta = QString::fromStdString(ruta);
+            p.estado = estado;
+            return p;
+        };
+        const std::vector<InfoPuerto> lista{info(muda.Iniciar(), EstadoPuerto::Libre),
+                                            info(tomada.Iniciar(), EstadoPuerto::EnUso),
+                                            info(impresora.Iniciar(), EstadoPuerto::Libre)};
+        QTemporaryDir carpeta;
+        PlataformaDePrueba plataforma(20.0);
+        {
+            FrmPuerto d(
+                kSinPuerto, OrigenPuerto::PorDefecto, {}, EleccionPuerto({carpeta.path()}, "caja2"),
+                [lista] { return lista; }, Pruebas(plataforma));
+            d.show();
+            d.findChild<QPushButton*>(QStringLiteral("CmdBuscar"))->click();
+            const QString texto = d.findChild<QLabel*>(QStringLiteral("LblPrueba"))->text();
+            QVERIFY2(texto.startsWith(QStringLiteral("La impresora respondió en ") + lista[2].ruta),
+                     qPrintable(texto));
+            QCOMPARE(d.findChild<QLineEdit*>(QStringLiteral("TxtPuerto"))->text(), lista[2].ruta);
+            QCOMPARE(muda.Tramas(), 1);
+            QCOMPARE(tomada.Tramas(), 0);
+            QCOMPARE(impresora.Tramas(), 1);
+        }
+        // Stopped while the first port is checked: the second is never asked.
+        const std::vector<InfoPuerto> dos{info(muda.Dispositivo(), EstadoPuerto::Libre),
+                                          info(muda2.Iniciar(), EstadoPuerto::Libre)};
+        FrmPuerto d(
+            kSinPuerto, OrigenPuerto::PorDefecto, {}, EleccionPuerto({carpeta.path()}, "caja2"),
+            [dos] { return dos; }, Pruebas(plataforma));
+        d.show();
+        auto* buscar = d.findChild<QPushButton*>(QStringLiteral("CmdBuscar"));
+        QTimer detener;
+        detener.setInterval(5);
+        QObject::connect(&detener, &QTimer::timeout, &d, [&] {
+            if (muda.Tramas() < 2) return;
+            detener.stop();
+            QCOMPARE(buscar->text(), QStringLiteral("&Detener"));
+            buscar->click();
+        });
+        detener.start();
+        buscar->click();
+        QVERIFY(!d.Probando());
+        QCOMPARE(muda2.Tramas(), 0);
+        QVERIFY(d.findChild<QLabel*>(QStringLiteral("LblPrueba"))
+                    ->text()
+                    .startsWith(QStringLiteral("Búsqueda detenida después de 1 de 2")));
+        QCOMPARE(buscar->text(), QStringLiteral("&Buscar"));
     }
 
     // A device that is not there now (an unplugged adapter) is saved only

@@ -980,6 +980,33 @@ class PruebaVentana : public QObject {
         QCOMPARE(revisar->selectedText(), revisar->text());
     }
 
+    // A port another program holds is not opened; before the boxes of the
+    // failed exchange, one box says why, naming the port and the holder.
+    void puertoDeOtroProgramaDiceQuienLoTiene() {
+        sim::SimuladorEnHilo simulador;
+        const std::string dispositivo = simulador.Iniciar();
+        QVERIFY(!dispositivo.empty());
+        PuertoQt otroPrograma(dispositivo);
+        QVERIFY(otroPrograma.SetPortOpen(true));
+        ComponentesVentana c = Componentes(std::make_unique<PuertoQt>(dispositivo));
+        c.direccionPuerto = dispositivo;
+        FrmCotelor v(std::move(c));
+        Control<QLineEdit>(v, "TxtFields_2")->setText("1");
+        Control<QLineEdit>(v, "TxtFields_3")->setText("2");
+        CerradorDeCajas cerrador;
+        Control<QPushButton>(v, "CmdNumero")->click();
+        QCOMPARE(simulador.Tramas(), 0);
+        QCOMPARE(cerrador.cajas.size(), 5);
+        QCOMPARE(cerrador.cajas[0].texto,
+                 QStringLiteral("No se pudo abrir el puerto %1: en uso por el proceso %2 "
+                                "(tst_ventana), este mismo programa.\nNo se envió nada a la "
+                                "impresora.")
+                     .arg(QString::fromStdString(dispositivo))
+                     .arg(QCoreApplication::applicationPid()));
+        QCOMPARE(cerrador.cajas[1].texto, QString::fromLatin1(kMsgErrorComunicacion));
+        QCOMPARE(cerrador.cajas[3].texto, QString::fromLatin1(kMsgComandoIncorrecto));
+    }
+
     // Five digits pasted into a Z field get past the keys that stop a typed
     // fifth digit; the request is refused, not cut to four.
     void pegarUnNumeroZDeCincoCifras() {

@@ -636,8 +636,9 @@ TEST(CliPuertos, NombraAlProgramaQueRetieneElPuerto) {
 
     PuertoQt otroPrograma(dispositivo);
     ASSERT_TRUE(otroPrograma.SetPortOpen(true));
+    // Asked about one port that cannot be used now, the answer is also the exit status.
     const Salida texto = Correr({QStringLiteral("puertos"), ruta});
-    EXPECT_EQ(texto.codigo, 0) << texto.err;
+    EXPECT_EQ(texto.codigo, 1) << texto.err;
     const std::string quien = "en uso por el proceso " +
                               std::to_string(QCoreApplication::applicationPid()) + " (test_cli)";
     EXPECT_NE(texto.out.find(dispositivo + "\n"), std::string::npos) << texto.out;
@@ -657,6 +658,16 @@ TEST(CliPuertos, NombraAlProgramaQueRetieneElPuerto) {
     char byte = 0;
     EXPECT_LE(read(maestro, &byte, 1), 0);
     close(maestro);
+}
+
+// A short name means the device under /dev, as for --puerto; only a terminal
+// is a port.
+TEST(CliPuertos, NombreCortoYAlgoQueNoEsUnPuerto) {
+    const Salida s = Correr({QStringLiteral("puertos"), QStringLiteral("null"), QStringLiteral("--json")});
+    EXPECT_EQ(s.codigo, 1) << s.err;
+    const QJsonObject o = Json(s.out)[QStringLiteral("ports")].toArray()[0].toObject();
+    EXPECT_EQ(o[QStringLiteral("path")], QJsonValue(QStringLiteral("/dev/null")));
+    EXPECT_EQ(o[QStringLiteral("state")], QJsonValue(QStringLiteral("notAPort")));
 }
 
 TEST(CliPuertos, TodosLosDelSistemaEnJson) {

@@ -1,0 +1,226 @@
+#include "cli/Pedido.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <algorithm>
+#include <optional>
+
+#include "cli/Consola.h"
+#include "fiscal/commands/pfComandos.h"
+#include "platform/desktop/FechaRegional.h"
+#include "platform/desktop/ProveedorIdentidad.h"
+#include "platform/ports/Direcciones.h"
+#include "platform/ports/EleccionPuerto.h"
+#include "simulator/SimuladorIncorporado.h"
+
+namespace cotelor {
+
+namespace {
+
+// A Z-closure number as the window's field takes it: digits only, at most as many
+// as the printer's field holds, so nothing is cut off on the way.
+bool EsNumeroZ(const std::string& texto) {
+    return !texto.empty() && texto.size() <= kAnchoNumeroZ &&
+           std::all_of(texto.begin(), texto.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The month before today's.
+std::chrono::year_month MesAnterior(const EntornoCli& e) {
+    using namespace std::chrono;
+    year_month_day hoy = e.hoy.value_or(year_month_day{});
+    if (!e.hoy) {
+        const QDate fecha = QDate::currentDate();
+        hoy = year{fecha.year()} / month{static_cast<unsigned>(fecha.month())} /
+              day{static_cast<unsigned>(fecha.day())};
+    }
+    return hoy.year() / hoy.month() - months{1};
+}
+
+struct Valores {
+    std::string desde;
+    std::string hasta;
+    std::string tipo;
+};
+
+// Step: the values as the printer will get them, or nullopt after saying which
+// one it would not get as written (nothing is sent then).
+std::optional<Valores> LeerValores(const Corrida& c, const Argumentos& a, bool traza) {
+    Valores v{a.desde, a.hasta, a.resumido ? "T" : "D"};
+    if (a.mes || a.mesAnterior)
+        std::tie(v.desde, v.hasta) = RangoDelMes(a.mes.value_or(MesAnterior(c.entorno)));
+    const std::pair<const char*, std::string*> campos[] = {{"Desde", &v.desde},
+                                                           {"Hasta", &v.hasta}};
+    if (a.comando != "fechas") {
+        for (auto [campo, texto] : campos) {
+            if (EsNumeroZ(*texto)) continue;
+            c.Decir(std::string("«") + campo + "» no es un número de cierre Z: \"" + *texto +
+                    "\" (se esperan de 1 a " + std::to_string(kAnchoNumeroZ) +
+                    " dígitos); no se envió nada a la impresora");
+            c.json[QStringLiteral("error")] =
+                QStringLiteral("número Z inválido en %1").arg(QLatin1String(campo));
+            return std::nullopt;
+        }
+        return v;
+    }
+    for (auto [campo, texto] : campos) {
+        const FechaLeida fecha = LeerFecha(QString::fromLocal8Bit(texto->c_str()));
+        // How the date was read, so that an ambiguous form is seen.
+        if (fecha.fecha.isValid()) {
+            c.json[campo == std::string("Desde") ? QStringLiteral("fromDate")
+                                                 : QStringLiteral("toDate")] =
+                QJsonObject{{QStringLiteral("text"), QString::fromLocal8Bit(texto->c_str())},
+                            {QStringLiteral("day"), fecha.fecha.day()},
+                            {QStringLiteral("month"), fecha.fecha.month()},
+                            {QStringLiteral("year"), fecha.fecha.year()}};
+            if (traza)
+                c.Decir(std::string("traza: «") + campo + "» \"" + *texto + "\" se leyó como " +
+                        FechaEnPalabras(fecha.fecha).toStdString() +
+                        (fecha.aammdd.empty() ? std::string() : " (" + fecha.aammdd + ")"));
+        }
+        if (fecha.problema == ProblemaFecha::Ninguno) {
+            *texto = fecha.aammdd;
+            continue;
+        }
+        const std::string motivo =
+            fecha.problema == ProblemaFecha::AnioFueraDeRango
+                ? "tiene un año fuera de " + std::to_string(kPrimerAnio) + " a " +
+                      std::to_string(kUltimoAnio) +
+                      " (la impresora guarda sólo dos cifras del año y lo leería como otro)"
+                : "no es una fecha válida; escríbala como " + FormaDeFecha().toStdString();
+        c.Decir(std::string("«") + campo + "» " + motivo + ": \"" + *texto +
+                "\"; no se envió nada a la impresora");
+        c.json[QStringLiteral("error")] =
+            QStringLiteral("fecha inválida en %1").arg(QLatin1String(campo));
+        return std::nullopt;
+    }
+    return v;
+}
+
+// Step: what the command did, for the user, the JSON and the log.
+int Informar(const Corrida& c, const Argumentos& a, LineaConsola& linea,
+             const ResultadoComando& r, PedidoRegistrado& pedido) {
+    pedido.campos.assign(r.campos.begin(), r.campos.end());
+    pedido.estadoImpresora = r.estadoImpresora;
+    pedido.estadoFiscal = r.estadoFiscal;
+    c.json[QStringLiteral("from")] = Latin1(r.campos[0]);
+    c.json[QStringLiteral("to")] = Latin1(r.campos[1]);
+    c.json[QStringLiteral("type")] = Latin1(r.campos[2]);
+    c.json[QStringLiteral("printerStatus")] = Latin1(r.estadoImpresora);
+    c.json[QStringLiteral("fiscalStatus")] = Latin1(r.estadoFiscal);
+    int codigo = 0;
+    if (!r.Exito()) {
+        PFMuestraFalloComando(linea.plataforma, r);
+        // 1: the printer answered and its status failed; 2: the exchange failed.
+        codigo = r.aceptado ? 1 : kSalidaComunicacion;
+        if (!r.aceptado) {
+            pedido.fallo = ClaveMotivo(r.motivo);
+            c.json[QStringLiteral("failure")] = QString::fromStdString(pedido.fallo);
+        }
+    } else if (!a.json) {
+        c.Informar("La impresora aceptó el comando. ESTADO IMPRESORA: " + r.estadoImpresora +
+                   ", ESTADO FISCAL: " + r.estadoFiscal);
+    }
+    QJsonArray cajas;
+    for (const auto& caja : linea.plataforma.Cajas())
+        cajas.append(QJsonObject{{QStringLiteral("title"), Latin1(caja.titulo)},
+                                 {QStringLiteral("text"), Latin1(caja.texto)}});
+    c.json[QStringLiteral("messages")] = cajas;
+    return codigo;
+}
+
+}  // namespace
+
+PuertoElegido PuertoPedido(const Corrida& c, const Argumentos& a) {
+    if (a.simulador) return {"simulador", OrigenPuerto::Opcion, {}};
+    QStringList carpetas;
+    for (const std::string& carpeta : c.entorno.carpetasEleccion)
+        carpetas << QString::fromStdString(carpeta);
+    if (carpetas.isEmpty()) carpetas = CarpetasDeLaEstacion();
+    return ElegirPuerto(a.puerto, EleccionPuerto(carpetas, ProveedorIdentidad().Identidad()));
+}
+
+std::string ClaveMotivo(MotivoFallo motivo) {
+    switch (motivo) {
+        case MotivoFallo::Ninguno:
+            return "none";
+        case MotivoFallo::ComandoRechazado:
+            return "commandRefused";
+        case MotivoFallo::EscrituraFallida:
+            return "notSent";
+        case MotivoFallo::SinRespuesta:
+            return "timeout";
+        case MotivoFallo::Nak:
+            return "nak";
+        case MotivoFallo::TramaInterrumpida:
+            return "frameInterrupted";
+        case MotivoFallo::RespuestaCorta:
+            return "replyTooShort";
+        case MotivoFallo::SumaErronea:
+            return "badChecksum";
+        case MotivoFallo::SecuenciaErronea:
+            return "badSequence";
+        case MotivoFallo::ComandoErroneo:
+            return "badCommand";
+        case MotivoFallo::Eco:
+            return "echo";
+    }
+    return "unknown";
+}
+
+int Pedido(Corrida& c, const Argumentos& a, PedidoRegistrado& pedido) {
+    c.json[QStringLiteral("command")] = QString::fromStdString(a.comando);
+    if (a.puerto) {
+        if (const std::string error = ValidarDireccion(*a.puerto); !error.empty()) {
+            c.Decir(error);
+            c.json[QStringLiteral("error")] = QString::fromStdString(error);
+            pedido.puerto = *a.puerto;
+            return kSalidaUso;
+        }
+    }
+    // Named before anything else, so even a refused request's log line says it.
+    const PuertoElegido elegido = PuertoPedido(c, a);
+    pedido.puerto = elegido.direccion;
+    c.json[QStringLiteral("port")] = QString::fromLocal8Bit(elegido.direccion.c_str());
+
+    // The values are checked before the port is touched: one that the printer
+    // would not get as written sends nothing.
+    const std::optional<Valores> valores = LeerValores(c, a, a.traza);
+    if (!valores) return kSalidaUso;
+    if (!elegido.error.isEmpty()) {
+        // A broken choice is never replaced by a guess: nothing is sent.
+        c.Decir(elegido.error.toStdString() +
+                ". Corríjalo en el diálogo Puerto (F2) de la ventana o dé el puerto con "
+                "--puerto; no se envió nada a la impresora");
+        c.json[QStringLiteral("error")] = elegido.error;
+        return kSalidaConfiguracion;
+    }
+
+    SimuladorIncorporado simulador;
+    std::string dispositivo = elegido.direccion;
+    if (a.simulador) {
+        dispositivo = simulador.Iniciar();
+        if (dispositivo.empty()) {
+            c.Decir("no se pudo iniciar el simulador: " + simulador.Error());
+            c.json[QStringLiteral("error")] = QStringLiteral("simulador");
+            return kSalidaComunicacion;
+        }
+        pedido.puerto = dispositivo;
+        c.json[QStringLiteral("port")] = QString::fromLocal8Bit(dispositivo.c_str());
+    }
+
+    LineaConsola linea(c, dispositivo, a.traza);
+    if (!linea.Abrir(a.parametros)) {
+        // The exchange that follows reports the communication error, as the
+        // window does; the reason is kept for the JSON and the log.
+        pedido.falloApertura = linea.FalloDeApertura();
+        c.json[QStringLiteral("openFailure")] = pedido.falloApertura;
+    }
+    const ResultadoComando r =
+        a.comando == "fechas" ? PFCierresPorFecha(linea.enlace, valores->desde, valores->hasta,
+                                                  valores->tipo)
+                              : PFCierresPorNumero(linea.enlace, valores->desde, valores->hasta,
+                                                   valores->tipo);
+    return Informar(c, a, linea, r, pedido);
+}
+
+}  // namespace cotelor

@@ -1,0 +1,164 @@
+#include "cli/Probar.h"
+
+#include <QJsonArray>
+#include <optional>
+
+#include "cli/Consola.h"
+#include "cli/Pedido.h"
+#include "platform/desktop/ProveedorIdentidad.h"
+#include "platform/interfaces/Parametros.h"
+#include "platform/ports/Direcciones.h"
+#include "platform/ports/EleccionPuerto.h"
+#include "platform/ports/ListaPuertos.h"
+#include "simulator/SimuladorIncorporado.h"
+
+namespace cotelor {
+
+namespace {
+
+// The ports a search goes through: the ones named, or every one the system lists.
+std::vector<std::string> Candidatos(const Argumentos& a) {
+    std::vector<std::string> puertos;
+    for (const std::string& d : a.dispositivos) puertos.push_back(RutaDelDispositivo(d));
+    if (!a.dispositivos.empty()) return puertos;
+    for (const InfoPuerto& p : ListarPuertos()) puertos.push_back(p.ruta.toStdString());
+    return puertos;
+}
+
+}  // namespace
+
+ResultadoSondeo ProbarEn(const Corrida& c, const std::string& dispositivo,
+                         const std::string& ajustes, bool traza, QJsonObject& intento) {
+    intento[QStringLiteral("port")] = QString::fromLocal8Bit(dispositivo.c_str());
+    intento[QStringLiteral("settings")] = QString::fromStdString(ajustes);
+    LineaConsola linea(c, dispositivo, traza);
+    ResultadoSondeo r;
+    if (linea.Abrir(ajustes)) {
+        r = PFSondeaEstado(linea.enlace);
+        linea.formulario.Puerto().SetPortOpen(false);
+    } else {
+        r.veredicto = VeredictoSondeo::NoAbre;
+        r.motivo = linea.formulario.Puerto().UltimoFalloTexto();
+        intento[QStringLiteral("openFailure")] = linea.FalloDeApertura();
+    }
+    intento[QStringLiteral("verdict")] = QString::fromStdString(ClaveVeredicto(r.veredicto));
+    intento[QStringLiteral("text")] = QString::fromStdString(TextoVeredicto(r));
+    if (r.veredicto == VeredictoSondeo::Responde) {
+        intento[QStringLiteral("printerStatus")] = Latin1(r.estadoImpresora);
+        intento[QStringLiteral("fiscalStatus")] = Latin1(r.estadoFiscal);
+        intento[QStringLiteral("fiscalOk")] = r.estadoCorrecto;
+    }
+    return r;
+}
+
+int Probar(Corrida& c, const Argumentos& a) {
+    c.json[QStringLiteral("command")] = QStringLiteral("probar");
+    if (a.puerto) {
+        if (const std::string error = ValidarDireccion(*a.puerto); !error.empty()) {
+            c.Decir(error);
+            c.json[QStringLiteral("error")] = QString::fromStdString(error);
+            return kSalidaUso;
+        }
+    }
+    const PuertoElegido elegido = PuertoPedido(c, a);
+    c.json[QStringLiteral("port")] = QString::fromLocal8Bit(elegido.direccion.c_str());
+    if (!elegido.error.isEmpty()) {
+        c.Decir(elegido.error.toStdString() +
+                ". Corríjalo en el diálogo Puerto (F2) de la ventana o dé el puerto con "
+                "--puerto; no se envió nada");
+        c.json[QStringLiteral("error")] = elegido.error;
+        return kSalidaConfiguracion;
+    }
+    SimuladorIncorporado simulador;
+    std::string dispositivo = elegido.direccion;
+    if (a.simulador && (dispositivo = simulador.Iniciar()).empty()) {
+        c.Decir("no se pudo iniciar el simulador: " + simulador.Error());
+        return kSalidaComunicacion;
+    }
+    QJsonObject intento;
+    const ResultadoSondeo r = ProbarEn(c, dispositivo, a.parametros, a.traza, intento);
+    for (auto i = intento.begin(); i != intento.end(); ++i) c.json[i.key()] = i.value();
+    const bool responde = r.veredicto == VeredictoSondeo::Responde;
+    const std::string linea = dispositivo + " (" + a.parametros + "): " + TextoVeredicto(r);
+    if (!a.json) {
+        if (responde)
+            c.Informar(linea);
+        else
+            c.Decir(linea);
+    }
+    return responde ? 0 : kSalidaComunicacion;
+}
+
+int Buscar(Corrida& c, const Argumentos& a) {
+    c.json[QStringLiteral("command")] = QStringLiteral("buscar");
+    const std::optional<Parametros> base = LeerParametros(a.parametros);
+    if (!base) {
+        const std::string error = "parámetros de línea inválidos: \"" + a.parametros + "\"";
+        c.Decir(error);
+        c.json[QStringLiteral("error")] = QString::fromStdString(error);
+        return kSalidaUso;
+    }
+    std::vector<int> velocidades = a.velocidades;
+    if (velocidades.empty()) velocidades.push_back(base->baudios);
+
+    QJsonArray hallados, intentos;
+    for (const std::string& puerto : Candidatos(a)) {
+        // A port another program holds is passed over: searching asks every
+        // free port, and never a busy one.
+        const InfoPuerto info = ExaminarPuerto(QString::fromLocal8Bit(puerto.c_str()));
+        if (info.estado != EstadoPuerto::Libre) {
+            std::optional<PoseedorPuerto> poseedor;
+            if (info.poseedor)
+                poseedor = PoseedorPuerto{info.poseedor->pid, info.poseedor->nombre.toStdString()};
+            intentos.append(QJsonObject{
+                {QStringLiteral("port"), info.ruta},
+                {QStringLiteral("verdict"), QStringLiteral("skipped")},
+                {QStringLiteral("openFailure"),
+                 FalloDeApertura(ClaveEstado(info.estado), poseedor,
+                                 TextoEstado(info).toStdString())},
+            });
+            if (!a.json) c.Informar(puerto + ": se saltea, " + TextoEstado(info).toStdString());
+            continue;
+        }
+        for (int velocidad : velocidades) {
+            Parametros p = *base;
+            p.baudios = velocidad;
+            const std::string ajustes = TextoDeParametros(p);
+            QJsonObject intento;
+            const ResultadoSondeo r = ProbarEn(c, puerto, ajustes, a.traza, intento);
+            intentos.append(intento);
+            if (!a.json) c.Informar(puerto + " a " + ajustes + ": " + TextoVeredicto(r));
+            if (r.veredicto == VeredictoSondeo::Responde)
+                hallados.append(QJsonObject{{QStringLiteral("port"), intento[QStringLiteral("port")]},
+                                            {QStringLiteral("settings"), QString::fromStdString(ajustes)}});
+        }
+    }
+    c.json[QStringLiteral("found")] = hallados;
+    c.json[QStringLiteral("tried")] = intentos;
+    if (hallados.isEmpty()) {
+        c.Decir("la impresora no respondió en ningún puerto probado");
+        return kSalidaComunicacion;
+    }
+    if (a.guardar) {
+        const std::string puerto =
+            hallados.first().toObject()[QStringLiteral("port")].toString().toStdString();
+        QStringList carpetas;
+        for (const std::string& carpeta : c.entorno.carpetasEleccion)
+            carpetas << QString::fromStdString(carpeta);
+        if (carpetas.isEmpty()) carpetas = CarpetasDeLaEstacion();
+        const EleccionPuerto::Resultado guardado =
+            EleccionPuerto(carpetas, ProveedorIdentidad().Identidad()).Guardar(puerto);
+        c.json[QStringLiteral("saved")] = guardado.guardado ? guardado.archivo : QString();
+        if (!guardado.guardado) {
+            c.Decir("no se pudo guardar " + puerto + " como el puerto de esta estación: " +
+                    guardado.error.toStdString());
+            return kSalidaConfiguracion;
+        }
+        if (!a.json)
+            c.Informar(puerto + " quedó guardado como el puerto de esta estación en " +
+                       guardado.archivo.toStdString());
+    }
+    return 0;
+}
+
+}  // namespace cotelor

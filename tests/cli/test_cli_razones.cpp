@@ -1,0 +1,246 @@
+// cotelor-cli says why it could not reach the printer, and finds it: the
+// connection check (probar) against each of the simulator's ways to fail, the
+// search (buscar) over several ports, the reason a port did not open in the
+// JSON and the log, --silencioso, and how each date was read.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "cli/Principal.h"
+#include "platform/desktop/ProveedorIdentidad.h"
+#include "platform/ports/EleccionPuerto.h"
+#include "platform/serial/PuertoQt.h"
+#include "simulator/SimuladorImpresora.h"
+
+namespace cotelor {
+namespace {
+
+using sim::Escenario;
+
+struct Corrida {
+    int codigo = -1;
+    std::string out;
+    std::string err;
+    QJsonObject json;  // stdout read as JSON, with --json
+};
+
+std::string Leer(std::FILE* f) {
+    std::string texto;
+    std::rewind(f);
+    char bufer[4096];
+    for (std::size_t n; (n = std::fread(bufer, 1, sizeof bufer, f)) > 0;) texto.append(bufer, n);
+    std::fclose(f);
+    return texto;
+}
+
+// The program's code in this process, its clock 20 times faster (the
+// check's three seconds take 150 ms), the saved choice in `carpeta`.
+Corrida Correr(const std::vector<std::string>& args, const std::string& carpeta = {}) {
+    EntornoCli entorno{std::tmpfile(), std::tmpfile(), 20.0};
+    if (!carpeta.empty()) entorno.carpetasEleccion = {carpeta};
+    Corrida c;
+    c.codigo = Principal(args, entorno);
+    c.out = Leer(entorno.salida);
+    c.err = Leer(entorno.errores);
+    c.json = QJsonDocument::fromJson(QByteArray::fromStdString(c.out)).object();
+    return c;
+}
+
+sim::Opciones Con(Escenario e) {
+    sim::Opciones o;
+    o.escenario = e;
+    return o;
+}
+
+struct CasoProbar {
+    const char* nombre;
+    Escenario escenario;
+    const char* veredicto;
+    int codigo;
+};
+
+void PrintTo(const CasoProbar& c, std::ostream* os) {
+    *os << c.nombre;
+}
+
+class Probar : public ::testing::TestWithParam<CasoProbar> {};
+
+TEST_P(Probar, UnVeredictoPorCadaLinea) {
+    const CasoProbar& c = GetParam();
+    sim::SimuladorEnHilo impresora(Con(c.escenario));
+    const std::string dispositivo = impresora.Iniciar();
+    ASSERT_FALSE(dispositivo.empty()) << impresora.Error();
+    const Corrida r = Correr({"probar", "--puerto", dispositivo, "--json"});
+    EXPECT_EQ(r.codigo, c.codigo) << r.err;
+    EXPECT_EQ(r.json[QStringLiteral("verdict")].toString().toStdString(), c.veredicto) << r.out;
+    EXPECT_FALSE(r.json[QStringLiteral("text")].toString().isEmpty());
+    // One frame, the status request, and nothing else.
+    EXPECT_EQ(impresora.Tramas(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, Probar,
+    ::testing::Values(CasoProbar{"Responde", Escenario::Normal, "answers", 0},
+                      CasoProbar{"Silencio", Escenario::Silencio, "silent", 2},
+                      CasoProbar{"Eco", Escenario::Eco, "echo", 2},
+                      CasoProbar{"Nak", Escenario::Nak, "refused", 2},
+                      CasoProbar{"SumaErronea", Escenario::ChecksumErroneo, "garbled", 2}),
+    [](const auto& p) { return std::string(p.param.nombre); });
+
+TEST(Probar, LaImpresoraRespondeConSusEstados) {
+    sim::Opciones o = Con(Escenario::Normal);
+    o.estadoImpresora = "C080";
+    o.estadoFiscal = "8000";
+    sim::SimuladorEnHilo impresora(o);
+    const std::string dispositivo = impresora.Iniciar();
+    ASSERT_FALSE(dispositivo.empty());
+    const Corrida r = Correr({"probar", "--puerto", dispositivo});
+    EXPECT_EQ(r.codigo, 0) << r.err;
+    EXPECT_NE(
+        r.out.find("ESTADO IMPRESORA: C080, ESTADO FISCAL: 8000 (el estado fiscal indica error)"),
+        std::string::npos)
+        << r.out;
+}
+
+// A port another program holds is not opened: the verdict says why, naming it.
+TEST(Probar, UnPuertoQueNoAbreDiceElMotivo) {
+    sim::SimuladorEnHilo impresora;
+    const std::string dispositivo = impresora.Iniciar();
+    ASSERT_FALSE(dispositivo.empty());
+    PuertoQt otroPrograma(dispositivo);
+    ASSERT_TRUE(otroPrograma.SetPortOpen(true));
+    const Corrida r = Correr({"probar", "--puerto", dispositivo, "--json"});
+    EXPECT_EQ(r.codigo, 2);
+    EXPECT_EQ(r.json[QStringLiteral("verdict")], QJsonValue(QStringLiteral("cannotOpen")));
+    const QJsonObject fallo = r.json[QStringLiteral("openFailure")].toObject();
+    EXPECT_EQ(fallo[QStringLiteral("state")], QJsonValue(QStringLiteral("inUse")));
+    EXPECT_EQ(fallo[QStringLiteral("holder")][QStringLiteral("pid")].toInteger(),
+              QCoreApplication::applicationPid());
+    EXPECT_EQ(impresora.Tramas(), 0);
+}
+
+// The search: every port named, the held one passed over, the silent one
+// tried, the printer found; --guardar keeps it for this workstation.
+TEST(Buscar, EncuentraLaImpresoraYLaGuarda) {
+    sim::SimuladorEnHilo muda(Con(Escenario::Silencio));
+    sim::SimuladorEnHilo impresora;
+    sim::SimuladorEnHilo ocupada;
+    const std::string silencio = muda.Iniciar();
+    const std::string responde = impresora.Iniciar();
+    const std::string tomado = ocupada.Iniciar();
+    ASSERT_FALSE(silencio.empty() || responde.empty() || tomado.empty());
+    PuertoQt otroPrograma(tomado);
+    ASSERT_TRUE(otroPrograma.SetPortOpen(true));
+    QTemporaryDir carpeta;
+
+    const Corrida r = Correr({"buscar", silencio, tomado, responde, "--velocidades", "9600,19200",
+                              "--guardar", "--json"},
+                             carpeta.path().toStdString());
+    EXPECT_EQ(r.codigo, 0) << r.err;
+    // A pseudo-terminal carries any speed: the printer answers at both.
+    const QJsonArray hallados = r.json[QStringLiteral("found")].toArray();
+    ASSERT_EQ(hallados.size(), 2) << r.out;
+    for (const QJsonValue& hallado : hallados)
+        EXPECT_EQ(hallado[QStringLiteral("port")].toString().toStdString(), responde);
+    EXPECT_EQ(hallados[0][QStringLiteral("settings")], QJsonValue(QStringLiteral("9600,n,8,1")));
+    EXPECT_EQ(hallados[1][QStringLiteral("settings")], QJsonValue(QStringLiteral("19200,n,8,1")));
+    // Two speeds on each free port; the held one once, skipped.
+    EXPECT_EQ(r.json[QStringLiteral("tried")].toArray().size(), 5) << r.out;
+    EXPECT_EQ(ocupada.Tramas(), 0);
+    EXPECT_EQ(muda.Tramas(), 2);
+    const EleccionLeida guardada =
+        EleccionPuerto({carpeta.path()}, ProveedorIdentidad().Identidad()).Leer();
+    EXPECT_EQ(guardada.direccion, responde);
+}
+
+TEST(Buscar, SinImpresoraSaleConDos) {
+    sim::SimuladorEnHilo muda(Con(Escenario::Silencio));
+    const std::string silencio = muda.Iniciar();
+    ASSERT_FALSE(silencio.empty());
+    const Corrida r = Correr({"buscar", silencio, "--json"});
+    EXPECT_EQ(r.codigo, 2);
+    EXPECT_TRUE(r.json[QStringLiteral("found")].toArray().isEmpty());
+}
+
+// Why the port did not open reaches the JSON and the log, and the log names the
+// port asked for even when the request was refused for its values.
+TEST(Razones, ElMotivoDeAperturaEnJsonYEnElRegistro) {
+    sim::SimuladorEnHilo impresora;
+    const std::string dispositivo = impresora.Iniciar();
+    ASSERT_FALSE(dispositivo.empty());
+    PuertoQt otroPrograma(dispositivo);
+    ASSERT_TRUE(otroPrograma.SetPortOpen(true));
+    QTemporaryDir carpeta;
+    const std::string log = carpeta.filePath(QStringLiteral("cierres.log")).toStdString();
+
+    const Corrida r =
+        Correr({"numeros", "1", "2", "--puerto", dispositivo, "--json", "--registro", log});
+    EXPECT_EQ(r.codigo, 2);
+    const QJsonObject fallo = r.json[QStringLiteral("openFailure")].toObject();
+    EXPECT_EQ(fallo[QStringLiteral("state")], QJsonValue(QStringLiteral("inUse")));
+    EXPECT_EQ(fallo[QStringLiteral("holder")][QStringLiteral("name")],
+              QJsonValue(QStringLiteral("test_cli_razones")));
+    EXPECT_TRUE(
+        fallo[QStringLiteral("text")].toString().contains(QStringLiteral("en uso por el proceso")));
+
+    const Corrida invalido = Correr(
+        {"fechas", "31/02/2021", "1/3/2021", "--puerto", "/dev/cotelor-pedido", "--registro", log});
+    EXPECT_EQ(invalido.codigo, 64);
+
+    QFile archivo(QString::fromStdString(log));
+    ASSERT_TRUE(archivo.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lineas = archivo.readAll().trimmed().split('\n');
+    ASSERT_EQ(lineas.size(), 2);
+    const QJsonObject primera = QJsonDocument::fromJson(lineas[0]).object();
+    EXPECT_EQ(primera[QStringLiteral("openFailure")].toObject(), fallo);
+    EXPECT_EQ(primera[QStringLiteral("failure")], QJsonValue(QStringLiteral("notSent")));
+    const QJsonObject segunda = QJsonDocument::fromJson(lineas[1]).object();
+    EXPECT_EQ(segunda[QStringLiteral("port")], QJsonValue(QStringLiteral("/dev/cotelor-pedido")));
+    EXPECT_EQ(segunda[QStringLiteral("result")], QJsonValue(QStringLiteral("datos-invalidos")));
+}
+
+// With --silencioso a request that goes well writes nothing at all (cron mails
+// only failures); one that fails still says why.
+TEST(Razones, SilenciosoNoEscribeNadaSiSaleBien) {
+    sim::SimuladorEnHilo impresora;
+    const std::string dispositivo = impresora.Iniciar();
+    ASSERT_FALSE(dispositivo.empty());
+    // A pseudo-terminal does not take 7 bits with parity: normally a warning.
+    const Corrida bien =
+        Correr({"numeros", "1", "2", "--puerto", dispositivo, "-q", "--parametros", "9600,e,7,1"});
+    EXPECT_EQ(bien.codigo, 0);
+    EXPECT_EQ(bien.out, "");
+    EXPECT_EQ(bien.err, "");
+    const Corrida mal = Correr({"numeros", "1", "2", "--puerto", "/dev/cotelor-q", "--silencioso"});
+    EXPECT_EQ(mal.codigo, 2);
+    EXPECT_NE(mal.err.find("no existe"), std::string::npos) << mal.err;
+}
+
+// How each date was read, in the JSON and the trace, so a form read the other
+// way round is seen.
+TEST(Razones, ComoSeLeyoCadaFecha) {
+    sim::SimuladorEnHilo impresora;
+    const std::string dispositivo = impresora.Iniciar();
+    ASSERT_FALSE(dispositivo.empty());
+    const Corrida r =
+        Correr({"fechas", "5/3/21", "2021-03-31", "--puerto", dispositivo, "--json", "--traza"});
+    EXPECT_EQ(r.codigo, 0) << r.err;
+    const QJsonObject desde = r.json[QStringLiteral("fromDate")].toObject();
+    EXPECT_EQ(desde[QStringLiteral("text")], QJsonValue(QStringLiteral("5/3/21")));
+    EXPECT_EQ(desde[QStringLiteral("day")], QJsonValue(5));
+    EXPECT_EQ(desde[QStringLiteral("month")], QJsonValue(3));
+    EXPECT_EQ(desde[QStringLiteral("year")], QJsonValue(2021));
+    EXPECT_NE(r.err.find("«Desde» \"5/3/21\" se leyó como 5 de marzo de 2021 (210305)"),
+              std::string::npos)
+        << r.err;
+}
+
+}  // namespace
+}  // namespace cotelor
