@@ -109,10 +109,11 @@ TEST_P(CliTest, Tabla) {
     const std::string dispositivo = impresora.Iniciar();
     ASSERT_FALSE(dispositivo.empty()) << impresora.Error();
 
-    const QStringList args =
-        QStringList{QStringLiteral("--puerto"), QString::fromStdString(dispositivo)} +
-        Lista(c.args);
-    const Salida s = Correr(args);
+    // Rows that put a frame on the wire run the program itself; the ones that
+    // stop at the arguments or values run its code in this process.
+    std::vector<std::string> args{"--puerto", dispositivo};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Salida s = c.tramas > 0 ? Correr(Lista(args)) : CorrerAqui(args, 1.0);
 
     EXPECT_EQ(s.codigo, c.salida) << s.err;
     for (const std::string& texto : c.enStderr)
