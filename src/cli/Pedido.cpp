@@ -130,13 +130,35 @@ int Informar(const Corrida& c, const Argumentos& a, LineaConsola& linea,
 
 }  // namespace
 
-PuertoElegido PuertoPedido(const Corrida& c, const Argumentos& a) {
-    if (a.simulador) return {"simulador", OrigenPuerto::Opcion, {}};
+EleccionPuerto EleccionDeLaEstacion(const EntornoCli& entorno) {
     QStringList carpetas;
-    for (const std::string& carpeta : c.entorno.carpetasEleccion)
+    for (const std::string& carpeta : entorno.carpetasEleccion)
         carpetas << QString::fromStdString(carpeta);
     if (carpetas.isEmpty()) carpetas = CarpetasDeLaEstacion();
-    return ElegirPuerto(a.puerto, EleccionPuerto(carpetas, ProveedorIdentidad().Identidad()));
+    return EleccionPuerto(carpetas, ProveedorIdentidad().Identidad());
+}
+
+PuertoElegido PuertoPedido(const Corrida& c, const Argumentos& a) {
+    if (a.simulador) return {"simulador", OrigenPuerto::Opcion, {}};
+    return ElegirPuerto(a.puerto, EleccionDeLaEstacion(c.entorno));
+}
+
+std::optional<int> RechazarPuerto(const Corrida& c, const Argumentos& a,
+                                  const PuertoElegido& elegido) {
+    if (a.puerto) {
+        if (const std::string error = ValidarDireccion(*a.puerto); !error.empty()) {
+            c.Decir(error);
+            c.json[QStringLiteral("error")] = QString::fromStdString(error);
+            return kSalidaUso;
+        }
+    }
+    if (elegido.error.isEmpty()) return std::nullopt;
+    // A broken choice is never replaced by a guess: nothing is sent.
+    c.Decir(elegido.error.toStdString() +
+            ". Corríjalo en el diálogo Puerto (F2) de la ventana o dé el puerto con --puerto; no "
+            "se envió nada a la impresora");
+    c.json[QStringLiteral("error")] = elegido.error;
+    return kSalidaConfiguracion;
 }
 
 std::string ClaveMotivo(MotivoFallo motivo) {
@@ -169,31 +191,16 @@ std::string ClaveMotivo(MotivoFallo motivo) {
 
 int Pedido(Corrida& c, const Argumentos& a, PedidoRegistrado& pedido) {
     c.json[QStringLiteral("command")] = QString::fromStdString(a.comando);
-    if (a.puerto) {
-        if (const std::string error = ValidarDireccion(*a.puerto); !error.empty()) {
-            c.Decir(error);
-            c.json[QStringLiteral("error")] = QString::fromStdString(error);
-            pedido.puerto = *a.puerto;
-            return kSalidaUso;
-        }
-    }
     // Named before anything else, so even a refused request's log line says it.
     const PuertoElegido elegido = PuertoPedido(c, a);
-    pedido.puerto = elegido.direccion;
-    c.json[QStringLiteral("port")] = QString::fromLocal8Bit(elegido.direccion.c_str());
+    pedido.puerto = a.puerto.value_or(elegido.direccion);
+    c.json[QStringLiteral("port")] = QString::fromLocal8Bit(pedido.puerto.c_str());
 
     // The values are checked before the port is touched: one that the printer
     // would not get as written sends nothing.
     const std::optional<Valores> valores = LeerValores(c, a, a.traza);
     if (!valores) return kSalidaUso;
-    if (!elegido.error.isEmpty()) {
-        // A broken choice is never replaced by a guess: nothing is sent.
-        c.Decir(elegido.error.toStdString() +
-                ". Corríjalo en el diálogo Puerto (F2) de la ventana o dé el puerto con "
-                "--puerto; no se envió nada a la impresora");
-        c.json[QStringLiteral("error")] = elegido.error;
-        return kSalidaConfiguracion;
-    }
+    if (const auto rechazo = RechazarPuerto(c, a, elegido)) return *rechazo;
 
     SimuladorIncorporado simulador;
     std::string dispositivo = elegido.direccion;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "cli/Argumentos.h"
 #include "cli/Comun.h"
 #include "cli/Registro.h"
@@ -13,9 +15,19 @@ namespace cotelor {
 // log's line for it is filled in `pedido` as the steps go.
 int Pedido(Corrida& corrida, const Argumentos& a, PedidoRegistrado& pedido);
 
+// The workstation's saved port choice, in the run's folders (the usual ones
+// when it names none).
+EleccionPuerto EleccionDeLaEstacion(const EntornoCli& entorno);
+
 // Where a request goes: --simulador, --puerto, the workstation's saved choice
 // (broken: the error, never a guess) or the first serial port.
 PuertoElegido PuertoPedido(const Corrida& corrida, const Argumentos& a);
+
+// The refusals every command that reaches the printer makes before anything
+// is sent: a --puerto text that cannot be an address (64), and a saved choice
+// that cannot work (78). The exit code, or nothing when the port may be used.
+std::optional<int> RechazarPuerto(const Corrida& corrida, const Argumentos& a,
+                                  const PuertoElegido& elegido);
 
 // "none", "timeout", "nak"...: why an exchange failed, in the words of --json.
 std::string ClaveMotivo(MotivoFallo motivo);

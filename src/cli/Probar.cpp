@@ -53,22 +53,9 @@ ResultadoSondeo ProbarEn(const Corrida& c, const std::string& dispositivo,
 
 int Probar(Corrida& c, const Argumentos& a) {
     c.json[QStringLiteral("command")] = QStringLiteral("probar");
-    if (a.puerto) {
-        if (const std::string error = ValidarDireccion(*a.puerto); !error.empty()) {
-            c.Decir(error);
-            c.json[QStringLiteral("error")] = QString::fromStdString(error);
-            return kSalidaUso;
-        }
-    }
     const PuertoElegido elegido = PuertoPedido(c, a);
     c.json[QStringLiteral("port")] = QString::fromLocal8Bit(elegido.direccion.c_str());
-    if (!elegido.error.isEmpty()) {
-        c.Decir(elegido.error.toStdString() +
-                ". Corríjalo en el diálogo Puerto (F2) de la ventana o dé el puerto con "
-                "--puerto; no se envió nada");
-        c.json[QStringLiteral("error")] = elegido.error;
-        return kSalidaConfiguracion;
-    }
+    if (const auto rechazo = RechazarPuerto(c, a, elegido)) return *rechazo;
     SimuladorIncorporado simulador;
     std::string dispositivo = elegido.direccion;
     if (a.simulador && (dispositivo = simulador.Iniciar()).empty()) {
@@ -142,12 +129,7 @@ int Buscar(Corrida& c, const Argumentos& a) {
     if (a.guardar) {
         const std::string puerto =
             hallados.first().toObject()[QStringLiteral("port")].toString().toStdString();
-        QStringList carpetas;
-        for (const std::string& carpeta : c.entorno.carpetasEleccion)
-            carpetas << QString::fromStdString(carpeta);
-        if (carpetas.isEmpty()) carpetas = CarpetasDeLaEstacion();
-        const EleccionPuerto::Resultado guardado =
-            EleccionPuerto(carpetas, ProveedorIdentidad().Identidad()).Guardar(puerto);
+        const EleccionPuerto::Resultado guardado = EleccionDeLaEstacion(c.entorno).Guardar(puerto);
         c.json[QStringLiteral("saved")] = guardado.guardado ? guardado.archivo : QString();
         if (!guardado.guardado) {
             c.Decir("no se pudo guardar " + puerto + " como el puerto de esta estación: " +

@@ -56,6 +56,15 @@ FrmPuerto::Pruebas Pruebas(Plataforma& plataforma) {
             [] { return std::string("9600,n,8,1"); }, &plataforma};
 }
 
+// The window shown and active, and F2 pressed where the focus is.
+void AbrirConF2(FrmCotelor& v) {
+    v.show();
+    v.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&v));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QTRY_VERIFY(v.findChild<FrmPuerto*>() != nullptr);
+}
+
 FrmPuerto* Dialogo(FrmCotelor& v) {
     v.AbrirDialogoPuerto();
     auto* d = v.findChild<FrmPuerto*>();
@@ -82,11 +91,7 @@ class PruebaDialogoPuerto : public QObject {
     void seAbreConF2YDesdeElMenuContextual() {
         QTemporaryDir carpeta;
         auto v = Ventana(carpeta.path());
-        v->show();
-        v->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(v.get()));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
-        QTRY_VERIFY(v->findChild<FrmPuerto*>() != nullptr);
+        AbrirConF2(*v);
         auto* d = v->findChild<FrmPuerto*>();
         QCOMPARE(d->windowTitle(), QStringLiteral("Puerto"));
         QVERIFY(d->findChild<QLabel*>(QStringLiteral("LblEnUso"))->text().contains(kSinPuerto));
@@ -109,11 +114,7 @@ class PruebaDialogoPuerto : public QObject {
     void abiertoVuelveAlFrenteYNoSeDuplica() {
         QTemporaryDir carpeta;
         auto v = Ventana(carpeta.path());
-        v->show();
-        v->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(v.get()));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
-        QTRY_VERIFY(v->findChild<FrmPuerto*>() != nullptr);
+        AbrirConF2(*v);
         QPointer<FrmPuerto> d = v->findChild<FrmPuerto*>();
         QVERIFY(QTest::qWaitForWindowActive(d));
 

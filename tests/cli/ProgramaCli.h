@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
+#include <cstdio>
 #include <string>
 
 namespace cotelor {
@@ -37,6 +38,16 @@ inline Salida Terminar(QProcess& p, const QElapsedTimer& t) {
     s.out = p.readAllStandardOutput().toStdString();
     s.err = p.readAllStandardError().toStdString();
     return s;
+}
+
+// What a temporary file of the in-process program got; the file is closed.
+inline std::string Contenido(std::FILE* f) {
+    std::string texto;
+    std::rewind(f);
+    char bufer[4096];
+    for (std::size_t n; (n = std::fread(bufer, 1, sizeof bufer, f)) > 0;) texto.append(bufer, n);
+    std::fclose(f);
+    return texto;
 }
 
 inline Salida Correr(const QStringList& args) {

@@ -37,14 +37,6 @@ namespace {
 using sim::Escenario;
 using sim::Opciones;
 
-std::string Contenido(std::FILE* f) {
-    std::string texto;
-    std::rewind(f);
-    char bufer[4096];
-    for (std::size_t n; (n = std::fread(bufer, 1, sizeof bufer, f)) > 0;) texto.append(bufer, n);
-    std::fclose(f);
-    return texto;
-}
 
 // The program's code run in this process, its clock `escala` times faster.
 Salida CorrerAqui(const std::vector<std::string>& args, double escala) {

@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "cli/Principal.h"
+#include "ProgramaCli.h"
 #include "platform/desktop/ProveedorIdentidad.h"
 #include "platform/ports/EleccionPuerto.h"
 #include "platform/serial/PuertoQt.h"
@@ -24,31 +25,23 @@ namespace {
 
 using sim::Escenario;
 
-struct Corrida {
+struct Resultado {
     int codigo = -1;
     std::string out;
     std::string err;
     QJsonObject json;  // stdout read as JSON, with --json
 };
 
-std::string Leer(std::FILE* f) {
-    std::string texto;
-    std::rewind(f);
-    char bufer[4096];
-    for (std::size_t n; (n = std::fread(bufer, 1, sizeof bufer, f)) > 0;) texto.append(bufer, n);
-    std::fclose(f);
-    return texto;
-}
 
 // The program's code in this process, its clock 20 times faster (the
 // check's three seconds take 150 ms), the saved choice in `carpeta`.
-Corrida Correr(const std::vector<std::string>& args, const std::string& carpeta = {}) {
+Resultado Correr(const std::vector<std::string>& args, const std::string& carpeta = {}) {
     EntornoCli entorno{std::tmpfile(), std::tmpfile(), 20.0};
     if (!carpeta.empty()) entorno.carpetasEleccion = {carpeta};
-    Corrida c;
+    Resultado c;
     c.codigo = Principal(args, entorno);
-    c.out = Leer(entorno.salida);
-    c.err = Leer(entorno.errores);
+    c.out = Contenido(entorno.salida);
+    c.err = Contenido(entorno.errores);
     c.json = QJsonDocument::fromJson(QByteArray::fromStdString(c.out)).object();
     return c;
 }
@@ -77,7 +70,7 @@ TEST_P(Probar, UnVeredictoPorCadaLinea) {
     sim::SimuladorEnHilo impresora(Con(c.escenario));
     const std::string dispositivo = impresora.Iniciar();
     ASSERT_FALSE(dispositivo.empty()) << impresora.Error();
-    const Corrida r = Correr({"probar", "--puerto", dispositivo, "--json"});
+    const Resultado r = Correr({"probar", "--puerto", dispositivo, "--json"});
     EXPECT_EQ(r.codigo, c.codigo) << r.err;
     EXPECT_EQ(r.json[QStringLiteral("verdict")].toString().toStdString(), c.veredicto) << r.out;
     EXPECT_FALSE(r.json[QStringLiteral("text")].toString().isEmpty());
@@ -101,7 +94,7 @@ TEST(Probar, LaImpresoraRespondeConSusEstados) {
     sim::SimuladorEnHilo impresora(o);
     const std::string dispositivo = impresora.Iniciar();
     ASSERT_FALSE(dispositivo.empty());
-    const Corrida r = Correr({"probar", "--puerto", dispositivo});
+    const Resultado r = Correr({"probar", "--puerto", dispositivo});
     EXPECT_EQ(r.codigo, 0) << r.err;
     EXPECT_NE(
         r.out.find("ESTADO IMPRESORA: C080, ESTADO FISCAL: 8000 (el estado fiscal indica error)"),
@@ -116,7 +109,7 @@ TEST(Probar, UnPuertoQueNoAbreDiceElMotivo) {
     ASSERT_FALSE(dispositivo.empty());
     PuertoQt otroPrograma(dispositivo);
     ASSERT_TRUE(otroPrograma.SetPortOpen(true));
-    const Corrida r = Correr({"probar", "--puerto", dispositivo, "--json"});
+    const Resultado r = Correr({"probar", "--puerto", dispositivo, "--json"});
     EXPECT_EQ(r.codigo, 2);
     EXPECT_EQ(r.json[QStringLiteral("verdict")], QJsonValue(QStringLiteral("cannotOpen")));
     const QJsonObject fallo = r.json[QStringLiteral("openFailure")].toObject();
@@ -140,7 +133,7 @@ TEST(Buscar, EncuentraLaImpresoraYLaGuarda) {
     ASSERT_TRUE(otroPrograma.SetPortOpen(true));
     QTemporaryDir carpeta;
 
-    const Corrida r = Correr({"buscar", silencio, tomado, responde, "--velocidades", "9600,19200",
+    const Resultado r = Correr({"buscar", silencio, tomado, responde, "--velocidades", "9600,19200",
                               "--guardar", "--json"},
                              carpeta.path().toStdString());
     EXPECT_EQ(r.codigo, 0) << r.err;
@@ -164,7 +157,7 @@ TEST(Buscar, SinImpresoraSaleConDos) {
     sim::SimuladorEnHilo muda(Con(Escenario::Silencio));
     const std::string silencio = muda.Iniciar();
     ASSERT_FALSE(silencio.empty());
-    const Corrida r = Correr({"buscar", silencio, "--json"});
+    const Resultado r = Correr({"buscar", silencio, "--json"});
     EXPECT_EQ(r.codigo, 2);
     EXPECT_TRUE(r.json[QStringLiteral("found")].toArray().isEmpty());
 }
@@ -180,7 +173,7 @@ TEST(Razones, ElMotivoDeAperturaEnJsonYEnElRegistro) {
     QTemporaryDir carpeta;
     const std::string log = carpeta.filePath(QStringLiteral("cierres.log")).toStdString();
 
-    const Corrida r =
+    const Resultado r =
         Correr({"numeros", "1", "2", "--puerto", dispositivo, "--json", "--registro", log});
     EXPECT_EQ(r.codigo, 2);
     const QJsonObject fallo = r.json[QStringLiteral("openFailure")].toObject();
@@ -190,7 +183,7 @@ TEST(Razones, ElMotivoDeAperturaEnJsonYEnElRegistro) {
     EXPECT_TRUE(
         fallo[QStringLiteral("text")].toString().contains(QStringLiteral("en uso por el proceso")));
 
-    const Corrida invalido = Correr(
+    const Resultado invalido = Correr(
         {"fechas", "31/02/2021", "1/3/2021", "--puerto", "/dev/cotelor-pedido", "--registro", log});
     EXPECT_EQ(invalido.codigo, 64);
 
@@ -213,12 +206,12 @@ TEST(Razones, SilenciosoNoEscribeNadaSiSaleBien) {
     const std::string dispositivo = impresora.Iniciar();
     ASSERT_FALSE(dispositivo.empty());
     // A pseudo-terminal does not take 7 bits with parity: normally a warning.
-    const Corrida bien =
+    const Resultado bien =
         Correr({"numeros", "1", "2", "--puerto", dispositivo, "-q", "--parametros", "9600,e,7,1"});
     EXPECT_EQ(bien.codigo, 0);
     EXPECT_EQ(bien.out, "");
     EXPECT_EQ(bien.err, "");
-    const Corrida mal = Correr({"numeros", "1", "2", "--puerto", "/dev/cotelor-q", "--silencioso"});
+    const Resultado mal = Correr({"numeros", "1", "2", "--puerto", "/dev/cotelor-q", "--silencioso"});
     EXPECT_EQ(mal.codigo, 2);
     EXPECT_NE(mal.err.find("no existe"), std::string::npos) << mal.err;
 }
@@ -229,7 +222,7 @@ TEST(Razones, ComoSeLeyoCadaFecha) {
     sim::SimuladorEnHilo impresora;
     const std::string dispositivo = impresora.Iniciar();
     ASSERT_FALSE(dispositivo.empty());
-    const Corrida r =
+    const Resultado r =
         Correr({"fechas", "5/3/21", "2021-03-31", "--puerto", dispositivo, "--json", "--traza"});
     EXPECT_EQ(r.codigo, 0) << r.err;
     const QJsonObject desde = r.json[QStringLiteral("fromDate")].toObject();
