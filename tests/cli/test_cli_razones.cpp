@@ -4,6 +4,7 @@
 // JSON and the log, --silencioso, and how each date was read.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,12 +14,13 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "cli/Principal.h"
 #include "ProgramaCli.h"
+#include "cli/Principal.h"
 #include "platform/desktop/ProveedorIdentidad.h"
 #include "platform/ports/EleccionPuerto.h"
 #include "platform/serial/PuertoQt.h"
 #include "simulator/SimuladorImpresora.h"
+#include "support/ComoOtroUsuario.h"
 
 namespace cotelor {
 namespace {
@@ -31,7 +33,6 @@ struct Resultado {
     std::string err;
     QJsonObject json;  // stdout read as JSON, with --json
 };
-
 
 // The program's code in this process, its clock 20 times faster (the
 // check's three seconds take 150 ms), the saved choice in `carpeta`.
@@ -78,14 +79,14 @@ TEST_P(Probar, UnVeredictoPorCadaLinea) {
     EXPECT_EQ(impresora.Tramas(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Casos, Probar,
-    ::testing::Values(CasoProbar{"Responde", Escenario::Normal, "answers", 0},
-                      CasoProbar{"Silencio", Escenario::Silencio, "silent", 2},
-                      CasoProbar{"Eco", Escenario::Eco, "echo", 2},
-                      CasoProbar{"Nak", Escenario::Nak, "refused", 2},
-                      CasoProbar{"SumaErronea", Escenario::ChecksumErroneo, "garbled", 2}),
-    [](const auto& p) { return std::string(p.param.nombre); });
+INSTANTIATE_TEST_SUITE_P(Casos, Probar,
+                         ::testing::Values(CasoProbar{"Responde", Escenario::Normal, "answers", 0},
+                                           CasoProbar{"Silencio", Escenario::Silencio, "silent", 2},
+                                           CasoProbar{"Eco", Escenario::Eco, "echo", 2},
+                                           CasoProbar{"Nak", Escenario::Nak, "refused", 2},
+                                           CasoProbar{"SumaErronea", Escenario::ChecksumErroneo,
+                                                      "garbled", 2}),
+                         [](const auto& p) { return std::string(p.param.nombre); });
 
 TEST(Probar, LaImpresoraRespondeConSusEstados) {
     sim::Opciones o = Con(Escenario::Normal);
@@ -134,8 +135,8 @@ TEST(Buscar, EncuentraLaImpresoraYLaGuarda) {
     QTemporaryDir carpeta;
 
     const Resultado r = Correr({"buscar", silencio, tomado, responde, "--velocidades", "9600,19200",
-                              "--guardar", "--json"},
-                             carpeta.path().toStdString());
+                                "--guardar", "--json"},
+                               carpeta.path().toStdString());
     EXPECT_EQ(r.codigo, 0) << r.err;
     // A pseudo-terminal carries any speed: the printer answers at both.
     const QJsonArray hallados = r.json[QStringLiteral("found")].toArray();
@@ -199,6 +200,24 @@ TEST(Razones, ElMotivoDeAperturaEnJsonYEnElRegistro) {
     EXPECT_EQ(segunda[QStringLiteral("result")], QJsonValue(QStringLiteral("datos-invalidos")));
 }
 
+// A port this user may not open: the list gives its group and the remedy
+// worked out for this user (run as an ordinary user: root opens anything).
+TEST(Razones, PuertosDaElGrupoDeUnPuertoSinPermiso) {
+    sim::SimuladorEnHilo impresora;
+    const std::string dispositivo = impresora.Iniciar();
+    ASSERT_FALSE(dispositivo.empty());
+    ASSERT_EQ(chmod(dispositivo.c_str(), 0600), 0);
+    prueba::ComoOtroUsuario usuario;
+    if (!usuario.Basta()) GTEST_SKIP() << "root no puede volverse otro usuario aquí";
+    const Resultado r = Correr({"puertos", dispositivo, "--json"});
+    EXPECT_EQ(r.codigo, 1);
+    const QJsonObject p = r.json[QStringLiteral("ports")].toArray().first().toObject();
+    EXPECT_EQ(p[QStringLiteral("state")], QJsonValue(QStringLiteral("permissionDenied")));
+    EXPECT_FALSE(p[QStringLiteral("group")].toString().isEmpty()) << r.out;
+    EXPECT_TRUE(p[QStringLiteral("stateText")].toString().contains(QStringLiteral("sólo root")))
+        << r.out;
+}
+
 // With --silencioso a request that goes well writes nothing at all (cron mails
 // only failures); one that fails still says why.
 TEST(Razones, SilenciosoNoEscribeNadaSiSaleBien) {
@@ -211,7 +230,8 @@ TEST(Razones, SilenciosoNoEscribeNadaSiSaleBien) {
     EXPECT_EQ(bien.codigo, 0);
     EXPECT_EQ(bien.out, "");
     EXPECT_EQ(bien.err, "");
-    const Resultado mal = Correr({"numeros", "1", "2", "--puerto", "/dev/cotelor-q", "--silencioso"});
+    const Resultado mal =
+        Correr({"numeros", "1", "2", "--puerto", "/dev/cotelor-q", "--silencioso"});
     EXPECT_EQ(mal.codigo, 2);
     EXPECT_NE(mal.err.find("no existe"), std::string::npos) << mal.err;
 }
