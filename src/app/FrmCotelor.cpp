@@ -282,13 +282,11 @@ void FrmCotelor::CargarSkin() {
     std::unique_ptr<ProveedorIdentidad> proveedor = componentes_.crearIdentidad();
     if (!proveedor) throw std::runtime_error("no se pudo crear ProveedorIdentidad");
     const QString identidad = QString::fromStdString(proveedor->Identidad()).toUpper();
-    std::string entrada = identidad.toStdString() + "Styles";
+    const std::string entrada = identidad.toStdString() + "Styles";
 
     std::unique_ptr<LectorIni> lector = componentes_.crearLector();
     if (!lector) throw std::runtime_error("no se pudo crear LectorIni");
-    std::string nombre = "Styles";
-    QVariant defecto = QStringLiteral("1");
-    const std::string respuesta = lector->LeerIni(kArchivoIni, entrada, nombre, defecto);
+    const std::string respuesta = lector->LeerIni(kArchivoIni, entrada, "Styles", QStringLiteral("1"));
 
     const FilaSkin& fila = FilaDeSkin(NumeroDeSkin(respuesta));
     const QString ruta = componentes_.carpetaPrograma + QString::fromLatin1(fila.ruta);
@@ -462,7 +460,7 @@ bool FrmCotelor::eventFilter(QObject* objeto, QEvent* evento) {
 // One Qt key event is both the key-down and, when it makes a character, the
 // key press of the old event model; the field gets the key only as the
 // handler leaves it.
-bool FrmCotelor::FiltrarTecla(qint16 indice, QKeyEvent& evento) {
+bool FrmCotelor::FiltrarTecla(qint16 indice, const QKeyEvent& evento) {
     bool consumida = false;
     Manejar([&] {
         QLineEdit* campo = TxtFields_[static_cast<std::size_t>(indice)];

@@ -50,8 +50,8 @@ QString LectorIni::Ubicar(const QString& archivo) const {
     return {};
 }
 
-std::string LectorIni::LeerIni(const std::string& archivo, std::string& seccion, std::string& clave,
-                               QVariant& defecto) {
+std::string LectorIni::LeerIni(const std::string& archivo, const std::string& seccion,
+                               const std::string& clave, const QVariant& defecto) {
     const std::string porDefecto = defecto.toString().toStdString();
     const QString ruta = Ubicar(QString::fromStdString(archivo));
     if (ruta.isEmpty()) return porDefecto;

@@ -26,8 +26,8 @@ class LectorIni {
 
     // The text stored under the section and key, or the default's text when
     // the file, the section or the key is missing.
-    virtual std::string LeerIni(const std::string& archivo, std::string& seccion,
-                                std::string& clave, QVariant& defecto);
+    virtual std::string LeerIni(const std::string& archivo, const std::string& seccion,
+                                const std::string& clave, const QVariant& defecto);
 
     // The file LeerIni would read for `archivo`, or empty when there is none.
     QString Ubicar(const QString& archivo) const;

@@ -62,11 +62,8 @@ EleccionLeida EleccionPuerto::Leer() const {
                              : QStringLiteral("no se puede leer el archivo: permiso denegado");
         return leida;
     }
-    std::string seccion = seccion_.toStdString();
-    std::string clave = kClave;
-    QVariant defecto = QString();
-    leida.direccion =
-        LectorIni(carpetas_).LeerIni(leida.archivo.toStdString(), seccion, clave, defecto);
+    leida.direccion = LectorIni(carpetas_).LeerIni(leida.archivo.toStdString(),
+                                                   seccion_.toStdString(), kClave, QString());
     if (leida.direccion.empty()) return leida;
     if (const std::string error = ValidarDireccion(leida.direccion); !error.empty()) {
         leida.estado = EleccionLeida::Estado::Rota;

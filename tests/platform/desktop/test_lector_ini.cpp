@@ -35,9 +35,8 @@ TEST_P(LectorIniTest, Tabla) {
     if (!c.primera.isEmpty()) Escribir(a.filePath("cn000pr.ini"), c.primera);
     if (!c.segunda.isEmpty()) Escribir(b.filePath("cn000pr.ini"), c.segunda);
     LectorIni lector({a.path(), b.path()});
-    std::string seccion = "CAJA2Styles", clave = "Styles";
-    QVariant defecto = QStringLiteral("def");
-    EXPECT_EQ(lector.LeerIni("cn000pr.ini", seccion, clave, defecto), c.esperado);
+    EXPECT_EQ(lector.LeerIni("cn000pr.ini", "CAJA2Styles", "Styles", QStringLiteral("def")),
+              c.esperado);
 }
 
 const QByteArray kNada;
