@@ -29,11 +29,19 @@ QString QuitarComillas(QString valor) {
 
 }  // namespace
 
-QStringList LectorIni::CarpetasPorDefecto() {
-    QStringList carpetas{QCoreApplication::applicationDirPath()};
-    const QString usuario = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    if (!usuario.isEmpty()) carpetas << usuario;
+QString CarpetaDelSistema() {
+    return QStringLiteral(COTELOR_CARPETA_SISTEMA);
+}
+
+QStringList CarpetasDeConfiguracion(const QString& sistema, const QString& programa) {
+    QStringList carpetas{sistema.isEmpty() ? programa : sistema};
+    const QString usuario = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (!usuario.isEmpty()) carpetas << usuario + QStringLiteral("/cotelor");
     return carpetas;
+}
+
+QStringList LectorIni::CarpetasPorDefecto() {
+    return CarpetasDeConfiguracion(CarpetaDelSistema(), QCoreApplication::applicationDirPath());
 }
 
 LectorIni::LectorIni(QStringList carpetas) : carpetas_(std::move(carpetas)) {}

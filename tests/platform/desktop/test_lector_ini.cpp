@@ -63,11 +63,16 @@ INSTANTIATE_TEST_SUITE_P(
         CasoIni{"NingunArchivo", kNada, kNada, "def"}),
     [](const auto& p) { return std::string(p.param.nombre); });
 
-TEST(LectorIni, CarpetasPorDefecto) {
-    const QStringList carpetas = LectorIni::CarpetasPorDefecto();
-    ASSERT_EQ(carpetas.size(), 2);
-    EXPECT_EQ(carpetas[0], QCoreApplication::applicationDirPath());
-    EXPECT_EQ(carpetas[1], QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+// The machine's folder first: the system's when the build names one (the
+// package's /etc/cotelor), else the program's; then the user's own.
+TEST(LectorIni, CarpetasDeConfiguracion) {
+    const QString usuario =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/cotelor";
+    EXPECT_EQ(CarpetasDeConfiguracion("/etc/cotelor", "/usr/libexec/cotelor"),
+              (QStringList{"/etc/cotelor", usuario}));
+    EXPECT_EQ(CarpetasDeConfiguracion("", "/opt/cotelor"), (QStringList{"/opt/cotelor", usuario}));
+    EXPECT_EQ(LectorIni::CarpetasPorDefecto(),
+              CarpetasDeConfiguracion(CarpetaDelSistema(), QCoreApplication::applicationDirPath()));
 }
 
 }  // namespace
