@@ -248,9 +248,13 @@ void FrmCotelor::AbrirDialogoPuerto() {
     const QStringList carpetas = componentes_.carpetasEleccion.isEmpty()
                                      ? CarpetasDeLaEstacion()
                                      : componentes_.carpetasEleccion;
-    auto* dialogo = new FrmPuerto(direccionPuerto_, origenPuerto_, errorPuerto_,
-                                  EleccionPuerto(carpetas, proveedor->Identidad()),
-                                  componentes_.listarPuertos, this);
+    // A port saved while a request ran is the chosen one, though the port
+    // changes only at the next request.
+    const bool pendiente = puertoPendiente_.has_value();
+    auto* dialogo = new FrmPuerto(
+        pendiente ? *puertoPendiente_ : direccionPuerto_,
+        pendiente ? OrigenPuerto::Guardado : origenPuerto_, pendiente ? QString() : errorPuerto_,
+        EleccionPuerto(carpetas, proveedor->Identidad()), componentes_.listarPuertos, this);
     dialogo->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialogo, &QDialog::accepted, this,
             [this, dialogo] { Manejar([this, dialogo] { UsarPuerto(dialogo->Elegido()); }); });
@@ -286,7 +290,8 @@ void FrmCotelor::CargarSkin() {
 
     std::unique_ptr<LectorIni> lector = componentes_.crearLector();
     if (!lector) throw std::runtime_error("no se pudo crear LectorIni");
-    const std::string respuesta = lector->LeerIni(kArchivoIni, entrada, "Styles", QStringLiteral("1"));
+    const std::string respuesta =
+        lector->LeerIni(kArchivoIni, entrada, "Styles", QStringLiteral("1"));
 
     const FilaSkin& fila = FilaDeSkin(NumeroDeSkin(respuesta));
     const QString ruta = componentes_.carpetaPrograma + QString::fromLatin1(fila.ruta);

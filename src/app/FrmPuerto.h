@@ -20,9 +20,12 @@ namespace cotelor {
 // whether each can be opened now, and a field for a device path or a tcp://
 // address. "Guardar" checks the address and saves it for this workstation (a
 // device that is absent right now only once the user confirms: an adapter may
-// be unplugged); the window uses it from its next request on. Nothing is ever
-// written to a port here. Object names: "ListaPuertos", "TxtPuerto",
-// "LblAviso", "CmdGuardar", "CmdActualizar", "CajaConfirmar".
+// be unplugged); the window uses it from its next request on. Below the field
+// it says where a save goes: the machine's file, or the user's own when the
+// machine's cannot take it; a saved port in use names its file. Nothing is
+// ever written to a port here. Object names: "ListaPuertos", "TxtPuerto",
+// "LblEnUso", "LblDestino", "LblAviso", "CmdGuardar", "CmdActualizar",
+// "CajaConfirmar", "CajaGuardado".
 class FrmPuerto final : public QDialog {
     Q_OBJECT
 
@@ -43,6 +46,7 @@ class FrmPuerto final : public QDialog {
     void Avisar(const QString& texto);
 
     EleccionPuerto eleccion_;
+    EleccionPuerto::DestinoGuardado destino_;  // as the dialog says, before saving
     std::function<std::vector<InfoPuerto>()> listar_;
     std::string elegido_;
     QTreeWidget* lista_ = nullptr;
