@@ -4,7 +4,7 @@
 # scripts. Install the result with: sudo apt install ./build-deb/cotelor_*.deb
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
-"$raiz/scripts/dependencias.sh"
+"$raiz/scripts/dependencias.sh" paquete
 
 version=$(dpkg-parsechangelog -l "$raiz/debian/changelog" -S Version)
 proyecto=$(sed -n 's/^project(Utl_Cotelor VERSION \([0-9.]*\).*/\1/p' "$raiz/CMakeLists.txt")

@@ -4,11 +4,12 @@
 # target for a bounded time.
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
-"$raiz/scripts/dependencias.sh"
+"$raiz/scripts/dependencias.sh" pruebas
 export QT_QPA_PLATFORM=offscreen
 
 echo "== Compilación normal"
-"$raiz/scripts/compilar.sh" "$raiz/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Tests on, also where scripts/ejecutar.sh left this folder without them.
+"$raiz/scripts/compilar.sh" "$raiz/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 ctest --test-dir "$raiz/build" --output-on-failure -j 2
 
 echo "== Paquete Debian"

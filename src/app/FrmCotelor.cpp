@@ -248,12 +248,17 @@ void FrmCotelor::AbrirDialogoPuerto() {
     const QStringList carpetas = componentes_.carpetasEleccion.isEmpty()
                                      ? CarpetasDeLaEstacion()
                                      : componentes_.carpetasEleccion;
+    // A port saved while a request ran is the chosen one, though the port
+    // changes only at the next request.
+    const bool pendiente = puertoPendiente_.has_value();
     FrmPuerto::Pruebas pruebas{componentes_.crearPuerto,
                                [this] { return txtsetting_->text().toStdString(); },
                                plataforma_.get()};
-    auto* dialogo = new FrmPuerto(direccionPuerto_, origenPuerto_, errorPuerto_,
-                                  EleccionPuerto(carpetas, proveedor->Identidad()),
-                                  componentes_.listarPuertos, std::move(pruebas), this);
+    auto* dialogo = new FrmPuerto(
+        pendiente ? *puertoPendiente_ : direccionPuerto_,
+        pendiente ? OrigenPuerto::Guardado : origenPuerto_, pendiente ? QString() : errorPuerto_,
+        EleccionPuerto(carpetas, proveedor->Identidad()), componentes_.listarPuertos,
+        std::move(pruebas), this);
     dialogo->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialogo, &QDialog::accepted, this,
             [this, dialogo] { Manejar([this, dialogo] { UsarPuerto(dialogo->Elegido()); }); });
@@ -285,13 +290,12 @@ void FrmCotelor::CargarSkin() {
     std::unique_ptr<ProveedorIdentidad> proveedor = componentes_.crearIdentidad();
     if (!proveedor) throw std::runtime_error("no se pudo crear ProveedorIdentidad");
     const QString identidad = QString::fromStdString(proveedor->Identidad()).toUpper();
-    std::string entrada = identidad.toStdString() + "Styles";
+    const std::string entrada = identidad.toStdString() + "Styles";
 
     std::unique_ptr<LectorIni> lector = componentes_.crearLector();
     if (!lector) throw std::runtime_error("no se pudo crear LectorIni");
-    std::string nombre = "Styles";
-    QVariant defecto = QStringLiteral("1");
-    const std::string respuesta = lector->LeerIni(kArchivoIni, entrada, nombre, defecto);
+    const std::string respuesta =
+        lector->LeerIni(kArchivoIni, entrada, "Styles", QStringLiteral("1"));
 
     const FilaSkin& fila = FilaDeSkin(NumeroDeSkin(respuesta));
     const QString ruta = componentes_.carpetaPrograma + QString::fromLatin1(fila.ruta);
@@ -478,7 +482,7 @@ bool FrmCotelor::eventFilter(QObject* objeto, QEvent* evento) {
 // One Qt key event is both the key-down and, when it makes a character, the
 // key press of the old event model; the field gets the key only as the
 // handler leaves it.
-bool FrmCotelor::FiltrarTecla(qint16 indice, QKeyEvent& evento) {
+bool FrmCotelor::FiltrarTecla(qint16 indice, const QKeyEvent& evento) {
     bool consumida = false;
     Manejar([&] {
         QLineEdit* campo = TxtFields_[static_cast<std::size_t>(indice)];

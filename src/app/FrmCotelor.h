@@ -122,7 +122,7 @@ class FrmCotelor final : public QWidget, public Formulario {
     void Form_Unload();
     void TxtFields_KeyDown(qint16 indice, qint16& codigoTecla, qint16 mayusculas);
     void TxtFields_KeyPress(qint16 indice, qint16& codigoCaracter);
-    bool FiltrarTecla(qint16 indice, QKeyEvent& evento);
+    bool FiltrarTecla(qint16 indice, const QKeyEvent& evento);
     ManejadorTeclas& Manejador();
     // A field's value for the printer, or nullopt after a box naming the field
     // (which then gets the focus): a date as YYMMDD, a text as Latin-1.

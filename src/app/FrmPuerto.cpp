@@ -47,10 +47,18 @@ FrmPuerto::FrmPuerto(const std::string& actual, OrigenPuerto origen, const QStri
     setWindowTitle(QStringLiteral("Puerto"));
     auto* columna = new QVBoxLayout(this);
 
+    // A saved port names its file: so the user learns, the next time, where a
+    // save went (the machine's file or his own).
+    QString origenVisto = TextoOrigen(origen);
+    if (origen == OrigenPuerto::Guardado && error.isEmpty()) {
+        const EleccionLeida leida = eleccion_.Leer();
+        if (leida.estado == EleccionLeida::Estado::Valida && leida.direccion == actual)
+            origenVisto += QStringLiteral(", guardado en %1").arg(leida.archivo);
+    }
     auto* enUso =
         new QLabel(error.isEmpty()
                        ? QStringLiteral("Puerto en uso: %1 (%2)")
-                             .arg(QString::fromStdString(actual), TextoOrigen(origen))
+                             .arg(QString::fromStdString(actual), origenVisto)
                        : QStringLiteral("No se puede usar: %1. Corrija el puerto abajo y guárdelo.")
                              .arg(error),
                    this);
@@ -82,12 +90,21 @@ FrmPuerto::FrmPuerto(const std::string& actual, OrigenPuerto origen, const QStri
     columna->addWidget(etiqueta);
     columna->addWidget(direccion_);
 
-    const QString destino = eleccion_.Destino();
-    auto* donde = new QLabel(
-        destino.isEmpty() ? QStringLiteral("No hay ninguna carpeta donde guardar la elección.")
-                          : QStringLiteral("Se guarda en %1").arg(destino),
-        this);
+    destino_ = eleccion_.Destino();
+    QString textoDestino;
+    if (destino_.archivo.isEmpty())
+        textoDestino = QStringLiteral("No se puede guardar: %1.").arg(destino_.motivo);
+    else if (!destino_.paraEsteUsuario)
+        textoDestino = QStringLiteral("Se guarda para toda la máquina en %1").arg(destino_.archivo);
+    else if (destino_.motivo.isEmpty())
+        textoDestino =
+            QStringLiteral("Se guarda sólo para este usuario, en %1").arg(destino_.archivo);
+    else
+        textoDestino = QStringLiteral("Se guarda sólo para este usuario, en %1, porque %2.")
+                           .arg(destino_.archivo, destino_.motivo);
+    auto* donde = new QLabel(textoDestino, this);
     donde->setObjectName(QStringLiteral("LblDestino"));
+    donde->setWordWrap(true);
     donde->setTextInteractionFlags(Qt::TextSelectableByMouse);
     columna->addWidget(donde);
 
@@ -206,6 +223,19 @@ void FrmPuerto::Guardar() {
         Avisar(QStringLiteral("No se pudo guardar la elección: %1. El puerto no se cambió.")
                    .arg(r.error));
         return;
+    }
+    // The file named below the field before saving is where it went, unless
+    // the machine's folder refused it only now.
+    if (r.archivo != destino_.archivo) {
+        QString texto = r.paraEsteUsuario
+                            ? QStringLiteral("El puerto se guardó sólo para este usuario, en %1")
+                            : QStringLiteral("El puerto se guardó en %1");
+        texto = texto.arg(r.archivo);
+        if (!r.motivo.isEmpty()) texto += QStringLiteral(", porque %1").arg(r.motivo);
+        QMessageBox nota(QMessageBox::Information, windowTitle(), texto + QLatin1Char('.'),
+                         QMessageBox::Ok, this);
+        nota.setObjectName(QStringLiteral("CajaGuardado"));
+        nota.exec();
     }
     elegido_ = direccion;
     accept();

@@ -31,12 +31,15 @@ struct PruebasPuerto {
 // whether each can be opened now, and a field for a device path or a tcp://
 // address. "Guardar" checks the address and saves it for this workstation (a
 // device that is absent right now only once the user confirms: an adapter may
-// be unplugged); the window uses it from its next request on. Nothing is ever
-// written to a port here, but for the check that "Probar" and "Buscar" are
-// asked for: one status request to the port written, or to every free port
-// listed until the printer answers (the search can be stopped between ports).
-// Object names: "ListaPuertos", "TxtPuerto", "LblAviso", "CmdGuardar",
-// "CmdActualizar", "CmdProbar", "CmdBuscar", "LblPrueba", "CajaConfirmar".
+// be unplugged); the window uses it from its next request on. Below the field
+// it says where a save goes: the machine's file, or the user's own when the
+// machine's cannot take it; a saved port in use names its file. Nothing is
+// ever written to a port here, but for the check that "Probar" and "Buscar"
+// are asked for: one status request to the port written, or to every free
+// port listed until the printer answers (the search can be stopped between
+// ports). Object names: "ListaPuertos", "TxtPuerto", "LblEnUso",
+// "LblDestino", "LblAviso", "CmdGuardar", "CmdActualizar", "CmdProbar",
+// "CmdBuscar", "LblPrueba", "CajaConfirmar", "CajaGuardado".
 class FrmPuerto final : public QDialog {
     Q_OBJECT
 
@@ -73,6 +76,7 @@ class FrmPuerto final : public QDialog {
     void TerminarPrueba(const QString& texto);
 
     EleccionPuerto eleccion_;
+    EleccionPuerto::DestinoGuardado destino_;  // as the dialog says, before saving
     std::function<std::vector<InfoPuerto>()> listar_;
     Pruebas pruebas_;
     std::vector<InfoPuerto> puertos_;  // as listed

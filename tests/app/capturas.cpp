@@ -21,7 +21,8 @@ namespace {
 class LectorFijo : public cotelor::LectorIni {
   public:
     explicit LectorFijo(int numero) : LectorIni(QStringList()), numero_(numero) {}
-    std::string LeerIni(const std::string&, std::string&, std::string&, QVariant&) override {
+    std::string LeerIni(const std::string&, const std::string&, const std::string&,
+                        const QVariant&) override {
         return std::to_string(numero_);
     }
 

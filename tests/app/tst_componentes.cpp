@@ -37,8 +37,8 @@ class LectorFijo : public LectorIni {
         : LectorIni(QStringList()),
           respuesta_(std::move(respuesta)),
           entrada_(std::move(entrada)) {}
-    std::string LeerIni(const std::string& archivo, std::string& seccion, std::string& clave,
-                        QVariant& defecto) override {
+    std::string LeerIni(const std::string& archivo, const std::string& seccion,
+                        const std::string& clave, const QVariant& defecto) override {
         if (respuesta_.isNull() || archivo != "cn000pr.ini" || seccion != entrada_ ||
             clave != "Styles")
             return defecto.toString().toStdString();

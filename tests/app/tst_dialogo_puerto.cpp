@@ -2,6 +2,9 @@
 // context menu, it lists the ports, saves the workstation's choice, and the
 // window's next request goes to the saved port.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +20,7 @@
 #include "platform/serial/PuertoQt.h"
 #include "simulator/SimuladorImpresora.h"
 #include "platform/desktop/PlataformaQt.h"
+#include "support/ComoOtroUsuario.h"
 #include "support/Falsos.h"
 
 using namespace cotelor;
@@ -31,11 +35,13 @@ class IdentidadFija : public ProveedorIdentidad {
     std::string Identidad() override { return "caja2"; }
 };
 
-// A window on an absent device, whose saved choice goes to `carpeta`.
-std::unique_ptr<FrmCotelor> Ventana(const QString& carpeta, std::vector<InfoPuerto> puertos = {}) {
+// A window on an absent device, whose saved choice goes to `carpetas` (the
+// machine's folder, then the user's).
+std::unique_ptr<FrmCotelor> Ventana(const QStringList& carpetas,
+                                    std::vector<InfoPuerto> puertos = {}) {
     ComponentesVentana c = Componentes(std::make_unique<PuertoQt>(kSinPuerto));
     c.direccionPuerto = kSinPuerto;
-    c.carpetasEleccion = {carpeta};
+    c.carpetasEleccion = carpetas;
     c.crearIdentidad = [] { return std::make_unique<IdentidadFija>(); };
     c.listarPuertos = [puertos] { return puertos; };
     return std::make_unique<FrmCotelor>(std::move(c));
@@ -82,6 +88,30 @@ QByteArray Contenido(const QString& ruta) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+QString Texto(QWidget* dialogo, const char* etiqueta) {
+    return dialogo->findChild<QLabel*>(QLatin1String(etiqueta))->text();
+}
+
+// The folders of an installation, for a user who is not root: the machine's
+// belongs to root and is readable by all, the user's home is his own.
+struct Instalacion {
+    QTemporaryDir raiz;
+    QString maquina = raiz.filePath(QStringLiteral("etc/cotelor"));
+    QString usuario = raiz.filePath(QStringLiteral("home/.config/cotelor"));
+    QString archivoUsuario = QDir(usuario).filePath(QLatin1String(kArchivoEleccion));
+
+    bool Preparar() const {
+        return QDir().mkpath(maquina) && QDir().mkpath(raiz.filePath(QStringLiteral("home"))) &&
+               chmod(raiz.path().toLocal8Bit().constData(), 0755) == 0 &&
+               Dar(raiz.filePath(QStringLiteral("home")));
+    }
+    // The user may write in it.
+    static bool Dar(const QString& ruta) {
+        return chown(ruta.toLocal8Bit().constData(), ComoOtroUsuario::kNadie,
+                     ComoOtroUsuario::kNingunGrupo) == 0;
+    }
+};
+
 }  // namespace
 
 class PruebaDialogoPuerto : public QObject {
@@ -90,7 +120,7 @@ class PruebaDialogoPuerto : public QObject {
   private slots:
     void seAbreConF2YDesdeElMenuContextual() {
         QTemporaryDir carpeta;
-        auto v = Ventana(carpeta.path());
+        auto v = Ventana({carpeta.path()});
         AbrirConF2(*v);
         auto* d = v->findChild<FrmPuerto*>();
         QCOMPARE(d->windowTitle(), QStringLiteral("Puerto"));
@@ -113,7 +143,7 @@ class PruebaDialogoPuerto : public QObject {
     // open a second one.
     void abiertoVuelveAlFrenteYNoSeDuplica() {
         QTemporaryDir carpeta;
-        auto v = Ventana(carpeta.path());
+        auto v = Ventana({carpeta.path()});
         AbrirConF2(*v);
         QPointer<FrmPuerto> d = v->findChild<FrmPuerto*>();
         QVERIFY(QTest::qWaitForWindowActive(d));
@@ -149,7 +179,7 @@ class PruebaDialogoPuerto : public QObject {
         s0.remedio =
             "el dispositivo es del grupo dialout; agregue su usuario a ese grupo "
             "(sudo usermod -aG dialout caja) y vuelva a iniciar la sesión";
-        auto v = Ventana(carpeta.path(), {usb, s0});
+        auto v = Ventana({carpeta.path()}, {usb, s0});
         FrmPuerto* d = Dialogo(*v);
 
         auto* lista = d->findChild<QTreeWidget*>(QStringLiteral("ListaPuertos"));
@@ -189,7 +219,7 @@ class PruebaDialogoPuerto : public QObject {
         const std::string dispositivo = simulador.Iniciar();
         QVERIFY(!dispositivo.empty());
         QTemporaryDir carpeta;
-        auto v = Ventana(carpeta.path());
+        auto v = Ventana({carpeta.path()});
         Guardar(Dialogo(*v), QString::fromStdString(dispositivo));
         QCOMPARE(v->DireccionPuerto(), dispositivo);
         // Saving takes nothing: the port is opened by the next request.
@@ -217,8 +247,10 @@ class PruebaDialogoPuerto : public QObject {
             << "escríbala con tcp:// adelante (tcp://127.0.0.1:27001)";
         QTest::newRow("algo que no es un puerto") << true << "/dev/null"
                                                   << "/dev/null no es un puerto serie";
-        QTest::newRow("carpeta donde no se puede escribir") << false << "tcp://127.0.0.1:4001"
-                                                            << "No se pudo guardar";
+        QTest::newRow("carpeta donde no se puede escribir")
+            << false << "tcp://127.0.0.1:4001"
+            << "es un archivo y no una carpeta (bórrelo o cámbiele el nombre). El puerto no se "
+               "cambió.";
     }
     void loQueNoSirveNoSeGuardaYSeDice() {
         QFETCH(bool, carpetaValida);
@@ -232,7 +264,7 @@ class PruebaDialogoPuerto : public QObject {
             QFile f(carpeta);
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        auto v = Ventana(carpeta);
+        auto v = Ventana({carpeta});
         FrmPuerto* d = Dialogo(*v);
         Guardar(d, direccion);
         auto* etiqueta = d->findChild<QLabel*>(QStringLiteral("LblAviso"));
@@ -338,7 +370,7 @@ class PruebaDialogoPuerto : public QObject {
     // once the user confirms.
     void unDispositivoAusenteSeGuardaSoloSiSeConfirma() {
         QTemporaryDir carpeta;
-        auto v = Ventana(carpeta.path());
+        auto v = Ventana({carpeta.path()});
         const QString ausente = QStringLiteral("/dev/ttyUSB-cotelor-desenchufado");
         {
             CerradorDeCajas conNo(QMessageBox::No);
@@ -356,6 +388,73 @@ class PruebaDialogoPuerto : public QObject {
         QCOMPARE(QString::fromStdString(v->DireccionPuerto()), ausente);
         QCOMPARE(Contenido(carpeta.filePath(QLatin1String(kArchivoEleccion))),
                  "[CAJA2Puerto]\nPuerto=" + ausente.toUtf8() + "\n");
+    }
+
+    // A user who may not write in the machine's folder is told, before
+    // saving, that the port is saved for him alone, where and why; the save
+    // goes there, and the dialog opened again names that file as the one the
+    // port was chosen in.
+    void unUsuarioSinPermisoGuardaParaSiYSeLeDiceDonde() {
+        if (geteuid() != 0) QSKIP("hace falta root para preparar las carpetas de otro usuario");
+        Instalacion inst;
+        QVERIFY(inst.Preparar());
+        const ComoOtroUsuario otro;
+        if (!otro.Basta()) QSKIP("root no puede volverse otro usuario aquí");
+        auto v = Ventana({inst.maquina, inst.usuario});
+        FrmPuerto* d = Dialogo(*v);
+        QCOMPARE(Texto(d, "LblDestino"),
+                 QStringLiteral("Se guarda sólo para este usuario, en %1, porque no tiene permiso "
+                                "para escribir en la carpeta %2 (para guardarlo allí, abra el "
+                                "programa como administrador).")
+                     .arg(inst.archivoUsuario, inst.maquina));
+        CerradorDeCajas cerrador;
+        Guardar(d, QStringLiteral("tcp://127.0.0.1:4001"));
+        QTRY_VERIFY(v->findChild<FrmPuerto*>() == nullptr);
+        QVERIFY(cerrador.cajas.isEmpty());
+        QCOMPARE(Contenido(inst.archivoUsuario), "[CAJA2Puerto]\nPuerto=tcp://127.0.0.1:4001\n");
+        QVERIFY(QDir(inst.maquina).isEmpty());
+
+        d = Dialogo(*v);
+        QCOMPARE(Texto(d, "LblEnUso"),
+                 QStringLiteral("Puerto en uso: tcp://127.0.0.1:4001 (elegido en esta estación, "
+                                "guardado en %1)")
+                     .arg(inst.archivoUsuario));
+        QCOMPARE(
+            Texto(d, "LblDestino"),
+            QStringLiteral("Se guarda sólo para este usuario, en %1").arg(inst.archivoUsuario));
+        d->reject();
+    }
+
+    // The machine's folder that refuses the file only once Guardar is pressed
+    // (its permissions changed meanwhile): the port is saved for this user,
+    // and a box says so, since the dialog had named the machine's file.
+    void siLaCarpetaDeLaMaquinaFallaAlGuardarUnaCajaDiceDondeFue() {
+        if (geteuid() != 0) QSKIP("hace falta root para preparar las carpetas de otro usuario");
+        Instalacion inst;
+        QVERIFY(inst.Preparar());
+        QVERIFY(Instalacion::Dar(inst.maquina));
+        const ComoOtroUsuario otro;
+        if (!otro.Basta()) QSKIP("root no puede volverse otro usuario aquí");
+        auto v = Ventana({inst.maquina, inst.usuario});
+        FrmPuerto* d = Dialogo(*v);
+        QCOMPARE(Texto(d, "LblDestino"),
+                 QStringLiteral("Se guarda para toda la máquina en %1")
+                     .arg(QDir(inst.maquina).filePath(QLatin1String(kArchivoEleccion))));
+        QVERIFY(QFile::setPermissions(inst.maquina, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                        QFileDevice::ReadOther |
+                                                        QFileDevice::ExeOther));
+        CerradorDeCajas cerrador;
+        Guardar(d, QStringLiteral("tcp://127.0.0.1:4002"));
+        QTRY_VERIFY(v->findChild<FrmPuerto*>() == nullptr);
+        QCOMPARE(cerrador.cajas.size(), 1);
+        QCOMPARE(cerrador.cajas[0].icono, QMessageBox::Information);
+        QCOMPARE(cerrador.cajas[0].texto,
+                 QStringLiteral("El puerto se guardó sólo para este usuario, en %1, porque no "
+                                "tiene permiso para escribir en la carpeta %2 (para guardarlo "
+                                "allí, abra el programa como administrador).")
+                     .arg(inst.archivoUsuario, inst.maquina));
+        QCOMPARE(Contenido(inst.archivoUsuario), "[CAJA2Puerto]\nPuerto=tcp://127.0.0.1:4002\n");
+        QCOMPARE(v->DireccionPuerto(), std::string("tcp://127.0.0.1:4002"));
     }
 
     // A port chosen while a request runs leaves that request its own port; the
@@ -393,6 +492,15 @@ class PruebaDialogoPuerto : public QObject {
         QVERIFY(cerrador.cajas.isEmpty());
         QCOMPARE(ocupada.Tramas(), 1);
         QCOMPARE(nueva.Tramas(), 0);
+        // Between the two requests the dialog shows the port saved as the one
+        // in use, chosen at this workstation.
+        FrmPuerto* d = Dialogo(v);
+        QCOMPARE(Texto(d, "LblEnUso"),
+                 QStringLiteral("Puerto en uso: %1 (elegido en esta estación, guardado en %2)")
+                     .arg(QString::fromStdString(segunda),
+                          carpeta.filePath(QLatin1String(kArchivoEleccion))));
+        d->reject();
+        QTRY_VERIFY(v.findChild<FrmPuerto*>() == nullptr);
 
         v.findChild<QPushButton*>(QStringLiteral("CmdNumero"))->click();
         QCOMPARE(nueva.Tramas(), 1);

@@ -63,7 +63,7 @@ class ManejadorGrabador : public ManejadorTeclas {
             << QStringLiteral("Procesar %1 %2").arg(tecla.toInt()).arg(tecla.typeName());
         if (guion_.fallaProcesar) throw std::runtime_error("Procesar");
     }
-    void ProcesarCaracter(QLineEdit*& caja, qint16& caracter) override {
+    void ProcesarCaracter(const QLineEdit* caja, qint16& caracter) override {
         registro_.llamadas
             << QStringLiteral("Caracter %1 %2").arg(caja->objectName()).arg(caracter);
         if (guion_.fallaCaracter) throw std::runtime_error("el manejador de teclas falló");
@@ -178,7 +178,8 @@ QRect TintaDe(const QLabel* l) {
 class LectorDeSkin : public LectorIni {
   public:
     explicit LectorDeSkin(int numero) : LectorIni(QStringList()), numero_(numero) {}
-    std::string LeerIni(const std::string&, std::string&, std::string&, QVariant&) override {
+    std::string LeerIni(const std::string&, const std::string&, const std::string&,
+                        const QVariant&) override {
         return std::to_string(numero_);
     }
 

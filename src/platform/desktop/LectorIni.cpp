@@ -29,11 +29,19 @@ QString QuitarComillas(QString valor) {
 
 }  // namespace
 
-QStringList LectorIni::CarpetasPorDefecto() {
-    QStringList carpetas{QCoreApplication::applicationDirPath()};
-    const QString usuario = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    if (!usuario.isEmpty()) carpetas << usuario;
+QString CarpetaDelSistema() {
+    return QStringLiteral(COTELOR_CARPETA_SISTEMA);
+}
+
+QStringList CarpetasDeConfiguracion(const QString& sistema, const QString& programa) {
+    QStringList carpetas{sistema.isEmpty() ? programa : sistema};
+    const QString usuario = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (!usuario.isEmpty()) carpetas << usuario + QStringLiteral("/cotelor");
     return carpetas;
+}
+
+QStringList LectorIni::CarpetasPorDefecto() {
+    return CarpetasDeConfiguracion(CarpetaDelSistema(), QCoreApplication::applicationDirPath());
 }
 
 LectorIni::LectorIni(QStringList carpetas) : carpetas_(std::move(carpetas)) {}
@@ -50,8 +58,8 @@ QString LectorIni::Ubicar(const QString& archivo) const {
     return {};
 }
 
-std::string LectorIni::LeerIni(const std::string& archivo, std::string& seccion, std::string& clave,
-                               QVariant& defecto) {
+std::string LectorIni::LeerIni(const std::string& archivo, const std::string& seccion,
+                               const std::string& clave, const QVariant& defecto) {
     const std::string porDefecto = defecto.toString().toStdString();
     const QString ruta = Ubicar(QString::fromStdString(archivo));
     if (ruta.isEmpty()) return porDefecto;

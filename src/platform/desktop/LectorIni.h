@@ -7,6 +7,17 @@
 
 namespace cotelor {
 
+// The folder of the machine's own settings (cn000pr.ini, cotelor-puerto.ini)
+// that this build was given: /etc/cotelor in the Debian package, so nothing of
+// the administrator's lives under /usr. Empty for a copy built or installed by
+// hand, which keeps them in the program's folder.
+QString CarpetaDelSistema();
+
+// The folders the settings are read from, in order: the machine's (`sistema`,
+// or the program's folder when there is none), then the user's own
+// (~/.config/cotelor, %LOCALAPPDATA%\cotelor).
+QStringList CarpetasDeConfiguracion(const QString& sistema, const QString& programa);
+
 // Reads one value from an INI file with the habits of Windows profile files:
 // section and key names compare without regard to case, a line whose first
 // non-blank character is ';' is a comment, blanks around names and values are
@@ -18,7 +29,7 @@ namespace cotelor {
 // one read. A name with a folder is read as it stands.
 class LectorIni {
   public:
-    // The program's folder, then the user's configuration folder.
+    // CarpetasDeConfiguracion for this build and program.
     static QStringList CarpetasPorDefecto();
 
     explicit LectorIni(QStringList carpetas = CarpetasPorDefecto());
@@ -26,8 +37,8 @@ class LectorIni {
 
     // The text stored under the section and key, or the default's text when
     // the file, the section or the key is missing.
-    virtual std::string LeerIni(const std::string& archivo, std::string& seccion,
-                                std::string& clave, QVariant& defecto);
+    virtual std::string LeerIni(const std::string& archivo, const std::string& seccion,
+                                const std::string& clave, const QVariant& defecto);
 
     // The file LeerIni would read for `archivo`, or empty when there is none.
     QString Ubicar(const QString& archivo) const;

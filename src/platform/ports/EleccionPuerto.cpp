@@ -5,9 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
+#include <QStorageInfo>
 #include <QStringDecoder>
-#include <QVariant>
+#include <optional>
 
 #include "platform/desktop/LectorIni.h"
 #include "platform/ports/AbrirPuerto.h"
@@ -19,15 +19,146 @@ namespace {
 
 constexpr const char* kClave = "Puerto";
 
-// Whether a folder can take a new file: it is writable, or it can be made.
-bool SePuedeEscribirEn(const QString& carpeta) {
+// The folder itself, or the nearest one above it that exists (where a mkpath
+// would start).
+QFileInfo PrimeraExistente(const QString& carpeta) {
     QFileInfo info(carpeta);
     while (!info.exists()) {
         const QString padre = info.absolutePath();
-        if (padre == info.absoluteFilePath()) return false;
+        if (padre == info.absoluteFilePath()) break;
         info = QFileInfo(padre);
     }
-    return info.isDir() && info.isWritable();
+    return info;
+}
+
+// Why `archivo` cannot be written, as far as can be seen before trying, in
+// Spanish with what to do about it; empty when nothing is in the way.
+QString Impedimento(const QString& archivo) {
+    const QFileInfo info(archivo);
+    const QFileInfo carpeta = PrimeraExistente(info.absolutePath());
+    if (!carpeta.isDir())
+        return QStringLiteral("%1 es un archivo y no una carpeta (bórrelo o cámbiele el nombre)")
+            .arg(carpeta.absoluteFilePath());
+    if (info.isDir())
+        return QStringLiteral("%1 es una carpeta y no un archivo (bórrela o cámbiele el nombre)")
+            .arg(archivo);
+    if (QStorageInfo(carpeta.absoluteFilePath()).isReadOnly())
+        return QStringLiteral(
+                   "el disco donde está %1 sólo se puede leer (pida que lo habiliten "
+                   "para escribir)")
+            .arg(carpeta.absoluteFilePath());
+    // The file is written aside in its folder and renamed over the old one.
+    if (!carpeta.isWritable())
+        return QStringLiteral(
+                   "no tiene permiso para escribir en la carpeta %1 (para guardarlo "
+                   "allí, abra el programa como administrador)")
+            .arg(carpeta.absoluteFilePath());
+    if (info.exists() && !info.isWritable())
+        return QStringLiteral(
+                   "no tiene permiso para cambiar %1 (para cambiarlo, abra el "
+                   "programa como administrador)")
+            .arg(archivo);
+    return {};
+}
+
+// Why a write of `bytes` bytes to `archivo` failed, once it has: what the system
+// says in its own words is never shown, only what can be seen of the cause.
+QString PorQueFallo(const QString& archivo, qint64 bytes) {
+    if (QString impedimento = Impedimento(archivo); !impedimento.isEmpty()) return impedimento;
+    const QFileInfo carpeta = PrimeraExistente(QFileInfo(archivo).absolutePath());
+    // A file system hands out whole blocks: less than one to spare is full.
+    constexpr qint64 kBloque = 4096;
+    const QStorageInfo disco(carpeta.absoluteFilePath());
+    if (disco.isValid() && disco.bytesAvailable() < bytes + kBloque)
+        return QStringLiteral(
+                   "el disco donde está %1 está lleno (libere espacio y vuelva a "
+                   "guardar)")
+            .arg(carpeta.absoluteFilePath());
+    return QStringLiteral("el sistema no dejó escribir %1 (revise el disco y vuelva a guardar)")
+        .arg(archivo);
+}
+
+// A saved choice that cannot be read, as a problem of the choice read...
+QString NoSeLee(const QString& archivo) {
+    return QFileInfo(archivo).isReadable()
+               ? QStringLiteral("no se puede leer el archivo")
+               : QStringLiteral("no se puede leer el archivo: permiso denegado");
+}
+
+// ...and as the reason a save cannot keep what the file holds.
+QString NoSePuedeConservar(const QString& archivo) {
+    return QFileInfo(archivo).isReadable()
+               ? QStringLiteral(
+                     "no se puede leer %1 para conservar lo que ya guarda (revise el "
+                     "disco y vuelva a guardar)")
+                     .arg(archivo)
+               : QStringLiteral(
+                     "no tiene permiso para leer %1 (para cambiarlo, abra el programa "
+                     "como administrador)")
+                     .arg(archivo);
+}
+
+// The file of the first folder that holds a choice for `seccion`, with the
+// text saved there; one that cannot be read stops the search, since it may
+// hold one.
+struct Hallada {
+    qsizetype carpeta = 0;
+    QString archivo;
+    bool legible = true;
+    std::string direccion;
+};
+
+std::optional<Hallada> Buscar(const QStringList& carpetas, const QString& seccion) {
+    for (qsizetype i = 0; i < carpetas.size(); ++i) {
+        const QString archivo = QDir(carpetas[i]).filePath(QLatin1String(kArchivoEleccion));
+        if (!QFileInfo(archivo).isFile()) continue;
+        if (QFile f(archivo); !f.open(QIODevice::ReadOnly)) return Hallada{i, archivo, false, {}};
+        std::string direccion =
+            LectorIni(QStringList())
+                .LeerIni(archivo.toStdString(), seccion.toStdString(), kClave, QString());
+        if (!direccion.empty()) return Hallada{i, archivo, true, std::move(direccion)};
+    }
+    return std::nullopt;
+}
+
+// Writes the address under `seccion` of `archivo`, keeping the rest of the
+// file. Empty when done, else why not (Spanish).
+QString Escribir(const QString& archivo, const QString& seccion, const std::string& direccion) {
+    if (QString impedimento = Impedimento(archivo); !impedimento.isEmpty()) return impedimento;
+
+    // The file is read the way LectorIni reads it, and written back in the same
+    // encoding, so the bytes of the other sections do not change.
+    QByteArray anterior;
+    if (QFile actual(archivo); actual.exists()) {
+        if (!actual.open(QIODevice::ReadOnly)) return NoSePuedeConservar(archivo);
+        anterior = actual.readAll();
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString texto = utf8.decode(anterior);
+    const bool latin1 = utf8.hasError();
+    if (latin1) texto = QString::fromLatin1(anterior);
+    const QString nuevo =
+        FijarEnIni(texto, seccion, QLatin1String(kClave), QString::fromStdString(direccion));
+    const QByteArray bytes = latin1 ? nuevo.toLatin1() : nuevo.toUtf8();
+
+    if (!QDir().mkpath(QFileInfo(archivo).absolutePath()))
+        return PorQueFallo(archivo, bytes.size());
+    // Unbuffered: a buffered write that a full disk refuses at commit() is
+    // reported as done by QSaveFile, leaving an empty file in place of the old.
+    QSaveFile salida(archivo);
+    if (!salida.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        salida.write(bytes) != bytes.size() || !salida.commit())
+        return PorQueFallo(archivo, bytes.size());
+    return {};
+}
+
+// A choice kept in the machine's file is read before any user's: saving one
+// for this user instead would change nothing.
+QString NoSeCambiaLaDeLaMaquina(const QString& archivo, const QString& motivo) {
+    return QStringLiteral(
+               "el puerto de esta estación está guardado para toda la máquina en %1, "
+               "y %2")
+        .arg(archivo, motivo);
 }
 
 }  // namespace
@@ -41,10 +172,7 @@ QStringList CarpetasDeLaEstacion() {
     if (!QFileInfo::exists(programa + QStringLiteral("/cotelor")) &&
         !QFileInfo::exists(programa + QStringLiteral("/cotelor.exe")) && aparte.exists())
         programa = aparte.absolutePath();
-    QStringList carpetas{programa};
-    const QString usuario = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (!usuario.isEmpty()) carpetas << usuario + QStringLiteral("/cotelor");
-    return carpetas;
+    return CarpetasDeConfiguracion(CarpetaDelSistema(), programa);
 }
 
 EleccionPuerto::EleccionPuerto(QStringList carpetas, const std::string& identidad)
@@ -53,21 +181,15 @@ EleccionPuerto::EleccionPuerto(QStringList carpetas, const std::string& identida
 
 EleccionLeida EleccionPuerto::Leer() const {
     EleccionLeida leida;
-    leida.archivo = LectorIni(carpetas_).Ubicar(QLatin1String(kArchivoEleccion));
-    if (leida.archivo.isEmpty()) return leida;
-    if (QFile archivo(leida.archivo); !archivo.open(QIODevice::ReadOnly)) {
+    const std::optional<Hallada> hallada = Buscar(carpetas_, seccion_);
+    if (!hallada) return leida;
+    leida.archivo = hallada->archivo;
+    leida.direccion = hallada->direccion;
+    if (!hallada->legible) {
         leida.estado = EleccionLeida::Estado::Rota;
-        leida.problema = QFileInfo(leida.archivo).isReadable()
-                             ? QStringLiteral("no se puede leer el archivo")
-                             : QStringLiteral("no se puede leer el archivo: permiso denegado");
+        leida.problema = NoSeLee(hallada->archivo);
         return leida;
     }
-    std::string seccion = seccion_.toStdString();
-    std::string clave = kClave;
-    QVariant defecto = QString();
-    leida.direccion =
-        LectorIni(carpetas_).LeerIni(leida.archivo.toStdString(), seccion, clave, defecto);
-    if (leida.direccion.empty()) return leida;
     if (const std::string error = ValidarDireccion(leida.direccion); !error.empty()) {
         leida.estado = EleccionLeida::Estado::Rota;
         leida.problema = QString::fromStdString(error);
@@ -77,55 +199,71 @@ EleccionLeida EleccionPuerto::Leer() const {
     return leida;
 }
 
-QString EleccionPuerto::Destino() const {
-    const QString leido = LectorIni(carpetas_).Ubicar(QLatin1String(kArchivoEleccion));
-    if (!leido.isEmpty()) return leido;
-    for (const QString& carpeta : carpetas_)
-        if (SePuedeEscribirEn(carpeta))
-            return QDir(carpeta).filePath(QLatin1String(kArchivoEleccion));
-    return {};
+EleccionPuerto::DestinoGuardado EleccionPuerto::Destino() const {
+    DestinoGuardado d;
+    if (const std::optional<Hallada> hallada = Buscar(carpetas_, seccion_)) {
+        const QString motivo =
+            hallada->legible ? Impedimento(hallada->archivo) : NoSePuedeConservar(hallada->archivo);
+        if (motivo.isEmpty()) {
+            d.archivo = hallada->archivo;
+            d.paraEsteUsuario = hallada->carpeta > 0;
+        } else {
+            d.motivo = hallada->carpeta == 0 && carpetas_.size() > 1
+                           ? NoSeCambiaLaDeLaMaquina(hallada->archivo, motivo)
+                           : motivo;
+        }
+        return d;
+    }
+    QStringList impedimentos;
+    for (qsizetype i = 0; i < carpetas_.size(); ++i) {
+        const QString archivo = QDir(carpetas_[i]).filePath(QLatin1String(kArchivoEleccion));
+        const QString impedimento = Impedimento(archivo);
+        if (impedimento.isEmpty()) {
+            d.archivo = archivo;
+            d.paraEsteUsuario = i > 0;
+            d.motivo = impedimentos.join(QStringLiteral("; "));
+            return d;
+        }
+        impedimentos << impedimento;
+    }
+    d.motivo = carpetas_.isEmpty() ? QStringLiteral("no hay ninguna carpeta donde guardarlo")
+                                   : impedimentos.join(QStringLiteral("; "));
+    return d;
 }
 
 EleccionPuerto::Resultado EleccionPuerto::Guardar(const std::string& direccion) const {
     Resultado r;
-    r.archivo = Destino();
-    if (r.archivo.isEmpty()) {
-        r.error = QStringLiteral("ninguna de las carpetas (%1) admite el archivo %2")
-                      .arg(carpetas_.join(QStringLiteral(", ")), QLatin1String(kArchivoEleccion));
+    if (const std::optional<Hallada> hallada = Buscar(carpetas_, seccion_)) {
+        r.archivo = hallada->archivo;
+        r.paraEsteUsuario = hallada->carpeta > 0;
+        const QString motivo = hallada->legible ? Escribir(hallada->archivo, seccion_, direccion)
+                                                : NoSePuedeConservar(hallada->archivo);
+        if (motivo.isEmpty())
+            r.guardado = true;
+        else
+            r.error = hallada->carpeta == 0 && carpetas_.size() > 1
+                          ? NoSeCambiaLaDeLaMaquina(hallada->archivo, motivo)
+                          : motivo;
         return r;
     }
-
-    // The file is read the way LectorIni reads it, and written back in the same
-    // encoding, so the bytes of the other sections do not change.
-    QByteArray anterior;
-    if (QFile actual(r.archivo); actual.exists()) {
-        if (!actual.open(QIODevice::ReadOnly)) {
-            r.error = QStringLiteral("no se pudo leer %1: %2").arg(r.archivo, actual.errorString());
+    // None yet: the machine's folder, else the next that takes it. A folder
+    // that looked writable but failed is passed over the same way.
+    QStringList fallas;
+    for (qsizetype i = 0; i < carpetas_.size(); ++i) {
+        const QString archivo = QDir(carpetas_[i]).filePath(QLatin1String(kArchivoEleccion));
+        const QString falla = Escribir(archivo, seccion_, direccion);
+        if (falla.isEmpty()) {
+            r.guardado = true;
+            r.archivo = archivo;
+            r.paraEsteUsuario = i > 0;
+            r.motivo = fallas.join(QStringLiteral("; "));
             return r;
         }
-        anterior = actual.readAll();
+        if (r.archivo.isEmpty()) r.archivo = archivo;
+        fallas << falla;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString texto = utf8.decode(anterior);
-    const bool latin1 = utf8.hasError();
-    if (latin1) texto = QString::fromLatin1(anterior);
-    const QString nuevo =
-        FijarEnIni(texto, seccion_, QLatin1String(kClave), QString::fromStdString(direccion));
-    const QByteArray bytes = latin1 ? nuevo.toLatin1() : nuevo.toUtf8();
-
-    if (!QDir().mkpath(QFileInfo(r.archivo).absolutePath())) {
-        r.error = QStringLiteral("no se pudo crear la carpeta %1")
-                      .arg(QFileInfo(r.archivo).absolutePath());
-        return r;
-    }
-    QSaveFile archivo(r.archivo);
-    if (!archivo.open(QIODevice::WriteOnly) || archivo.write(bytes) != bytes.size() ||
-        !archivo.commit()) {
-        r.error =
-            QStringLiteral("no se pudo escribir %1: %2").arg(r.archivo, archivo.errorString());
-        return r;
-    }
-    r.guardado = true;
+    r.error = carpetas_.isEmpty() ? QStringLiteral("no hay ninguna carpeta donde guardarlo")
+                                  : fallas.join(QStringLiteral("; "));
     return r;
 }
 

@@ -17,7 +17,8 @@ namespace cotelor {
 inline constexpr const char* kArchivoEleccion = "cotelor-puerto.ini";
 
 // The folders of the workstation's settings, in the order they are read: the
-// window's program folder (for cotelor-cli, the window's folder of the same
+// machine's (/etc/cotelor when installed from the package; else the window's
+// program folder, and for cotelor-cli the window's folder of the same
 // installation), then the user's configuration folder of cotelor
 // (~/.config/cotelor, %LOCALAPPDATA%\cotelor).
 QStringList CarpetasDeLaEstacion();
@@ -31,10 +32,15 @@ struct EleccionLeida {
     };
     Estado estado = Estado::Ninguna;
     std::string direccion;  // as saved (also when broken, so it can be corrected)
-    QString archivo;        // the file read, when there is one
+    QString archivo;        // the file that holds it (Valida, Rota)
     QString problema;       // Rota: what is wrong, in Spanish
 };
 
+// The first folder is the machine's, for every user of the workstation; the
+// ones after it are the user's own. The choice read is the first one found
+// in that order: a file that holds no choice for this workstation is passed
+// over, so a file shared by several workstations does not hide the one a user
+// saved for himself.
 class EleccionPuerto {
   public:
     // `identidad`: the workstation's name (ProveedorIdentidad), in any case.
@@ -43,19 +49,30 @@ class EleccionPuerto {
     // The saved address, checked as the Puerto dialog checks one before saving.
     EleccionLeida Leer() const;
 
-    // Where a save goes: the file that is read today (the first folder holding
-    // one), else a new file in the first folder that can take it. So what is
-    // saved is what the next start reads. Empty when no folder can take it.
-    QString Destino() const;
+    // Where a save goes. The file that holds this workstation's choice today,
+    // so what is saved is what the next start reads; when none does, the
+    // machine's folder, and the user's when the machine's cannot take it (no
+    // permission, a file where the folder should be, a disk that is read-only).
+    struct DestinoGuardado {
+        QString archivo;               // empty: it cannot be saved anywhere
+        bool paraEsteUsuario = false;  // not in the machine's folder
+        // Spanish: why not in the machine's folder (paraEsteUsuario), or why
+        // nowhere (no archivo), each with what to do about it.
+        QString motivo;
+    };
+    DestinoGuardado Destino() const;
 
     struct Resultado {
         bool guardado = false;
         QString archivo;  // the file written, or the one that could not be
-        QString error;    // Spanish, when not saved
+        bool paraEsteUsuario = false;
+        QString motivo;  // saved for this user: why not for the machine (Spanish)
+        QString error;   // Spanish, when not saved: what failed and what to do
     };
     // Writes the address under this workstation's section, leaving the rest of
     // the file as it was. The file is replaced whole at once (written aside and
-    // renamed), so a failure leaves the old one intact.
+    // renamed), so a failure leaves the old one intact. Where the machine's
+    // folder cannot take it, not even once tried, it goes to the user's.
     Resultado Guardar(const std::string& direccion) const;
 
     QString Seccion() const { return seccion_; }

@@ -82,7 +82,7 @@ void ManejadorTeclas::ProcesarTecla(const QVariant& tecla) {
     QApplication::sendEvent(foco, &tab);
 }
 
-void ManejadorTeclas::ProcesarCaracter(QLineEdit*& caja, qint16& caracter) {
+void ManejadorTeclas::ProcesarCaracter(const QLineEdit* caja, qint16& caracter) {
     if (caracter == kVkReturn) {
         caracter = 0;
         return;

@@ -46,7 +46,7 @@ class ManejadorTeclas {
     virtual int ConsultarTecla(qint16& tecla);
     virtual void ProcesarTecla(const QVariant& tecla);
     // May replace the character code; 0 drops the key.
-    virtual void ProcesarCaracter(QLineEdit*& caja, qint16& caracter);
+    virtual void ProcesarCaracter(const QLineEdit* caja, qint16& caracter);
 
   private:
     QPointer<QWidget> ventana_;

@@ -76,11 +76,8 @@ void SkinFramework::Cargar(const QString& ruta, const QString& segundo) {
     }
     if (!info.isDir() || segundo.isEmpty()) return;
     const QString indice = QDir(ruta).filePath(segundo);
-    std::string seccion = "Skin";
-    std::string clave = "Hoja";
-    QVariant ninguno = QString();
     const std::string hoja =
-        LectorIni(QStringList()).LeerIni(indice.toStdString(), seccion, clave, ninguno);
+        LectorIni(QStringList()).LeerIni(indice.toStdString(), "Skin", "Hoja", QString());
     if (!hoja.empty()) hoja_ = LeerHoja(QDir(ruta).filePath(QString::fromStdString(hoja)));
 }
 

@@ -35,9 +35,8 @@ TEST_P(LectorIniTest, Tabla) {
     if (!c.primera.isEmpty()) Escribir(a.filePath("cn000pr.ini"), c.primera);
     if (!c.segunda.isEmpty()) Escribir(b.filePath("cn000pr.ini"), c.segunda);
     LectorIni lector({a.path(), b.path()});
-    std::string seccion = "CAJA2Styles", clave = "Styles";
-    QVariant defecto = QStringLiteral("def");
-    EXPECT_EQ(lector.LeerIni("cn000pr.ini", seccion, clave, defecto), c.esperado);
+    EXPECT_EQ(lector.LeerIni("cn000pr.ini", "CAJA2Styles", "Styles", QStringLiteral("def")),
+              c.esperado);
 }
 
 const QByteArray kNada;
@@ -64,11 +63,16 @@ INSTANTIATE_TEST_SUITE_P(
         CasoIni{"NingunArchivo", kNada, kNada, "def"}),
     [](const auto& p) { return std::string(p.param.nombre); });
 
-TEST(LectorIni, CarpetasPorDefecto) {
-    const QStringList carpetas = LectorIni::CarpetasPorDefecto();
-    ASSERT_EQ(carpetas.size(), 2);
-    EXPECT_EQ(carpetas[0], QCoreApplication::applicationDirPath());
-    EXPECT_EQ(carpetas[1], QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+// The machine's folder first: the system's when the build names one (the
+// package's /etc/cotelor), else the program's; then the user's own.
+TEST(LectorIni, CarpetasDeConfiguracion) {
+    const QString usuario =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/cotelor";
+    EXPECT_EQ(CarpetasDeConfiguracion("/etc/cotelor", "/usr/libexec/cotelor"),
+              (QStringList{"/etc/cotelor", usuario}));
+    EXPECT_EQ(CarpetasDeConfiguracion("", "/opt/cotelor"), (QStringList{"/opt/cotelor", usuario}));
+    EXPECT_EQ(LectorIni::CarpetasPorDefecto(),
+              CarpetasDeConfiguracion(CarpetaDelSistema(), QCoreApplication::applicationDirPath()));
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 // The workstation's saved port choice and the order in which a port is chosen.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -112,10 +116,26 @@ TEST(EleccionPuerto, SeGuardaDondeSeLeeLaProximaVez) {
     Escribir(QDir(usuario).filePath(QLatin1String(kArchivoEleccion)),
              "[CAJA2Puerto]\nPuerto=COM1\n");
     const EleccionPuerto eleccion({programa, usuario}, "caja2");
-    EXPECT_EQ(eleccion.Destino(), QDir(usuario).filePath(QLatin1String(kArchivoEleccion)));
+    EXPECT_EQ(eleccion.Destino().archivo, QDir(usuario).filePath(QLatin1String(kArchivoEleccion)));
+    EXPECT_TRUE(eleccion.Destino().paraEsteUsuario);
     ASSERT_TRUE(eleccion.Guardar("/dev/ttyUSB0").guardado);
     EXPECT_EQ(Leido(eleccion), "/dev/ttyUSB0");
     EXPECT_FALSE(QFile::exists(QDir(programa).filePath(QLatin1String(kArchivoEleccion))));
+}
+
+// The machine's file may be shared by several workstations: one that holds
+// no choice for this workstation does not hide the user's.
+TEST(EleccionPuerto, ElArchivoDeLaMaquinaSinEstaEstacionNoTapaElDelUsuario) {
+    QTemporaryDir maquina, usuario;
+    const QString compartido = maquina.filePath(QLatin1String(kArchivoEleccion));
+    Escribir(compartido, "[CAJA3Puerto]\nPuerto=COM2\n");
+    Escribir(usuario.filePath(QLatin1String(kArchivoEleccion)), "[CAJA2Puerto]\nPuerto=COM1\n");
+    const EleccionPuerto caja2({maquina.path(), usuario.path()}, "caja2");
+    EXPECT_EQ(Leido(caja2), "COM1");
+    EXPECT_EQ(caja2.Leer().archivo, usuario.filePath(QLatin1String(kArchivoEleccion)));
+    // The machine's choice, once there, is read first.
+    Escribir(compartido, "[CAJA3Puerto]\nPuerto=COM2\n[CAJA2Puerto]\nPuerto=COM4\n");
+    EXPECT_EQ(Leido(caja2), "COM4");
 }
 
 TEST(EleccionPuerto, UnaCarpetaQueNoAdmiteElArchivoSeSaltea) {
@@ -128,13 +148,29 @@ TEST(EleccionPuerto, UnaCarpetaQueNoAdmiteElArchivoSeSaltea) {
     const auto r = eleccion.Guardar("/dev/ttyUSB0");
     ASSERT_TRUE(r.guardado) << r.error.toStdString();
     EXPECT_EQ(r.archivo, QDir(usuario).filePath(QLatin1String(kArchivoEleccion)));
+    EXPECT_TRUE(r.paraEsteUsuario);
+    const QString esArchivo =
+        noCarpeta +
+        QStringLiteral(" es un archivo y no una carpeta (bórrelo o cámbiele el nombre)");
+    EXPECT_EQ(r.motivo, esArchivo);
     EXPECT_EQ(Leido(eleccion), "/dev/ttyUSB0");
 
     const EleccionPuerto ninguna({noCarpeta, noCarpeta + QStringLiteral("/sub")}, "caja2");
+    EXPECT_TRUE(ninguna.Destino().archivo.isEmpty());
+    EXPECT_EQ(ninguna.Destino().motivo, esArchivo + QStringLiteral("; ") + esArchivo);
     const auto fallo = ninguna.Guardar("/dev/ttyUSB0");
     EXPECT_FALSE(fallo.guardado);
-    EXPECT_TRUE(fallo.error.contains(QLatin1String(kArchivoEleccion))) << fallo.error.toStdString();
+    EXPECT_EQ(fallo.error, esArchivo + QStringLiteral("; ") + esArchivo);
     EXPECT_EQ(Leer(noCarpeta), "x");
+
+    // A folder where the file should be.
+    QDir().mkpath(QDir(usuario).filePath(QStringLiteral("otra/") + kArchivoEleccion));
+    const auto carpeta =
+        EleccionPuerto({QDir(usuario).filePath(QStringLiteral("otra"))}, "caja2").Guardar("COM1");
+    EXPECT_FALSE(carpeta.guardado);
+    EXPECT_EQ(carpeta.error,
+              QDir(usuario).filePath(QStringLiteral("otra/") + kArchivoEleccion) +
+                  QStringLiteral(" es una carpeta y no un archivo (bórrela o cámbiele el nombre)"));
 }
 
 TEST(EleccionPuerto, OrdenDeEleccion) {
@@ -185,6 +221,156 @@ TEST(EleccionPuerto, UnArchivoQueNoSePuedeLeerEsUnaEleccionRota) {
     const PuertoElegido p = ElegirPuerto(std::nullopt, EleccionPuerto({carpeta.path()}, "caja2"));
     EXPECT_TRUE(p.error.contains(QStringLiteral("permiso denegado"))) << p.error.toStdString();
     EXPECT_NE(p.direccion, DispositivoPorDefecto());
+}
+
+// The folders of an installation, for a user who is not root: the machine's
+// belongs to root and is readable by all; the user's home is his own, and his
+// configuration folder is made by the first save.
+struct Instalacion {
+    QTemporaryDir raiz;
+    QString maquina = raiz.filePath(QStringLiteral("etc/cotelor"));
+    QString usuario = raiz.filePath(QStringLiteral("home/.config/cotelor"));
+    QString archivoMaquina = QDir(maquina).filePath(QLatin1String(kArchivoEleccion));
+    QString archivoUsuario = QDir(usuario).filePath(QLatin1String(kArchivoEleccion));
+
+    Instalacion() {
+        QDir().mkpath(maquina);
+        QDir().mkpath(raiz.filePath(QStringLiteral("home")));
+        if (chmod(raiz.path().toLocal8Bit().constData(), 0755) != 0) ADD_FAILURE() << "chmod";
+        DarAlUsuario(raiz.filePath(QStringLiteral("home")));
+    }
+    // The machine's folder made the user's (he may write in it).
+    void CarpetaDeLaMaquinaDelUsuario() const { DarAlUsuario(maquina); }
+    static void DarAlUsuario(const QString& ruta) {
+        if (chown(ruta.toLocal8Bit().constData(), prueba::ComoOtroUsuario::kNadie,
+                  prueba::ComoOtroUsuario::kNingunGrupo) != 0)
+            ADD_FAILURE() << "chown " << ruta.toStdString();
+    }
+};
+
+// Where the machine's folder cannot take the choice, it is saved for this user
+// and the result says where and why, in Spanish with what to do; where the
+// machine's file already holds this workstation's choice, a save for the user
+// would be read after it and change nothing, so it is refused and said so.
+TEST(EleccionPuerto, UnUsuarioSinPermisoGuardaEnSuCarpeta) {
+    if (geteuid() != 0) GTEST_SKIP() << "hace falta root para preparar las carpetas de otro";
+    const QString sinPermiso = QStringLiteral(
+        "no tiene permiso para escribir en la carpeta %1 (para guardarlo allí, abra el "
+        "programa como administrador)");
+
+    {  // The machine's folder is root's.
+        Instalacion inst;
+        const prueba::ComoOtroUsuario otro;
+        if (!otro.Basta()) GTEST_SKIP() << "root no puede volverse otro usuario aquí";
+        const EleccionPuerto eleccion({inst.maquina, inst.usuario}, "caja2");
+        const EleccionPuerto::DestinoGuardado previsto = eleccion.Destino();
+        EXPECT_EQ(previsto.archivo, inst.archivoUsuario);
+        EXPECT_TRUE(previsto.paraEsteUsuario);
+        EXPECT_EQ(previsto.motivo, sinPermiso.arg(inst.maquina));
+        const auto r = eleccion.Guardar("/dev/ttyUSB0");
+        ASSERT_TRUE(r.guardado) << r.error.toStdString();
+        EXPECT_EQ(r.archivo, inst.archivoUsuario);
+        EXPECT_TRUE(r.paraEsteUsuario);
+        EXPECT_EQ(r.motivo, sinPermiso.arg(inst.maquina));
+        EXPECT_EQ(eleccion.Leer().archivo, inst.archivoUsuario);
+        EXPECT_EQ(Leido(eleccion), "/dev/ttyUSB0");
+        EXPECT_FALSE(QFile::exists(inst.archivoMaquina));
+    }
+    {  // The folder is his, but the machine's file (another workstation's) is root's.
+        Instalacion inst;
+        Escribir(inst.archivoMaquina, "[CAJA3Puerto]\nPuerto=COM2\n");
+        inst.CarpetaDeLaMaquinaDelUsuario();
+        const prueba::ComoOtroUsuario otro;
+        const auto r = EleccionPuerto({inst.maquina, inst.usuario}, "caja2").Guardar("COM1");
+        ASSERT_TRUE(r.guardado) << r.error.toStdString();
+        EXPECT_EQ(r.archivo, inst.archivoUsuario);
+        EXPECT_EQ(r.motivo, QStringLiteral("no tiene permiso para cambiar %1 (para cambiarlo, abra "
+                                           "el programa como administrador)")
+                                .arg(inst.archivoMaquina));
+        EXPECT_EQ(Leer(inst.archivoMaquina), "[CAJA3Puerto]\nPuerto=COM2\n");
+    }
+    {  // This workstation's choice is the machine's.
+        Instalacion inst;
+        Escribir(inst.archivoMaquina, "[CAJA2Puerto]\nPuerto=COM1\n");
+        const prueba::ComoOtroUsuario otro;
+        const EleccionPuerto eleccion({inst.maquina, inst.usuario}, "caja2");
+        const QString error =
+            QStringLiteral(
+                "el puerto de esta estación está guardado para toda la máquina en %1, "
+                "y %2")
+                .arg(inst.archivoMaquina, sinPermiso.arg(inst.maquina));
+        EXPECT_TRUE(eleccion.Destino().archivo.isEmpty());
+        EXPECT_EQ(eleccion.Destino().motivo, error);
+        const auto r = eleccion.Guardar("/dev/ttyUSB0");
+        EXPECT_FALSE(r.guardado);
+        EXPECT_EQ(r.error, error);
+        EXPECT_EQ(Leido(eleccion), "COM1");
+        EXPECT_FALSE(QFile::exists(inst.archivoUsuario));
+    }
+}
+
+// A save into `carpeta` made, in a child process with mounts of its own, a
+// small memory disk that is full or read-only and holds a choice saved
+// before. The error and then the file as left come back through a pipe;
+// nullopt when this system does not let the child mount one.
+std::optional<QString> GuardarEnDisco(const QString& carpeta, bool soloLectura) {
+    int tubo[2];
+    if (pipe(tubo) != 0) return std::nullopt;
+    const QByteArray ruta = carpeta.toLocal8Bit();
+    const pid_t hijo = fork();
+    if (hijo == 0) {
+        close(tubo[0]);
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", ruta.constData(), "tmpfs", 0, "size=64k") != 0)
+            _exit(77);
+        Escribir(carpeta + QLatin1String("/") + kArchivoEleccion, "[CAJA2Puerto]\nPuerto=COM1\n");
+        if (soloLectura &&
+            mount(nullptr, ruta.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            _exit(77);
+        if (!soloLectura) {
+            QFile relleno(carpeta + QStringLiteral("/relleno"));
+            if (!relleno.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) _exit(1);
+            const QByteArray bloque(4096, 'x');
+            while (relleno.write(bloque) == bloque.size()) {
+            }
+        }
+        const QByteArray error = EleccionPuerto({carpeta}, "caja2").Guardar("COM3").error.toUtf8() +
+                                 '\n' + Leer(carpeta + QLatin1String("/") + kArchivoEleccion);
+        const bool escrito = write(tubo[1], error.constData(),
+                                   static_cast<std::size_t>(error.size())) == error.size();
+        _exit(escrito ? 0 : 1);
+    }
+    close(tubo[1]);
+    QByteArray leido;
+    char pedazo[512];
+    for (ssize_t n; (n = read(tubo[0], pedazo, sizeof pedazo)) > 0;) leido.append(pedazo, n);
+    close(tubo[0]);
+    int estado = 0;
+    waitpid(hijo, &estado, 0);
+    if (!WIFEXITED(estado) || WEXITSTATUS(estado) == 77) return std::nullopt;
+    EXPECT_EQ(WEXITSTATUS(estado), 0);
+    return QString::fromUtf8(leido);
+}
+
+TEST(EleccionPuerto, UnDiscoLlenoOSoloDeLecturaSeDiceEnCastellano) {
+    QTemporaryDir carpeta;
+    const std::optional<QString> lleno = GuardarEnDisco(carpeta.path(), false);
+    if (!lleno) GTEST_SKIP() << "este sistema no deja montar un disco en memoria (hace falta root)";
+    // The choice saved before is still there, whole.
+    const QString antes = QStringLiteral("\n[CAJA2Puerto]\nPuerto=COM1\n");
+    EXPECT_EQ(
+        lleno->toStdString(),
+        QStringLiteral("el disco donde está %1 está lleno (libere espacio y vuelva a guardar)")
+                .arg(carpeta.path())
+                .toStdString() +
+            antes.toStdString());
+    EXPECT_EQ(GuardarEnDisco(carpeta.path(), true).value_or(QString()).toStdString(),
+              QStringLiteral("el disco donde está %1 sólo se puede leer (pida que lo habiliten "
+                             "para escribir)")
+                      .arg(carpeta.path())
+                      .toStdString() +
+                  antes.toStdString());
 }
 
 TEST(Direcciones, CadaDireccionDaSuPuerto) {
