@@ -13,9 +13,16 @@
 
 #include "app/FrmCotelor.h"
 #include "app/FrmPuerto.h"
+#include "platform/desktop/PlataformaQt.h"
 #include "platform/serial/PuertoQt.h"
 
 namespace {
+
+// The desktop of the dialog's checks, which the pictures never run.
+class PlataformaMuda final : public cotelor::PlataformaQt {
+  public:
+    void MsgBox(const std::string&, const std::string&, cotelor::Icono) override {}
+};
 
 // Answers every INI question with one skin number.
 class LectorFijo : public cotelor::LectorIni {
@@ -72,9 +79,11 @@ bool CapturarDialogoPuerto(const QString& archivo, const QString& carpeta) {
         "el dispositivo es del grupo dialout; agregue su usuario a ese grupo (sudo usermod -aG "
         "dialout caja) y vuelva a iniciar la sesión");
     const std::vector<cotelor::InfoPuerto> lista{s0, usb, usb1};
+    // With what Probar and Buscar need, so their buttons are drawn; nothing is checked here.
+    PlataformaMuda plataforma;
     cotelor::FrmPuerto dialogo("/dev/ttyS0", cotelor::OrigenPuerto::PorDefecto, {},
                                cotelor::EleccionPuerto({carpeta}, "caja2"),
-                               [lista] { return lista; });
+                               [lista] { return lista; }, {{}, {}, &plataforma});
     dialogo.show();
     auto* arbol = dialogo.findChild<QTreeWidget*>(QStringLiteral("ListaPuertos"));
     arbol->setCurrentItem(arbol->topLevelItem(0));
@@ -116,7 +125,7 @@ int main(int argc, char** argv) {
              ok;
     // Where a clerk's choice would go; nothing is saved while drawing.
     ok = CapturarDialogoPuerto(destino.filePath(QStringLiteral("puerto.png")),
-                               QStringLiteral("/home/caja2/.config/cotelor")) &&
+                               QStringLiteral("/etc/cotelor")) &&
          ok;
     return ok ? 0 : 1;
 }
