@@ -17,6 +17,8 @@ bool PuertoFalso::SetPortOpen(bool abrir) {
     operaciones.push_back(abrir ? "Open" : "Close");
     if (abrir && abrirFalla) return false;
     abierto = abrir;
+    colgado = false;
+    colgarEn = -1;
     return true;
 }
 
@@ -35,15 +37,23 @@ bool PuertoFalso::Output(const std::string& datos) {
 }
 
 double PuertoFalso::Entregar(double ahora) {
-    while (!pendientes.empty() && pendientes.begin()->first <= ahora) {
+    while (!pendientes.empty() && pendientes.begin()->first <= ahora &&
+           (colgarEn < 0 || pendientes.begin()->first <= colgarEn)) {
         entrada += pendientes.begin()->second;
         pendientes.erase(pendientes.begin());
+    }
+    if (colgarEn >= 0 && colgarEn <= ahora) {
+        colgado = true;
+        colgarEn = -1;
+        pendientes.clear();
     }
     if (leidos > 4096 && leidos == entrada.size()) {
         entrada.clear();
         leidos = 0;
     }
-    return pendientes.empty() ? -1.0 : pendientes.begin()->first;
+    double proxima = pendientes.empty() ? -1.0 : pendientes.begin()->first;
+    if (colgarEn >= 0 && (proxima < 0 || colgarEn < proxima)) proxima = colgarEn;
+    return proxima;
 }
 
 void PlataformaFalsa::DoEvents() {

@@ -23,15 +23,20 @@ class PuertoFalso : public PuertoSerie {
     std::string Input() override;
     bool Output(const std::string& datos) override;
     void EsperarEntrada(std::chrono::microseconds) override {}
+    bool Colgado() const override { return colgado; }
 
     // Schedules a burst of bytes to arrive at clock time `t`.
     void Programar(double t, const std::string& bytes) { pendientes.emplace(t, bytes); }
-    // Moves every burst due by `ahora` into the input. Returns the time of the next
-    // pending burst, or a negative number when none is left.
+    // Schedules the line to hang up at clock time `t`: bursts due later never come.
+    void Colgar(double t) { colgarEn = t; }
+    // Moves every burst due by `ahora` into the input, and hangs the line up when
+    // that is due. Returns the time of the next pending burst or hang-up, or a
+    // negative number when none is left.
     double Entregar(double ahora);
 
     bool abierto = true;
     bool abrirFalla = false;
+    bool colgado = false;  // cleared by SetPortOpen
     std::string ajustes = "9600,n,8,1";
     std::string escrito;                                 // every byte written, in order
     std::vector<std::string> tramas;                     // one entry per Output call
@@ -41,6 +46,7 @@ class PuertoFalso : public PuertoSerie {
 
   private:
     std::multimap<double, std::string> pendientes;
+    double colgarEn = -1;
     std::string entrada;
     std::size_t leidos = 0;
 };

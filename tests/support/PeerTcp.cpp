@@ -43,10 +43,14 @@ void PeerTcp::Atender(QTcpSocket* cliente) {
             case Modo::Silencio:
                 break;
             case Modo::CuelgaAMitad:
-                cliente->write(respuesta.data(), static_cast<qint64>(respuesta.size() / 2));
+            case Modo::RespondeYCuelga: {
+                const std::size_t n =
+                    modo_ == Modo::CuelgaAMitad ? respuesta.size() / 2 : respuesta.size();
+                cliente->write(respuesta.data(), static_cast<qint64>(n));
                 cliente->flush();
                 cliente->disconnectFromHost();
                 return;
+            }
         }
     }
     cliente->setProperty("recibido", recibido);

@@ -17,9 +17,10 @@ namespace cotelor::prueba {
 class PeerTcp : public QObject {
   public:
     enum class Modo {
-        Responde,      // the answer, status words 0600 0600
-        Silencio,      // nothing at all
-        CuelgaAMitad,  // half the answer, then the connection is closed
+        Responde,         // the answer, status words 0600 0600
+        Silencio,         // nothing at all
+        CuelgaAMitad,     // half the answer, then the connection is closed
+        RespondeYCuelga,  // the whole answer, and the connection closed at once
     };
     explicit PeerTcp(Modo modo);
     quint16 Puerto() const { return servidor_.serverPort(); }

@@ -52,11 +52,18 @@ bool EnlaceFiscal::Vencido(double plazo) {
     return pfPlataforma.Reloj() > plazo;
 }
 
-// Blocks (in the event loop, through the platform) until a byte is waiting or the
-// deadline has passed.
+// Blocks (in the event loop, through the platform) until a byte is waiting, the
+// line is hung up or the deadline has passed. A hung-up line is never waited on:
+// nothing can wake that wait before the deadline.
 void EnlaceFiscal::EsperarEntrada(PuertoSerie& puerto, double plazo) {
-    while (puerto.InBufferCount() <= 0 && !Vencido(plazo))
+    while (puerto.InBufferCount() <= 0 && !puerto.Colgado() && !Vencido(plazo))
         pfPlataforma.EsperarEntrada(puerto, plazo - pfPlataforma.Reloj());
+}
+
+// The line hung up and everything that came before has been taken: the stage
+// ends now as its deadline would, since nothing more can come.
+bool EnlaceFiscal::Cortada(PuertoSerie& puerto) {
+    return puerto.InBufferCount() <= 0 && puerto.Colgado();
 }
 
 short EnlaceFiscal::Fallo(short resultado, MotivoFallo motivo) {
@@ -130,6 +137,7 @@ short EnlaceFiscal::PFEsperaInicio() {
     while (!Vencido(plazo)) {
         EsperarEntrada(puerto, plazo);
         if (Vencido(plazo)) break;
+        if (Cortada(puerto)) return Fallo(pfFalso, MotivoFallo::LineaColgada);
         switch (TomarCaracter(puerto)) {
             case STX:
                 return pfVerdadero;
@@ -156,6 +164,7 @@ short EnlaceFiscal::PFLeePaquete() {
     while (!Vencido(plazo)) {
         EsperarEntrada(puerto, plazo);
         if (Vencido(plazo)) break;
+        if (Cortada(puerto)) return Fallo(pfFalso, MotivoFallo::LineaColgada);
         while (puerto.InBufferCount() > 0) {
             const int c = TomarCaracter(puerto);
             switch (c) {
@@ -190,6 +199,7 @@ short EnlaceFiscal::PFControlaCRC() {
     while (!Vencido(plazo) && cuenta < 4) {
         EsperarEntrada(puerto, plazo);
         if (Vencido(plazo)) return Fallo(pfFalso, MotivoFallo::SinRespuesta);
+        if (Cortada(puerto)) return Fallo(pfFalso, MotivoFallo::LineaColgada);
         while (puerto.InBufferCount() > 0) {
             const int c = TomarCaracter(puerto);
             switch (c) {

@@ -24,7 +24,8 @@ enum class MotivoFallo {
     SumaErronea,
     SecuenciaErronea,
     ComandoErroneo,
-    Eco,  // our own frame came back
+    Eco,           // our own frame came back
+    LineaColgada,  // the line was hung up with the reply unfinished: nothing more could come
 };
 
 // One link to one printer: all of its state, and its procedures as members. A
@@ -76,6 +77,7 @@ class EnlaceFiscal {
     double NuevoPlazo();
     bool Vencido(double plazo);
     void EsperarEntrada(PuertoSerie& puerto, double plazo);
+    static bool Cortada(PuertoSerie& puerto);
     // Records why the running step failed and passes its outcome on.
     short Fallo(short resultado, MotivoFallo motivo);
 };

@@ -18,9 +18,10 @@ class Plataforma {
     virtual void DoEvents() = 0;
     virtual double Reloj() = 0;
     virtual double Rnd() = 0;
-    // Blocks in the event loop until the port has input waiting or `segundos` of
-    // Reloj() have gone by. Never returns early without a reason, so callers can
-    // loop on it without spinning.
+    // Blocks in the event loop until the port has input waiting, its line hangs
+    // up, or `segundos` of Reloj() have gone by. Never returns early without a
+    // reason, so callers can loop on it without spinning as long as they stop on
+    // input waiting or PuertoSerie::Colgado().
     virtual void EsperarEntrada(PuertoSerie& puerto, double segundos) = 0;
 };
 

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/interfaces/Parametros.h"
+
 namespace cotelor {
 
 // Why an open failed, so a front end can tell the user what to do about it. The
@@ -49,9 +51,27 @@ class PuertoSerie {
     // the write failed; then nothing is assumed to have gone out.
     virtual bool Output(const std::string& datos) = 0;
 
-    // Blocks in the event loop until a byte is waiting or the time is up. On a
-    // closed port it simply waits the time out (never returns early in a spin).
+    // Blocks in the event loop until a byte is waiting, the line hangs up (see
+    // Colgado) or the time is up. A closed port, or one whose line hung up before
+    // the wait began, has nothing to wake it: it waits the time out, never
+    // returning early in a spin. So a caller stops waiting on a hung-up line by
+    // looking at Colgado(), not by waiting again.
     virtual void EsperarEntrada(std::chrono::microseconds limite) = 0;
+
+    // True once the line was hung up since the port was opened: the device failed
+    // or went away, or the network peer closed. Nothing more can come, but the
+    // bytes that arrived before are still served by InBufferCount and Input.
+    // False again after SetPortOpen(true) or an explicit close.
+    virtual bool Colgado() const { return false; }
+
+    // Whether the settings text governs a line of this port's own. A network
+    // port's line belongs to the device server at the other end: the text is
+    // only checked there, never sent.
+    virtual bool LineaPropia() const { return true; }
+    // The settings in force: the last ones the line took, read back from it when
+    // the port was opened or set (before any open, those it will open with).
+    // Nullopt when the port does not know, or the line is not its own.
+    virtual std::optional<Parametros> AjustesEnVigor() const { return std::nullopt; }
 
     // Reason of the last failed open, and in Spanish words (naming the holder,
     // the remedy, or the system's own text).

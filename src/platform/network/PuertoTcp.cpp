@@ -18,7 +18,13 @@ std::chrono::milliseconds Milisegundos(double segundos) {
 }  // namespace
 
 PuertoTcp::PuertoTcp(DireccionTcp direccion, double escala)
-    : direccion_(std::move(direccion)), escala_(std::isfinite(escala) && escala > 0 ? escala : 1) {}
+    : direccion_(std::move(direccion)), escala_(std::isfinite(escala) && escala > 0 ? escala : 1) {
+    // Our own closes (abort) say so too; SetPortOpen clears the mark after them.
+    // Qt keeps what was read before the end, so a reply sent just before the
+    // server closed is still there to take.
+    QObject::connect(&socket_, &QAbstractSocket::disconnected, &socket_,
+                     [this] { colgado_ = true; });
+}
 
 PuertoTcp::~PuertoTcp() {
     socket_.disconnect();
@@ -39,12 +45,14 @@ bool PuertoTcp::PortOpen() const {
 bool PuertoTcp::SetPortOpen(bool abrir) {
     if (!abrir) {
         socket_.abort();
+        colgado_ = false;
         return true;
     }
     if (PortOpen()) return true;
     // A connection the server ended, or one still half made, is dropped with
     // whatever it left unread: it belongs to no exchange of ours.
     socket_.abort();
+    colgado_ = false;
 
     bool terminado = false;
     socket_.connectToHost(QString::fromStdString(direccion_.equipo), direccion_.puerto);
@@ -72,6 +80,7 @@ bool PuertoTcp::SetPortOpen(bool abrir) {
     }
     ClasificarFallo(socket_.state() != QAbstractSocket::UnconnectedState);
     socket_.abort();
+    colgado_ = false;  // never made, so never hung up
     return false;
 }
 
@@ -139,7 +148,7 @@ bool PuertoTcp::Output(const std::string& datos) {
 
 void PuertoTcp::EsperarEntrada(std::chrono::microseconds limite) {
     // A connection that is gone has nothing to wake the loop: it waits the whole
-    // time, so the link's deadline runs out without a spin.
+    // time, without a spin. Its going during the wait ends the wait.
     const bool conectado = PortOpen();
     EsperarEnBucle(
         std::chrono::ceil<std::chrono::milliseconds>(limite),

@@ -12,8 +12,9 @@ namespace cotelor {
 // line settings belong to the server: the settings text is checked as for a
 // serial port and kept, never sent. Opening connects, waiting in the event loop
 // for at most kSegundosConexion, so the link's reply deadlines, which start
-// once the frame is written, never pay for the connection. Must live on a
-// thread with an event loop, like PuertoQt.
+// once the frame is written, never pay for the connection. The server closing
+// the connection hangs the line up (Colgado); what it sent before stays to be
+// taken. Must live on a thread with an event loop, like PuertoQt.
 class PuertoTcp final : public PuertoSerie {
   public:
     static constexpr double kSegundosConexion = 5.0;
@@ -32,6 +33,8 @@ class PuertoTcp final : public PuertoSerie {
     std::string Input() override;
     bool Output(const std::string& datos) override;
     void EsperarEntrada(std::chrono::microseconds limite) override;
+    bool Colgado() const override { return colgado_; }
+    bool LineaPropia() const override { return false; }
     FalloApertura UltimoFallo() const override { return fallo_; }
     std::string UltimoFalloTexto() const override { return falloTexto_; }
 
@@ -45,6 +48,7 @@ class PuertoTcp final : public PuertoSerie {
     double escala_;
     Parametros ajustes_;
     QTcpSocket socket_;
+    bool colgado_ = false;  // the server closed a connection we had made
     FalloApertura fallo_ = FalloApertura::Ninguno;
     std::string falloTexto_;
 };

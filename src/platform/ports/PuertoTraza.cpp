@@ -52,20 +52,77 @@ void PuertoTraza::VolcarRecibido() {
 
 bool PuertoTraza::Settings(const std::string& texto) {
     const bool ok = interior_.Settings(texto);
-    Linea("parámetros \"" + texto + "\": " + (ok ? "aplicados" : "rechazados"));
+    const std::string cabeza = "parámetros \"" + texto + "\": ";
+    if (!interior_.LineaPropia()) {
+        // The device server sets its line by its own configuration.
+        Linea(cabeza + (ok ? "válidos, pero la velocidad, la paridad y los bits de la línea los "
+                             "fija el servidor: aquí sólo se comprobaron"
+                           : "rechazados"));
+        return ok;
+    }
+    if (!ok) {
+        std::string siguen;
+        if (!interior_.PortOpen() && aProbar_)
+            siguen = "; al abrir se probarán \"" + *aProbar_ + "\"";
+        else if (const auto vigentes = interior_.AjustesEnVigor())
+            siguen = "; siguen \"" + TextoDeParametros(*vigentes) + "\"";
+        Linea(cabeza + "rechazados" + siguen);
+    } else if (interior_.PortOpen()) {
+        Linea(cabeza + "aplicados");
+    } else {
+        aProbar_ = texto;
+        Linea(cabeza + "se probarán al abrir el puerto");
+    }
     return ok;
 }
 
 bool PuertoTraza::SetPortOpen(bool abrir) {
     VolcarRecibido();
     const bool ok = interior_.SetPortOpen(abrir);
-    if (!abrir)
+    corteDicho_ = false;
+    if (!abrir) {
         Linea("puerto cerrado");
-    else if (ok)
+    } else if (ok) {
         Linea("puerto abierto");
-    else
+        DecirAjustesAlAbrir();
+    } else {
         Linea("no se pudo abrir el puerto: " + interior_.UltimoFalloTexto());
+    }
+    if (abrir) aProbar_.reset();
     return ok;
+}
+
+void PuertoTraza::DecirAjustesAlAbrir() {
+    const std::optional<Parametros> vigentes = interior_.AjustesEnVigor();
+    if (!interior_.LineaPropia() || !vigentes) return;
+    const std::string enVigor = "\"" + TextoDeParametros(*vigentes) + "\"";
+    if (!aProbar_) {
+        Linea("parámetros en vigor: " + enVigor);
+    } else if (LeerParametros(*aProbar_) == vigentes) {
+        Linea("parámetros \"" + *aProbar_ + "\": la línea los tomó");
+    } else {
+        // A driver may refuse them, or open and keep what it can do (a
+        // pseudo-terminal keeps 8 bits without parity).
+        Linea("parámetros \"" + *aProbar_ + "\": la línea no los tomó; siguen " + enVigor);
+    }
+}
+
+void PuertoTraza::NotarCorte(int quedan) {
+    if (corteDicho_ || !interior_.Colgado()) return;
+    corteDicho_ = true;
+    VolcarRecibido();
+    std::string texto = interior_.LineaPropia()
+                            ? "la línea se cortó: el dispositivo falló o el otro extremo colgó"
+                            : "la línea se cortó: el servidor cerró la conexión";
+    texto += quedan > 0 ? "; quedan " + std::to_string(quedan) + " bytes recibidos antes del corte"
+                        : "; no llegará nada más";
+    Linea(texto);
+}
+
+int PuertoTraza::InBufferCount() {
+    const int n = interior_.InBufferCount();
+    NotarCorte(n);
+    return n;
 }
 
 std::string PuertoTraza::Input() {
@@ -83,8 +140,9 @@ bool PuertoTraza::Output(const std::string& datos) {
 }
 
 void PuertoTraza::EsperarEntrada(std::chrono::microseconds limite) {
-    if (interior_.InBufferCount() <= 0) VolcarRecibido();
+    if (InBufferCount() <= 0) VolcarRecibido();
     interior_.EsperarEntrada(limite);
+    NotarCorte(interior_.InBufferCount());
 }
 
 }  // namespace cotelor

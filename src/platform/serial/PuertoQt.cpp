@@ -42,6 +42,13 @@ QSerialPort::StopBits ParadaQt(BitsParada b) {
     return QSerialPort::OneStop;
 }
 
+// A failure of the line itself, after which nothing more can come; the others
+// (a refused setting, a write that timed out) leave the line as it was.
+bool LineaPerdida(QSerialPort::SerialPortError e) {
+    return e != QSerialPort::NoError && e != QSerialPort::TimeoutError &&
+           e != QSerialPort::UnsupportedOperationError && e != QSerialPort::NotOpenError;
+}
+
 }  // namespace
 
 PuertoQt::PuertoQt(const std::string& dispositivo) : dispositivo_(dispositivo) {
@@ -85,17 +92,33 @@ bool PuertoQt::Settings(const std::string& texto) {
     return true;
 }
 
+bool PuertoQt::LineaLleva(const Parametros& p) {
+    CerrarSiHuboFallo();
+    return puerto_.isOpen() && AjustesTomados(puerto_, p);
+}
+
 bool PuertoQt::PortOpen() const {
     return puerto_.isOpen();
+}
+
+void PuertoQt::OlvidarCorte() {
+    colgado_ = false;
+    guardados_.clear();
+    leidos_ = 0;
 }
 
 bool PuertoQt::SetPortOpen(bool abrir) {
     if (!abrir) {
         puerto_.close();
         cerrarPendiente_ = false;
+        OlvidarCorte();
         return true;
     }
+    // A line that failed is opened afresh; what it left unread belongs to no
+    // exchange of the new one.
+    CerrarSiHuboFallo();
     if (puerto_.isOpen()) return true;
+    OlvidarCorte();
     // A stable name (/dev/serial/by-id/...) is a link, looked up again at every
     // open so it follows the adapter to whatever device it got this time. The
     // device is opened, and locked, under its own name, as other programs see it.
@@ -203,8 +226,7 @@ void PuertoQt::ClasificarFallo() {
 }
 
 void PuertoQt::AlOcurrirError(QSerialPort::SerialPortError error) {
-    if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || !puerto_.isOpen())
-        return;
+    if (!LineaPerdida(error) || !puerto_.isOpen()) return;
     // After the other end goes away QSerialPort repeats ReadError on every pass
     // of the event loop until the port is closed. Closing here, inside its own
     // notifier, is not safe, so it is done on the next pass (or by whichever
@@ -218,17 +240,25 @@ void PuertoQt::AlOcurrirError(QSerialPort::SerialPortError error) {
 void PuertoQt::CerrarSiHuboFallo() {
     if (!cerrarPendiente_) return;
     cerrarPendiente_ = false;
+    // Closing drops what QSerialPort holds; a reply that was complete before the
+    // line went must still be judged, so it is taken out first.
+    const QByteArray resto = puerto_.readAll();
+    guardados_.append(resto.constData(), static_cast<std::size_t>(resto.size()));
     puerto_.close();
+    colgado_ = true;
 }
 
 int PuertoQt::InBufferCount() {
     CerrarSiHuboFallo();
+    if (leidos_ < guardados_.size())
+        return static_cast<int>(std::min<std::size_t>(guardados_.size() - leidos_, INT_MAX));
     if (!puerto_.isOpen()) return 0;
     return static_cast<int>(std::min<qint64>(puerto_.bytesAvailable(), INT_MAX));
 }
 
 std::string PuertoQt::Input() {
     CerrarSiHuboFallo();
+    if (leidos_ < guardados_.size()) return std::string(1, guardados_[leidos_++]);
     char c = 0;
     if (!puerto_.isOpen() || puerto_.read(&c, 1) != 1) return {};
     return std::string(1, c);
@@ -256,18 +286,18 @@ bool PuertoQt::Output(const std::string& datos) {
 
 void PuertoQt::EsperarEntrada(std::chrono::microseconds limite) {
     CerrarSiHuboFallo();
-    // A closed port has nothing to wake the loop: it waits the whole time.
+    // A closed port, or one whose line went before this wait, has nothing to wake
+    // the loop: it waits the whole time. The line failing during the wait ends it.
     const bool abierto = puerto_.isOpen();
     EsperarEnBucle(
         std::chrono::ceil<std::chrono::milliseconds>(limite),
-        [&] { return abierto && puerto_.bytesAvailable() > 0; },
+        [&] { return leidos_ < guardados_.size() || (abierto && puerto_.bytesAvailable() > 0); },
         [&](QEventLoop& bucle) {
             if (!abierto) return;
             QObject::connect(&puerto_, &QIODevice::readyRead, &bucle, &QEventLoop::quit);
             QObject::connect(&puerto_, &QSerialPort::errorOccurred, &bucle,
                              [&bucle](QSerialPort::SerialPortError e) {
-                                 if (e != QSerialPort::NoError && e != QSerialPort::TimeoutError)
-                                     bucle.quit();
+                                 if (LineaPerdida(e)) bucle.quit();
                              });
         });
     CerrarSiHuboFallo();

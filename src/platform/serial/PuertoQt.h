@@ -16,6 +16,10 @@ namespace cotelor {
 // A device that another program holds is never opened (see Tenencia.h). While
 // open, the port is held by the same conventions: Qt's lock file and exclusive
 // open, and an flock on the device; closing releases all three.
+//
+// When the line fails (the other end of a pseudo-terminal closes, a USB adapter
+// goes away) the port closes itself and counts as hung up (Colgado); the bytes
+// it had received by then are kept and still served by InBufferCount and Input.
 class PuertoQt final : public PuertoSerie {
   public:
     explicit PuertoQt(const std::string& dispositivo);
@@ -32,6 +36,8 @@ class PuertoQt final : public PuertoSerie {
     std::string Input() override;
     bool Output(const std::string& datos) override;
     void EsperarEntrada(std::chrono::microseconds limite) override;
+    bool Colgado() const override { return colgado_ || cerrarPendiente_; }
+    std::optional<Parametros> AjustesEnVigor() const override { return ajustes_; }
     FalloApertura UltimoFallo() const override { return fallo_; }
     std::string UltimoFalloTexto() const override { return falloTexto_; }
     std::optional<PoseedorPuerto> UltimoPoseedor() const override { return poseedor_; }
@@ -39,11 +45,15 @@ class PuertoQt final : public PuertoSerie {
     const std::string& Dispositivo() const { return dispositivo_; }
     // The settings in force: the last ones the line took (the default until then).
     const Parametros& Ajustes() const { return ajustes_; }
+    // Whether the open line carries the data bits, parity and stop bits of `p`,
+    // read back from the line itself; false when the port is closed.
+    bool LineaLleva(const Parametros& p);
 
   private:
     bool Aplicar(const Parametros& p);
     void AlOcurrirError(QSerialPort::SerialPortError error);
     void CerrarSiHuboFallo();
+    void OlvidarCorte();
     void ClasificarFallo();
     void Rehusar(const Tenencia& tenencia);
 
@@ -53,6 +63,11 @@ class PuertoQt final : public PuertoSerie {
     std::optional<Parametros> pedidos_;
     QSerialPort puerto_;
     bool cerrarPendiente_ = false;
+    // Set when the line failed and the port closed itself; the bytes it had
+    // received then wait in `guardados_` from `leidos_` on.
+    bool colgado_ = false;
+    std::string guardados_;
+    std::size_t leidos_ = 0;
     FalloApertura fallo_ = FalloApertura::Ninguno;
     std::string falloTexto_;
     std::optional<PoseedorPuerto> poseedor_;

@@ -27,7 +27,7 @@ double CpuDelProceso() {
 }
 
 TEST(Fallas, LaImpresoraSeVaAMitadDeRespuestaYVuelve) {
-    constexpr double kEscala = 5;  // a ten-second deadline lasts two seconds
+    // The real clock: the ten-second deadline must not be what ends the wait.
     QTemporaryDir carpeta;
     ASSERT_TRUE(carpeta.isValid());
     sim::Opciones opciones;
@@ -37,23 +37,24 @@ TEST(Fallas, LaImpresoraSeVaAMitadDeRespuestaYVuelve) {
     const std::string primero = impresora.Iniciar();
     ASSERT_FALSE(primero.empty()) << impresora.Error();
 
-    EnlacePty enlace(opciones.enlace, kEscala);
+    EnlacePty enlace(opciones.enlace);
     AbrirPuertoConAjustes(enlace.puerto, kAjustes);
     ASSERT_TRUE(enlace.puerto.PortOpen()) << enlace.puerto.UltimoFalloTexto();
 
     const auto desde = std::chrono::steady_clock::now();
     const double cpuDesde = CpuDelProceso();
-    EXPECT_FALSE(PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito());
+    const ResultadoComando r = PFCierresPorNumero(enlace.fiscal, "1", "5", "T");
     const double pared = Segundos(std::chrono::steady_clock::now() - desde).count();
     const double cpu = CpuDelProceso() - cpuDesde;
 
-    // Half the reply came, so the body stage timed out: the communication error.
+    // The line hung up with the reply unfinished: a time-out's boxes, at once.
+    EXPECT_FALSE(r.Exito());
+    EXPECT_EQ(r.motivo, MotivoFallo::LineaColgada);
     EXPECT_EQ(enlace.plataforma.cajas, (std::vector<CajaVista>{kCajaComunicacion, kCajaResumen}));
     EXPECT_EQ(enlace.fiscal.pfRespuesta[0], "0");
-    EXPECT_GE(pared, 9.5 / kEscala - 0.05);
-    EXPECT_LE(pared, 10.5 / kEscala + 0.5);
-    // A port that keeps reporting its lost line would spin a core for the whole wait.
-    EXPECT_LT(cpu, 0.1 * pared) << "CPU " << cpu << " s over " << pared << " s";
+    EXPECT_LT(pared, 3.0) << "the exchange waited for a line that had hung up";
+    // A port that keeps reporting its lost line would spin a core.
+    EXPECT_LT(cpu, 0.5) << "CPU " << cpu << " s over " << pared << " s";
     EXPECT_EQ(impresora.Tramas(), 1);
 
     // The printer is back on another device, behind the same path.

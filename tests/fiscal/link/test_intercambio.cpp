@@ -54,6 +54,7 @@ TEST(Intercambio, FallosCajasEnOrdenTablaReiniciadaYUnaSolaTrama) {
         std::vector<Caja> cajas;
         std::size_t tramas;
         MotivoFallo motivo;
+        double hasta = 9.5;  // the exchange is over before this many seconds
     };
     const auto responder = [](Banco& b, std::string bytes) {
         b.puerto.alEscribir = [&b, bytes](const std::string&) {
@@ -64,7 +65,18 @@ TEST(Intercambio, FallosCajasEnOrdenTablaReiniciadaYUnaSolaTrama) {
         {"NAK", [&](Banco& b) { responder(b, std::string(1, NAK)); }, 0x3A,
          Cajas({kProtocolo, kResumen}), 1, MotivoFallo::Nak},
         {"silencio", [](Banco&) {}, 0x3A, Cajas({kComunicacion, kResumen}), 1,
-         MotivoFallo::SinRespuesta},
+         MotivoFallo::SinRespuesta, 10.5},
+        // The line hangs up halfway through the reply: the same boxes as a time-out,
+        // at once.
+        {"linea colgada",
+         [](Banco& b) {
+             b.puerto.alEscribir = [&b](const std::string& t) {
+                 const std::string r = Trama(CuerpoRespuesta(t));
+                 b.puerto.Programar(b.plataforma.reloj + 0.1, r.substr(0, r.size() / 2));
+                 b.puerto.Colgar(b.plataforma.reloj + 0.2);
+             };
+         },
+         0x3A, Cajas({kComunicacion, kResumen}), 1, MotivoFallo::LineaColgada, 0.25},
         {"puerto cerrado", [](Banco& b) { b.puerto.abierto = false; }, 0x3A,
          Cajas({kComunicacion, kResumen}), 0, MotivoFallo::EscrituraFallida},
         {"comando rechazado",
@@ -106,6 +118,7 @@ TEST(Intercambio, FallosCajasEnOrdenTablaReiniciadaYUnaSolaTrama) {
         if (c.tramas == 0) {
             EXPECT_EQ(b.plataforma.reloj, t0) << c.nombre << ": a refused send waits for nothing";
         }
+        EXPECT_LT(b.plataforma.reloj - t0, c.hasta) << c.nombre;
     }
 }
 

@@ -350,6 +350,53 @@ TEST(Recepcion, PlazoVencidoDuranteUnaRafagaVerificaLoRecibido) {
     EXPECT_EQ(b.enlace.pfRecibido, "");
 }
 
+// Some bytes come 0.1 s after the frame and the line hangs up in the same
+// moment: they are all taken and judged first, and a stage then left waiting
+// ends there, as its deadline would, instead of ten seconds later.
+TEST(Recepcion, LineaColgada) {
+    struct Fila {
+        const char* nombre;
+        std::function<std::string(const std::string& respuesta)> antes;
+        int etapa;
+        short resultado;
+        MotivoFallo motivo;
+    };
+    const std::vector<Fila> filas = {
+        {"sin nada", [](auto&) { return std::string(); }, 1, pfFalso, MotivoFallo::LineaColgada},
+        {"solo ruido", [](auto&) { return std::string("xy"); }, 1, pfFalso,
+         MotivoFallo::LineaColgada},
+        {"media respuesta", [](auto& r) { return r.substr(0, r.size() / 2); }, 2, pfFalso,
+         MotivoFallo::LineaColgada},
+        {"sin dos digitos", [](auto& r) { return r.substr(0, r.size() - 2); }, 3, pfFalso,
+         MotivoFallo::LineaColgada},
+        {"NAK", [](auto&) { return kNak; }, 1, pfNak, MotivoFallo::Nak},
+        {"respuesta entera", [](auto& r) { return r; }, 3, pfVerdadero, MotivoFallo::Ninguno},
+    };
+    for (const Fila& f : filas) {
+        Banco b;
+        const double t0 = b.plataforma.reloj;
+        b.puerto.alEscribir = [&](const std::string& t) {
+            if (const std::string bytes = f.antes(Ok(t)); !bytes.empty())
+                b.puerto.Programar(t0 + 0.1, bytes);
+            b.puerto.Colgar(t0 + 0.1);
+            b.puerto.Programar(t0 + 0.5, Ok(t));  // would be too late: never comes
+        };
+        ASSERT_TRUE(b.enlace.PFEnviaPaquete(0x3A, ""));
+        const Recepcion r = Recibir(b.enlace);
+        EXPECT_EQ(r.etapa, f.etapa) << f.nombre;
+        EXPECT_EQ(r.resultado, f.resultado) << f.nombre;
+        EXPECT_EQ(b.enlace.pfMotivoFallo, f.motivo) << f.nombre;
+        EXPECT_EQ(b.enlace.pfHuboRespuesta, f.resultado == pfVerdadero) << f.nombre;
+        if (f.resultado == pfVerdadero) {
+            EXPECT_EQ(b.enlace.pfRecibido, CuerpoRespuesta(b.puerto.escrito)) << f.nombre;
+        }
+        // Ended by the hang-up (or the byte before it), not by a deadline.
+        EXPECT_LE(b.plataforma.reloj - t0, 0.1 + 1e-3) << f.nombre;
+        EXPECT_LT(b.plataforma.esperas, 6) << f.nombre << ": a hung-up line is not waited on";
+        EXPECT_EQ(b.puerto.InBufferCount(), 0) << f.nombre;
+    }
+}
+
 TEST(Recepcion, OtroComandoTrasUnaRespuestaAceptadaNoAvanzaLaSecuencia) {
     Banco b;
     b.puerto.alEscribir = [&](const std::string& t) {

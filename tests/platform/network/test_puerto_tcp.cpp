@@ -137,22 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
                                    FalloApertura::ConexionDemorada, "no se completó"}),
     [](const auto& p) { return std::string(p.param.nombre); });
 
-struct CasoRespuesta {
-    const char* nombre;
-    PeerTcp::Modo modo;
-};
-
-void PrintTo(const CasoRespuesta& c, std::ostream* os) {
-    *os << c.nombre;
-}
-
-class SinRespuesta : public ::testing::TestWithParam<CasoRespuesta> {};
-
-// Silence, or the server hanging up halfway through the reply: the stage runs
-// out its deadline blocked in the event loop, and the next request connects again.
-TEST_P(SinRespuesta, ErrorDeComunicacionEnElPlazoSinGirarYLuegoReconecta) {
+// Silence: the stage runs out its deadline blocked in the event loop, and the
+// next request connects again.
+TEST(PuertoTcp, SilencioErrorDeComunicacionEnElPlazoSinGirarYLuegoReconecta) {
     constexpr double kEscala = 20;  // a ten-second deadline lasts half a second
-    PeerTcp impresora(GetParam().modo);
+    PeerTcp impresora(PeerTcp::Modo::Silencio);
     EnlaceTcp enlace(impresora.Direccion(), kEscala);
     AbrirPuertoConAjustes(enlace.puerto, kAjustes);
     ASSERT_TRUE(enlace.puerto.PortOpen());
@@ -161,6 +150,7 @@ TEST_P(SinRespuesta, ErrorDeComunicacionEnElPlazoSinGirarYLuegoReconecta) {
         Medir([&] { EXPECT_FALSE(PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito()); });
     EXPECT_EQ(enlace.plataforma.cajas, kCajasComunicacion);
     EXPECT_EQ(enlace.fiscal.pfRespuesta[0], "0");
+    EXPECT_EQ(enlace.fiscal.pfMotivoFallo, MotivoFallo::SinRespuesta);
     EXPECT_GE(m.pared, 9.5 / kEscala - 0.02);
     EXPECT_LE(m.pared, 10.5 / kEscala + 0.5);
     EXPECT_LT(m.cpu, 0.1 * m.pared) << "CPU " << m.cpu << " s over " << m.pared << " s";
@@ -175,11 +165,58 @@ TEST_P(SinRespuesta, ErrorDeComunicacionEnElPlazoSinGirarYLuegoReconecta) {
     EXPECT_EQ(impresora.Tramas(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, SinRespuesta,
-                         ::testing::Values(CasoRespuesta{"Silencio", PeerTcp::Modo::Silencio},
-                                           CasoRespuesta{"CuelgaAMitad",
-                                                         PeerTcp::Modo::CuelgaAMitad}),
-                         [](const auto& p) { return std::string(p.param.nombre); });
+struct CasoCuelgue {
+    const char* nombre;
+    PeerTcp::Modo modo;
+    bool exito;
+    std::vector<CajaVista> cajas;
+    MotivoFallo motivo;
+};
+
+void PrintTo(const CasoCuelgue& c, std::ostream* os) {
+    *os << c.nombre;
+}
+
+class ServidorCuelga : public ::testing::TestWithParam<CasoCuelgue> {};
+
+// The server closes the connection right after its bytes. A whole reply is
+// still taken and accepted; half a reply ends the exchange at once as a
+// time-out would, at the real ten-second deadline's pace. The next request
+// connects again.
+TEST_P(ServidorCuelga, LoLlegadoSeJuzgaYNadaSeEspera) {
+    const CasoCuelgue& c = GetParam();
+    PeerTcp impresora(c.modo);
+    EnlaceTcp enlace(impresora.Direccion());
+    AbrirPuertoConAjustes(enlace.puerto, kAjustes);
+    ASSERT_TRUE(enlace.puerto.PortOpen());
+
+    const Medida m = Medir(
+        [&] { EXPECT_EQ(PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito(), c.exito); });
+    EXPECT_EQ(enlace.plataforma.cajas, c.cajas);
+    EXPECT_EQ(enlace.fiscal.pfMotivoFallo, c.motivo);
+    EXPECT_EQ(enlace.fiscal.pfRespuesta[1], c.exito ? "0600" : "");
+    EXPECT_LT(m.pared, 3.0) << "the exchange waited for a line that had hung up";
+    EXPECT_LT(m.cpu, 0.5);
+    EXPECT_EQ(impresora.Tramas(), 1);
+
+    impresora.CambiarModo(PeerTcp::Modo::Responde);
+    enlace.plataforma.cajas.clear();
+    AbrirPuertoConAjustes(enlace.puerto, kAjustes);
+    EXPECT_FALSE(enlace.puerto.Colgado());
+    EXPECT_TRUE(PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito());
+    EXPECT_TRUE(enlace.plataforma.cajas.empty());
+    EXPECT_EQ(impresora.Conexiones(), 2);
+    EXPECT_EQ(impresora.Tramas(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ServidorCuelga,
+    ::testing::Values(
+        CasoCuelgue{
+            "RespuestaEntera", PeerTcp::Modo::RespondeYCuelga, true, {}, MotivoFallo::Ninguno},
+        CasoCuelgue{"MediaRespuesta", PeerTcp::Modo::CuelgaAMitad, false, kCajasComunicacion,
+                    MotivoFallo::LineaColgada}),
+    [](const auto& p) { return std::string(p.param.nombre); });
 
 TEST(PuertoTcp, CerradoNoEscribeYEsperaTodoElTiempo) {
     PuertoTcp puerto(DireccionTcp{"127.0.0.1", 9});

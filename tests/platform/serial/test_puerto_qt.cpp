@@ -7,57 +7,19 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 #include <ctime>
 
 #include "platform/serial/PuertoQt.h"
+#include "support/Pty.h"
 
 namespace cotelor {
 namespace {
 
 using namespace std::chrono_literals;
 
-// The printer's end of a pseudo-terminal; the port under test opens the other end.
-class Pty {
-  public:
-    Pty() {
-        maestro_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (maestro_ < 0 || grantpt(maestro_) != 0 || unlockpt(maestro_) != 0) return;
-        esclavo_ = ptsname(maestro_);
-        // Raw before anything is written, so no byte is translated on its way.
-        const int fd = open(esclavo_.c_str(), O_RDWR | O_NOCTTY);
-        termios t{};
-        tcgetattr(fd, &t);
-        cfmakeraw(&t);
-        tcsetattr(fd, TCSANOW, &t);
-        close(fd);
-    }
-    ~Pty() { Cerrar(); }
-    void Cerrar() {
-        if (maestro_ >= 0) close(maestro_);
-        maestro_ = -1;
-    }
-    const std::string& Esclavo() const { return esclavo_; }
-    void Escribir(const std::string& s) const {
-        ASSERT_EQ(write(maestro_, s.data(), s.size()), static_cast<ssize_t>(s.size()));
-    }
-    // Everything the port sent, until `n` bytes or `silencio` without input.
-    std::string Leer(std::size_t n, std::chrono::milliseconds silencio = 1s) const {
-        std::string r;
-        char buf[512];
-        pollfd p{maestro_, POLLIN, 0};
-        while (r.size() < n && poll(&p, 1, static_cast<int>(silencio.count())) > 0) {
-            const ssize_t k = read(maestro_, buf, sizeof buf);
-            if (k <= 0) break;
-            r.append(buf, static_cast<std::size_t>(k));
-        }
-        return r;
-    }
-
-  private:
-    int maestro_ = -1;
-    std::string esclavo_;
-};
+using prueba::Pty;
 
 double CpuSegundos() {
     timespec t{};
@@ -121,8 +83,52 @@ TEST_F(PuertoQtTest, ElOtroExtremoSeVaYElPuertoSeCierraSinGirar) {
     const double cpu = CpuSegundos();
     while (t.elapsed() < 300) puerto.EsperarEntrada(50ms);
     EXPECT_FALSE(puerto.PortOpen());
+    EXPECT_TRUE(puerto.Colgado());
     EXPECT_LT(CpuSegundos() - cpu, 0.1);
     EXPECT_FALSE(puerto.Output("x"));
+    puerto.SetPortOpen(false);
+    EXPECT_FALSE(puerto.Colgado()) << "an explicit close forgets the hang-up";
+}
+
+TEST_F(PuertoQtTest, LoRecibidoAntesDelCuelgueSeSirveDespues) {
+    // A reply complete before the line went must still be judged: closing the
+    // failed port must not drop what it had received.
+    pty.Escribir(std::string(1, 2) + "ab");  // STX a b
+    puerto.EsperarEntrada(1s);
+    ASSERT_EQ(puerto.InBufferCount(), 3);
+    EXPECT_EQ(puerto.Input(), "\x02");
+    pty.Cerrar();
+    // Event-loop passes until the failure is seen (bytes are waiting, so the
+    // port's own wait would return at once).
+    QElapsedTimer t;
+    t.start();
+    while (!puerto.Colgado() && t.elapsed() < 2000) {
+        QEventLoop bucle;
+        QTimer::singleShot(10, &bucle, &QEventLoop::quit);
+        bucle.exec();
+    }
+    ASSERT_TRUE(puerto.Colgado());
+    EXPECT_EQ(puerto.InBufferCount(), 2);
+    EXPECT_FALSE(puerto.PortOpen());
+    EXPECT_EQ(puerto.Input(), "a");
+    EXPECT_EQ(puerto.Input(), "b");
+    EXPECT_EQ(puerto.InBufferCount(), 0);
+    EXPECT_EQ(puerto.Input(), "");
+    EXPECT_TRUE(puerto.Colgado()) << "still hung up once drained";
+    EXPECT_FALSE(puerto.Output("x"));
+}
+
+TEST_F(PuertoQtTest, ElCuelgueDespiertaLaEspera) {
+    QTimer::singleShot(50, [this] { pty.Cerrar(); });
+    QElapsedTimer t;
+    t.start();
+    puerto.EsperarEntrada(5s);
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_TRUE(puerto.Colgado());
+    EXPECT_EQ(puerto.InBufferCount(), 0);
+    // A new open starts afresh, even one that fails because the line is gone.
+    EXPECT_FALSE(puerto.SetPortOpen(true));
+    EXPECT_FALSE(puerto.Colgado());
 }
 
 TEST_F(PuertoQtTest, EscribirJustoTrasElCuelgueFalla) {
@@ -209,12 +215,20 @@ TEST_P(AjustesNoTomados, DejanLosAnterioresAlAbrirYConElPuertoAbierto) {
     ASSERT_TRUE(puerto.Settings("1200,n,8,2"));
     ASSERT_TRUE(puerto.SetPortOpen(true)) << puerto.UltimoFalloTexto();
     ASSERT_EQ(puerto.Ajustes(), anteriores);
+    // What the line carries, read back from it: the port's word is not enough.
+    const auto enLaLinea = [&] {
+        const termios t = pty.Linea();
+        return puerto.LineaLleva(anteriores) && cfgetospeed(&t) == B1200;
+    };
+    ASSERT_TRUE(enLaLinea());
+    ASSERT_FALSE(puerto.LineaLleva(*LeerParametros(GetParam())));
 
     // Given while the port is closed: only the open can tell.
     puerto.SetPortOpen(false);
     EXPECT_TRUE(puerto.Settings(GetParam()));
     EXPECT_TRUE(puerto.SetPortOpen(true)) << puerto.UltimoFalloTexto();
     EXPECT_EQ(puerto.Ajustes(), anteriores);
+    EXPECT_TRUE(enLaLinea());
     ASSERT_TRUE(puerto.Output("abc"));
     EXPECT_EQ(pty.Leer(3), "abc");
 
@@ -222,16 +236,18 @@ TEST_P(AjustesNoTomados, DejanLosAnterioresAlAbrirYConElPuertoAbierto) {
     puerto.SetPortOpen(false);
     EXPECT_TRUE(puerto.SetPortOpen(true));
     EXPECT_EQ(puerto.Ajustes(), anteriores);
+    EXPECT_TRUE(enLaLinea());
 
     // Given while the port is open: refused at once.
     EXPECT_FALSE(puerto.Settings(GetParam()));
     EXPECT_EQ(puerto.Ajustes(), anteriores);
+    EXPECT_TRUE(enLaLinea());
     EXPECT_TRUE(puerto.PortOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, AjustesNoTomados,
-                         ::testing::Values("1200,e,8,2", "1200,o,8,2", "1200,m,8,2", "1200,s,8,2",
-                                           "1200,n,7,2", "1200,n,6,2", "1200,n,5,2"),
+                         ::testing::Values("19200,e,8,2", "1200,e,8,2", "1200,o,8,2", "1200,m,8,2",
+                                           "1200,s,8,2", "1200,n,7,2", "1200,n,6,2", "1200,n,5,2"),
                          [](const auto& p) {
                              std::string n = p.param;
                              for (char& c : n)

@@ -1,0 +1,184 @@
+// What the trace says about the line settings and a hung-up line, on real
+// ports: a pseudo-terminal (which keeps 8 bits without parity whatever it is
+// asked) and a TCP connection to a printer of the tests' own.
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+
+#include "platform/network/PuertoTcp.h"
+#include "platform/ports/AbrirPuerto.h"
+#include "platform/ports/PuertoTraza.h"
+#include "platform/serial/PuertoQt.h"
+#include "support/Falsos.h"
+#include "support/PeerTcp.h"
+#include "support/Pty.h"
+
+namespace cotelor::prueba {
+namespace {
+
+// The trace written to memory; its lines read back without their time stamps.
+class Escrito {
+  public:
+    Escrito() : archivo_(open_memstream(&datos_, &largo_)) {}
+    ~Escrito() {
+        std::fclose(archivo_);
+        std::free(datos_);
+    }
+    Escrito(const Escrito&) = delete;
+    Escrito& operator=(const Escrito&) = delete;
+    std::FILE* Archivo() const { return archivo_; }
+    std::vector<std::string> Lineas() {
+        std::fflush(archivo_);
+        std::istringstream texto(std::string(datos_, largo_));
+        std::vector<std::string> lineas;
+        for (std::string l; std::getline(texto, l);) {
+            const std::size_t fin = l.find("] ");
+            lineas.push_back(fin == std::string::npos ? l : l.substr(fin + 2));
+        }
+        return lineas;
+    }
+
+  private:
+    char* datos_ = nullptr;
+    std::size_t largo_ = 0;
+    std::FILE* archivo_;
+};
+
+enum class Linea { PtyCerrado, PtyAbierto, Red };
+
+struct CasoAjustes {
+    const char* nombre;
+    Linea linea;
+    const char* texto;
+    std::vector<std::string> lineas;
+};
+
+void PrintTo(const CasoAjustes& c, std::ostream* os) {
+    *os << c.nombre;
+}
+
+const std::string kServidor =
+    "válidos, pero la velocidad, la paridad y los bits de la línea los fija el servidor: aquí "
+    "sólo se comprobaron";
+
+class TrazaDeAjustes : public ::testing::TestWithParam<CasoAjustes> {};
+
+// The settings applied and the port (re)opened, as before every request: the
+// trace says "aplicados" only of settings the line took.
+TEST_P(TrazaDeAjustes, DiceLoQueLaLineaTomo) {
+    const CasoAjustes& c = GetParam();
+    Pty pty;
+    PeerTcp impresora(PeerTcp::Modo::Responde);
+    std::unique_ptr<PuertoSerie> puerto;
+    if (c.linea == Linea::Red) {
+        puerto = std::make_unique<PuertoTcp>(DireccionTcp{"127.0.0.1", impresora.Puerto()});
+    } else {
+        ASSERT_FALSE(pty.Esclavo().empty());
+        puerto = std::make_unique<PuertoQt>(pty.Esclavo());
+        if (c.linea == Linea::PtyAbierto) {
+            ASSERT_TRUE(puerto->SetPortOpen(true));
+        }
+    }
+    Escrito escrito;
+    PuertoTraza traza(*puerto, escrito.Archivo());
+    AbrirPuertoConAjustes(traza, c.texto);
+    ASSERT_TRUE(puerto->PortOpen()) << puerto->UltimoFalloTexto();
+    EXPECT_EQ(escrito.Lineas(), c.lineas);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, TrazaDeAjustes,
+    ::testing::Values(
+        CasoAjustes{"CerradoLaLineaLosToma",
+                    Linea::PtyCerrado,
+                    "19200,n,8,2",
+                    {"parámetros \"19200,n,8,2\": se probarán al abrir el puerto", "puerto abierto",
+                     "parámetros \"19200,n,8,2\": la línea los tomó"}},
+        CasoAjustes{"CerradoLaLineaNoLosToma",
+                    Linea::PtyCerrado,
+                    "19200,e,8,1",
+                    {"parámetros \"19200,e,8,1\": se probarán al abrir el puerto", "puerto abierto",
+                     "parámetros \"19200,e,8,1\": la línea no los tomó; siguen \"9600,n,8,1\""}},
+        CasoAjustes{"CerradoTextoInvalido",
+                    Linea::PtyCerrado,
+                    "9600,x,8,1",
+                    {"parámetros \"9600,x,8,1\": rechazados; siguen \"9600,n,8,1\"",
+                     "puerto abierto", "parámetros en vigor: \"9600,n,8,1\""}},
+        CasoAjustes{"AbiertoLaLineaLosToma",
+                    Linea::PtyAbierto,
+                    "19200,n,8,2",
+                    {"parámetros \"19200,n,8,2\": aplicados", "puerto cerrado", "puerto abierto",
+                     "parámetros en vigor: \"19200,n,8,2\""}},
+        CasoAjustes{"AbiertoLaLineaNoLosToma",
+                    Linea::PtyAbierto,
+                    "19200,e,8,1",
+                    {"parámetros \"19200,e,8,1\": rechazados; siguen \"9600,n,8,1\"",
+                     "puerto cerrado", "puerto abierto", "parámetros en vigor: \"9600,n,8,1\""}},
+        CasoAjustes{"Red",
+                    Linea::Red,
+                    "19200,e,7,2",
+                    {"parámetros \"19200,e,7,2\": " + kServidor, "puerto abierto"}},
+        CasoAjustes{"RedTextoInvalido",
+                    Linea::Red,
+                    "9600,x,8,1",
+                    {"parámetros \"9600,x,8,1\": rechazados", "puerto abierto"}}),
+    [](const auto& p) { return std::string(p.param.nombre); });
+
+// Event-loop passes until the port sees its line gone (bytes waiting make the
+// port's own wait return at once).
+void HastaElCorte(PuertoSerie& puerto) {
+    QElapsedTimer t;
+    t.start();
+    while (!puerto.Colgado() && t.elapsed() < 2000) {
+        QEventLoop bucle;
+        QTimer::singleShot(10, &bucle, &QEventLoop::quit);
+        bucle.exec();
+    }
+}
+
+TEST(TrazaDeCorte, LoTomadoAntesYLoQueQueda) {
+    Pty pty;
+    PuertoQt puerto(pty.Esclavo());
+    ASSERT_TRUE(puerto.SetPortOpen(true));
+    Escrito escrito;
+    PuertoTraza traza(puerto, escrito.Archivo());
+    pty.Escribir(std::string(1, 2) + "ab");  // STX a b
+    traza.EsperarEntrada(std::chrono::seconds(1));
+    ASSERT_EQ(traza.Input(), "\x02");
+    pty.Cerrar();
+    HastaElCorte(traza);
+    ASSERT_EQ(traza.InBufferCount(), 2);
+    EXPECT_EQ(escrito.Lineas(), (std::vector<std::string>{
+                                    "recibido (1 bytes): 02 STX",
+                                    "la línea se cortó: el dispositivo falló o el otro "
+                                    "extremo colgó; quedan 2 bytes recibidos antes del corte"}));
+}
+
+TEST(TrazaDeCorte, DuranteLaEspera) {
+    PeerTcp impresora(PeerTcp::Modo::CuelgaAMitad);
+    PuertoTcp puerto(DireccionTcp{"127.0.0.1", impresora.Puerto()});
+    Escrito escrito;
+    PuertoTraza traza(puerto, escrito.Archivo());
+    ASSERT_TRUE(traza.SetPortOpen(true));
+    ASSERT_TRUE(traza.Output(Trama(" :")));
+    QElapsedTimer t;
+    t.start();
+    while ((!traza.Colgado() || traza.InBufferCount() > 0) && t.elapsed() < 2000) {
+        traza.EsperarEntrada(std::chrono::seconds(2));
+        while (traza.InBufferCount() > 0) traza.Input();
+    }
+    const std::vector<std::string> lineas = escrito.Lineas();
+    ASSERT_GE(lineas.size(), 2u);
+    EXPECT_EQ(lineas.back(),
+              "la línea se cortó: el servidor cerró la conexión; no llegará nada más");
+    EXPECT_EQ(lineas[lineas.size() - 2].rfind("recibido (", 0), 0u) << lineas[lineas.size() - 2];
+}
+
+}  // namespace
+}  // namespace cotelor::prueba
