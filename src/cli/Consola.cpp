@@ -4,10 +4,8 @@
 #include <optional>
 
 #include "platform/interfaces/Parametros.h"
-#include "platform/network/DireccionTcp.h"
 #include "platform/ports/AbrirPuerto.h"
 #include "platform/ports/Direcciones.h"
-#include "platform/serial/PuertoQt.h"
 
 namespace cotelor {
 
@@ -35,9 +33,6 @@ PuertoSerie& FormularioConsola::prf_port() {
     return *puerto_;
 }
 
-void FormularioConsola::Anotar(const std::string& texto) {
-    if (traza_) traza_->Anotar(texto);
-}
 
 LineaConsola::LineaConsola(const Corrida& corrida, const std::string& direccion, bool traza)
     : plataforma(corrida.entorno.errores, corrida.entorno.escalaReloj),
@@ -53,18 +48,14 @@ bool LineaConsola::Abrir(const std::string& parametros) {
     if (!formulario.Puerto().Settings(parametros))
         corrida_.Avisar("aviso: parámetros de línea rechazados: \"" + parametros +
                         "\"; se usan \"" + kParametrosPorDefecto + "\"");
-    if (EsDireccionTcp(direccion_))
-        formulario.Anotar("puerto de red " + direccion_ +
-                          ": la velocidad, la paridad y los bits los fija el servidor; los "
-                          "parámetros de línea sólo se validan");
     AbrirPuertoConAjustes(puerto, parametros);
     // A serial line may open and keep what it can do instead of what was asked.
-    if (const auto* serie = dynamic_cast<const PuertoQt*>(&formulario.Puerto());
-        serie != nullptr && puerto.PortOpen()) {
+    if (const std::optional<Parametros> enVigor = puerto.AjustesEnVigor();
+        enVigor && puerto.LineaPropia() && puerto.PortOpen()) {
         const std::optional<Parametros> pedidos = LeerParametros(parametros);
-        if (pedidos && !(*pedidos == serie->Ajustes()))
+        if (pedidos && !(*pedidos == *enVigor))
             corrida_.Avisar("aviso: la línea no toma los parámetros \"" + parametros +
-                            "\"; siguen \"" + TextoDeParametros(serie->Ajustes()) + "\"");
+                            "\"; siguen \"" + TextoDeParametros(*enVigor) + "\"");
     }
     if (puerto.PortOpen()) return true;
     corrida_.Decir("no se pudo abrir el puerto " + direccion_ + ": " + puerto.UltimoFalloTexto() +

@@ -43,8 +43,6 @@ class FormularioConsola final : public Formulario {
     // The port itself, without the trace.
     PuertoSerie& Puerto() { return *puerto_; }
     const PuertoSerie& Puerto() const { return *puerto_; }
-    // A line of its own in the trace, if there is one.
-    void Anotar(const std::string& texto);
 
   private:
     std::unique_ptr<PuertoSerie> puerto_;

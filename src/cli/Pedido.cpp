@@ -185,6 +185,8 @@ std::string ClaveMotivo(MotivoFallo motivo) {
             return "badCommand";
         case MotivoFallo::Eco:
             return "echo";
+        case MotivoFallo::LineaColgada:
+            return "hungUp";
     }
     return "unknown";
 }

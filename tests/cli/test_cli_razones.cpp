@@ -218,6 +218,18 @@ TEST(Razones, PuertosDaElGrupoDeUnPuertoSinPermiso) {
         << r.out;
 }
 
+// The printer's line goes away in the middle of the reply: the request ends at
+// once, and the JSON and the trace say the line was hung up.
+TEST(Razones, UnaLineaCortadaSeDice) {
+    sim::SimuladorEnHilo impresora(Con(Escenario::Desaparece));
+    const std::string dispositivo = impresora.Iniciar();
+    ASSERT_FALSE(dispositivo.empty());
+    const Resultado r = Correr({"numeros", "1", "2", "--puerto", dispositivo, "--json", "--traza"});
+    EXPECT_EQ(r.codigo, 2);
+    EXPECT_EQ(r.json[QStringLiteral("failure")], QJsonValue(QStringLiteral("hungUp"))) << r.out;
+    EXPECT_NE(r.err.find("la línea se cortó"), std::string::npos) << r.err;
+}
+
 // With --silencioso a request that goes well writes nothing at all (cron mails
 // only failures); one that fails still says why.
 TEST(Razones, SilenciosoNoEscribeNadaSiSaleBien) {

@@ -100,7 +100,8 @@ ResultadoSondeo PFSondeaEstado(EnlaceFiscal& enlace, double segundos) {
             if (c[0] == DC2) plazo += 1;
         }
         veredicto = VeredictoTemprano(r.recibido, enlace.pfUltimoEnvio);
-        if (veredicto || plataforma.Reloj() > plazo) break;
+        // A line hung up sends nothing more: the verdict is what came.
+        if (veredicto || plataforma.Reloj() > plazo || puerto.Colgado()) break;
         plataforma.EsperarEntrada(puerto, plazo - plataforma.Reloj());
     }
     r.veredicto = veredicto.value_or(VeredictoFinal(r.recibido, enlace.pfUltimoEnvio));
