@@ -10,8 +10,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <chrono>
 #include <string>
+
+#include "platform/interfaces/PuertoSerie.h"
 
 namespace cotelor::prueba {
 
@@ -67,5 +72,17 @@ class Pty {
     int maestro_ = -1;
     std::string esclavo_;
 };
+
+// Event-loop passes, for at most two seconds, until the port sees its line
+// gone (bytes waiting would make the port's own wait return at once).
+inline void HastaElCorte(PuertoSerie& puerto) {
+    QElapsedTimer t;
+    t.start();
+    while (!puerto.Colgado() && t.elapsed() < 2000) {
+        QEventLoop bucle;
+        QTimer::singleShot(10, &bucle, &QEventLoop::quit);
+        bucle.exec();
+    }
+}
 
 }  // namespace cotelor::prueba

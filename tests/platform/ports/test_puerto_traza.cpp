@@ -130,18 +130,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {"parámetros \"9600,x,8,1\": rechazados", "puerto abierto"}}),
     [](const auto& p) { return std::string(p.param.nombre); });
 
-// Event-loop passes until the port sees its line gone (bytes waiting make the
-// port's own wait return at once).
-void HastaElCorte(PuertoSerie& puerto) {
-    QElapsedTimer t;
-    t.start();
-    while (!puerto.Colgado() && t.elapsed() < 2000) {
-        QEventLoop bucle;
-        QTimer::singleShot(10, &bucle, &QEventLoop::quit);
-        bucle.exec();
-    }
-}
-
 TEST(TrazaDeCorte, LoTomadoAntesYLoQueQueda) {
     Pty pty;
     PuertoQt puerto(pty.Esclavo());

@@ -98,15 +98,7 @@ TEST_F(PuertoQtTest, LoRecibidoAntesDelCuelgueSeSirveDespues) {
     ASSERT_EQ(puerto.InBufferCount(), 3);
     EXPECT_EQ(puerto.Input(), "\x02");
     pty.Cerrar();
-    // Event-loop passes until the failure is seen (bytes are waiting, so the
-    // port's own wait would return at once).
-    QElapsedTimer t;
-    t.start();
-    while (!puerto.Colgado() && t.elapsed() < 2000) {
-        QEventLoop bucle;
-        QTimer::singleShot(10, &bucle, &QEventLoop::quit);
-        bucle.exec();
-    }
+    prueba::HastaElCorte(puerto);
     ASSERT_TRUE(puerto.Colgado());
     EXPECT_EQ(puerto.InBufferCount(), 2);
     EXPECT_FALSE(puerto.PortOpen());
