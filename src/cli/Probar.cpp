@@ -5,7 +5,6 @@
 
 #include "cli/Consola.h"
 #include "cli/Pedido.h"
-#include "platform/desktop/ProveedorIdentidad.h"
 #include "platform/interfaces/Parametros.h"
 #include "platform/ports/Direcciones.h"
 #include "platform/ports/EleccionPuerto.h"
