@@ -56,8 +56,10 @@ std::variant<Argumentos, ErrorDeUso> LeerArgumentos(const std::vector<std::strin
     const QCommandLineOption velocidades(QStringLiteral("velocidades"), {},
                                          QStringLiteral("LISTA"));
     const QCommandLineOption guardar(QStringLiteral("guardar"), {});
+    const QCommandLineOption esperaMaxima(QStringLiteral("espera-maxima"), {},
+                                          QStringLiteral("SEGUNDOS"));
     parser.addOptions({ayuda, version, resumido, traza, json, simulador, puerto, parametros, mes,
-                       mesAnterior, registro, silencioso, velocidades, guardar});
+                       mesAnterior, registro, silencioso, velocidades, guardar, esperaMaxima});
 
     QStringList lista{QStringLiteral("cotelor-cli")};
     for (const std::string& arg : args) lista << QString::fromLocal8Bit(arg.c_str());
@@ -99,6 +101,17 @@ std::variant<Argumentos, ErrorDeUso> LeerArgumentos(const std::vector<std::strin
         a.registro = valor.toLocal8Bit().toStdString();
     }
 
+    if (parser.isSet(esperaMaxima)) {
+        bool numero = false;
+        const double segundos = parser.value(esperaMaxima).toDouble(&numero);
+        if (!numero || !(segundos >= 1 && segundos <= kEsperaMaximaTope))
+            return ErrorDeUso{
+                "--espera-maxima espera los segundos que puede durar la espera de "
+                "la respuesta, de 1 a 86400: \"" +
+                parser.value(esperaMaxima).toLocal8Bit().toStdString() + "\""};
+        a.esperaMaxima = segundos;
+    }
+
     if (a.simulador && a.puerto)
         return ErrorDeUso{"--puerto y --simulador no pueden usarse juntas"};
     const QStringList posicionales = parser.positionalArguments();
@@ -119,14 +132,15 @@ std::variant<Argumentos, ErrorDeUso> LeerArgumentos(const std::vector<std::strin
     };
     if (a.comando == "puertos") {
         if (auto e = soloLasSuyas({&resumido, &traza, &simulador, &puerto, &parametros, &mes,
-                                   &mesAnterior, &registro, &velocidades, &guardar}))
+                                   &mesAnterior, &registro, &velocidades, &guardar, &esperaMaxima}))
             return *e;
         a.accion = Argumentos::Accion::Puertos;
         restantes();
         return a;
     }
     if (a.comando == "probar") {
-        if (auto e = soloLasSuyas({&resumido, &mes, &mesAnterior, &registro, &velocidades, &guardar}))
+        if (auto e =
+                soloLasSuyas({&resumido, &mes, &mesAnterior, &registro, &velocidades, &guardar}))
             return *e;
         if (posicionales.size() > 1)
             return ErrorDeUso{"probar no lleva valores: el puerto se da con --puerto"};
@@ -147,9 +161,10 @@ std::variant<Argumentos, ErrorDeUso> LeerArgumentos(const std::vector<std::strin
             for (const QString& v : parser.value(velocidades).split(QLatin1Char(','))) {
                 const auto ajustes = LeerParametros(v.trimmed().toStdString() + ",n,8,1");
                 if (!ajustes)
-                    return ErrorDeUso{"--velocidades espera velocidades separadas por comas "
-                                      "(por ejemplo 9600,19200): \"" +
-                                      v.toLocal8Bit().toStdString() + "\""};
+                    return ErrorDeUso{
+                        "--velocidades espera velocidades separadas por comas "
+                        "(por ejemplo 9600,19200): \"" +
+                        v.toLocal8Bit().toStdString() + "\""};
                 a.velocidades.push_back(ajustes->baudios);
             }
         }
@@ -264,6 +279,10 @@ std::string TextoDeAyuda(const std::string& dispositivoPorDefecto) {
            "                        (por ejemplo 9600,19200); si no, la de --parametros\n"
            "  --guardar             con buscar: guarda el primer puerto encontrado como el\n"
            "                        de esta estación\n"
+           "  --espera-maxima SEGUNDOS\n"
+           "                        lo más que puede durar la espera de la respuesta, con\n"
+           "                        los avisos de ocupada que la alargan (por omisión 1800,\n"
+           "                        media hora; probar y buscar esperan 15 como máximo)\n"
            "  --help                muestra esta ayuda\n"
            "  --version             muestra la versión\n"
            "\n"

@@ -32,7 +32,12 @@ struct Argumentos {
     std::optional<std::chrono::year_month> mes;
     bool mesAnterior = false;
     std::optional<std::string> registro;  // --registro ARCHIVO
+    // --espera-maxima: the longest the reply may keep a request waiting, busy
+    // notices included (unset: the link's default).
+    std::optional<double> esperaMaxima;
 };
+
+inline constexpr double kEsperaMaximaTope = 86400;
 
 struct ErrorDeUso {
     std::string mensaje;

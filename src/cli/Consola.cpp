@@ -33,15 +33,21 @@ PuertoSerie& FormularioConsola::prf_port() {
     return *puerto_;
 }
 
-
-LineaConsola::LineaConsola(const Corrida& corrida, const std::string& direccion, bool traza)
+LineaConsola::LineaConsola(const Corrida& corrida, const std::string& direccion, bool traza,
+                           std::optional<double> esperaMaxima)
     : plataforma(corrida.entorno.errores, corrida.entorno.escalaReloj),
       formulario(CrearPuerto(direccion, corrida.entorno.escalaReloj),
                  traza ? corrida.entorno.errores : nullptr),
       enlace(formulario, plataforma),
       corrida_(corrida),
       direccion_(direccion),
-      fin_([this] { formulario.Puerto().SetPortOpen(false); }) {}
+      fin_([this] { formulario.Puerto().SetPortOpen(false); }) {
+    if (esperaMaxima) {
+        LimitesRecepcion limites = enlace.Limites();
+        limites.segundosTotales = *esperaMaxima;
+        enlace.FijarLimites(limites);
+    }
+}
 
 bool LineaConsola::Abrir(const std::string& parametros) {
     PuertoSerie& puerto = formulario.prf_port();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,10 @@ class FormularioConsola final : public Formulario {
 // the link itself, and an orderly end that lets go of the port.
 class LineaConsola {
   public:
-    LineaConsola(const Corrida& corrida, const std::string& direccion, bool traza);
+    // `esperaMaxima`: the longest a reply may keep the link waiting (unset: the
+    // link's default).
+    LineaConsola(const Corrida& corrida, const std::string& direccion, bool traza,
+                 std::optional<double> esperaMaxima = std::nullopt);
     LineaConsola(const LineaConsola&) = delete;
     LineaConsola& operator=(const LineaConsola&) = delete;
 

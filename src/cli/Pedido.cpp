@@ -187,6 +187,12 @@ std::string ClaveMotivo(MotivoFallo motivo) {
             return "echo";
         case MotivoFallo::LineaColgada:
             return "hungUp";
+        case MotivoFallo::RespuestaLarga:
+            return "replyTooLong";
+        case MotivoFallo::EstadoIlegible:
+            return "badStatus";
+        case MotivoFallo::EsperaAgotada:
+            return "maxWait";
     }
     return "unknown";
 }
@@ -217,7 +223,7 @@ int Pedido(Corrida& c, const Argumentos& a, PedidoRegistrado& pedido) {
         c.json[QStringLiteral("port")] = QString::fromLocal8Bit(dispositivo.c_str());
     }
 
-    LineaConsola linea(c, dispositivo, a.traza);
+    LineaConsola linea(c, dispositivo, a.traza, a.esperaMaxima);
     if (!linea.Abrir(a.parametros)) {
         // The exchange that follows reports the communication error, as the
         // window does; the reason is kept for the JSON and the log.

@@ -27,10 +27,10 @@ std::vector<std::string> Candidatos(const Argumentos& a) {
 }  // namespace
 
 ResultadoSondeo ProbarEn(const Corrida& c, const std::string& dispositivo,
-                         const std::string& ajustes, bool traza, QJsonObject& intento) {
+                         const std::string& ajustes, const Argumentos& a, QJsonObject& intento) {
     intento[QStringLiteral("port")] = QString::fromLocal8Bit(dispositivo.c_str());
     intento[QStringLiteral("settings")] = QString::fromStdString(ajustes);
-    LineaConsola linea(c, dispositivo, traza);
+    LineaConsola linea(c, dispositivo, a.traza, a.esperaMaxima);
     ResultadoSondeo r;
     if (linea.Abrir(ajustes)) {
         r = PFSondeaEstado(linea.enlace);
@@ -62,7 +62,7 @@ int Probar(Corrida& c, const Argumentos& a) {
         return kSalidaComunicacion;
     }
     QJsonObject intento;
-    const ResultadoSondeo r = ProbarEn(c, dispositivo, a.parametros, a.traza, intento);
+    const ResultadoSondeo r = ProbarEn(c, dispositivo, a.parametros, a, intento);
     for (auto i = intento.begin(); i != intento.end(); ++i) c.json[i.key()] = i.value();
     const bool responde = r.veredicto == VeredictoSondeo::Responde;
     const std::string linea = dispositivo + " (" + a.parametros + "): " + TextoVeredicto(r);
@@ -99,9 +99,8 @@ int Buscar(Corrida& c, const Argumentos& a) {
             intentos.append(QJsonObject{
                 {QStringLiteral("port"), info.ruta},
                 {QStringLiteral("verdict"), QStringLiteral("skipped")},
-                {QStringLiteral("openFailure"),
-                 FalloDeApertura(ClaveEstado(info.estado), poseedor,
-                                 TextoEstado(info).toStdString())},
+                {QStringLiteral("openFailure"), FalloDeApertura(ClaveEstado(info.estado), poseedor,
+                                                                TextoEstado(info).toStdString())},
             });
             if (!a.json) c.Informar(puerto + ": se saltea, " + TextoEstado(info).toStdString());
             continue;
@@ -111,12 +110,13 @@ int Buscar(Corrida& c, const Argumentos& a) {
             p.baudios = velocidad;
             const std::string ajustes = TextoDeParametros(p);
             QJsonObject intento;
-            const ResultadoSondeo r = ProbarEn(c, puerto, ajustes, a.traza, intento);
+            const ResultadoSondeo r = ProbarEn(c, puerto, ajustes, a, intento);
             intentos.append(intento);
             if (!a.json) c.Informar(puerto + " a " + ajustes + ": " + TextoVeredicto(r));
             if (r.veredicto == VeredictoSondeo::Responde)
-                hallados.append(QJsonObject{{QStringLiteral("port"), intento[QStringLiteral("port")]},
-                                            {QStringLiteral("settings"), QString::fromStdString(ajustes)}});
+                hallados.append(
+                    QJsonObject{{QStringLiteral("port"), intento[QStringLiteral("port")]},
+                                {QStringLiteral("settings"), QString::fromStdString(ajustes)}});
         }
     }
     c.json[QStringLiteral("found")] = hallados;
@@ -131,8 +131,8 @@ int Buscar(Corrida& c, const Argumentos& a) {
         const EleccionPuerto::Resultado guardado = EleccionDeLaEstacion(c.entorno).Guardar(puerto);
         c.json[QStringLiteral("saved")] = guardado.guardado ? guardado.archivo : QString();
         if (!guardado.guardado) {
-            c.Decir("no se pudo guardar " + puerto + " como el puerto de esta estación: " +
-                    guardado.error.toStdString());
+            c.Decir("no se pudo guardar " + puerto +
+                    " como el puerto de esta estación: " + guardado.error.toStdString());
             return kSalidaConfiguracion;
         }
         if (!a.json)

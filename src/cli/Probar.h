@@ -20,6 +20,6 @@ int Buscar(Corrida& corrida, const Argumentos& a);
 // One check of one port with one settings text, said on the console; the JSON
 // of the try (port, settings, verdict, and why it did not open).
 ResultadoSondeo ProbarEn(const Corrida& corrida, const std::string& dispositivo,
-                         const std::string& ajustes, bool traza, QJsonObject& intento);
+                         const std::string& ajustes, const Argumentos& a, QJsonObject& intento);
 
 }  // namespace cotelor

@@ -1,6 +1,7 @@
 #include "fiscal/commands/pfSondeo.h"
 
-#include <vector>
+#include <algorithm>
+#include <optional>
 
 #include "fiscal/commands/pfComandos.h"
 #include "fiscal/link/pfTrama.h"
@@ -8,121 +9,89 @@
 
 namespace cotelor {
 
-namespace {
-
-// Each complete frame in what came back (STX, body, ETX, four checksum
-// characters, DC2 left out as the link leaves it out), judged against ours.
-std::vector<Veredicto> Tramas(const std::string& recibido, const std::string& enviado,
-                              std::vector<std::string>* cuerpos = nullptr) {
-    std::vector<Veredicto> tramas;
-    std::size_t inicio = recibido.find(STX);
-    while (inicio != std::string::npos) {
-        std::string cuerpo, suma;
-        std::size_t i = inicio + 1;
-        bool otroInicio = false;
-        for (; i < recibido.size() && recibido[i] != ETX; ++i) {
-            if (recibido[i] == STX) {
-                otroInicio = true;
-                break;
-            }
-            if (recibido[i] != DC2) cuerpo += recibido[i];
-        }
-        if (otroInicio) {
-            inicio = i;
-            continue;
-        }
-        for (++i; i < recibido.size() && suma.size() < 4; ++i)
-            if (recibido[i] != DC2) suma += recibido[i];
-        if (suma.size() < 4) break;  // not complete yet
-        tramas.push_back(VerificarRespuesta(cuerpo, suma, enviado));
-        if (cuerpos != nullptr) cuerpos->push_back(cuerpo);
-        inicio = recibido.find(STX, i);
-    }
-    return tramas;
-}
-
-bool SoloDc2(const std::string& recibido) {
-    return recibido.find_first_not_of(DC2) == std::string::npos;
-}
-
-// The fields of a reply body: sequence, command, then each led by FS.
-std::vector<std::string> Campos(const std::string& cuerpo) {
-    std::vector<std::string> campos;
-    for (char c : cuerpo) {
-        if (c == FS)
-            campos.emplace_back();
-        else if (!campos.empty())
-            campos.back() += c;
-    }
-    return campos;
-}
-
-}  // namespace
-
-std::optional<VeredictoSondeo> VeredictoTemprano(const std::string& recibido,
-                                                 const std::string& enviado) {
-    const std::size_t primero = recibido.find_first_not_of(DC2);
-    if (primero == std::string::npos) return std::nullopt;
-    if (recibido[primero] == NAK) return VeredictoSondeo::Rechazo;
-    for (Veredicto v : Tramas(recibido, enviado))
-        if (v == Veredicto::Aceptada) return VeredictoSondeo::Responde;
-    return std::nullopt;
-}
-
-VeredictoSondeo VeredictoFinal(const std::string& recibido, const std::string& enviado) {
-    if (const auto temprano = VeredictoTemprano(recibido, enviado)) return *temprano;
-    if (recibido.empty()) return VeredictoSondeo::Silencio;
-    if (SoloDc2(recibido)) return VeredictoSondeo::Ocupada;
-    // An echo that no answer followed: a cable or adapter that returns what it
-    // receives (the answer, when there is one, may follow the echo on a
-    // half-duplex line).
-    for (Veredicto v : Tramas(recibido, enviado))
-        if (v == Veredicto::Eco) return VeredictoSondeo::Eco;
-    return VeredictoSondeo::Ilegible;
-}
-
 ResultadoSondeo PFSondeaEstado(EnlaceFiscal& enlace, double segundos) {
     ResultadoSondeo r;
-    PuertoSerie& puerto = enlace.pfFormulario.prf_port();
-    Plataforma& plataforma = enlace.pfPlataforma;
+    // The check receives as a request does, through the link's stages, only
+    // with a shorter wait: each stage gives up after `segundos`, stray bytes do
+    // not stretch it, and nothing keeps it past kSegundosSondeoMaximo.
+    const LimitesRecepcion antes = enlace.Limites();
+    LimitesRecepcion limites;
+    limites.segundosEtapa = segundos;
+    limites.estiramientoPorExtranos = 0;
+    limites.segundosTotales = std::min(kSegundosSondeoMaximo, antes.segundosTotales);
+    limites.mostrarCajas = false;
+    enlace.FijarLimites(limites);
     if (!enlace.PFEnviaPaquete(kCmdEstado, {})) {
+        enlace.FijarLimites(antes);
         r.veredicto = VeredictoSondeo::NoAbre;
         r.motivo = "el puerto no tomó la trama";
         return r;
     }
-    double plazo = plataforma.Reloj() + segundos;
+    bool huboEco = false;
     std::optional<VeredictoSondeo> veredicto;
     while (!veredicto) {
-        while (puerto.InBufferCount() > 0) {
-            const std::string c = puerto.Input();
-            if (c.empty()) break;
-            r.recibido += c;
-            if (c[0] == DC2) plazo += 1;
-        }
-        veredicto = VeredictoTemprano(r.recibido, enlace.pfUltimoEnvio);
-        // A line hung up sends nothing more: the verdict is what came.
-        if (veredicto || plataforma.Reloj() > plazo || puerto.Colgado()) break;
-        plataforma.EsperarEntrada(puerto, plazo - plataforma.Reloj());
-    }
-    r.veredicto = veredicto.value_or(VeredictoFinal(r.recibido, enlace.pfUltimoEnvio));
-    if (r.veredicto == VeredictoSondeo::Responde) {
-        std::vector<std::string> cuerpos;
-        const std::vector<Veredicto> tramas = Tramas(r.recibido, enlace.pfUltimoEnvio, &cuerpos);
-        for (std::size_t i = 0; i < tramas.size(); ++i) {
-            if (tramas[i] != Veredicto::Aceptada) continue;
-            const std::vector<std::string> campos = Campos(cuerpos[i]);
-            TablaRespuesta tabla;
-            tabla[1] = r.estadoImpresora = campos.size() > 0 ? campos[0] : std::string();
-            tabla[2] = r.estadoFiscal = campos.size() > 1 ? campos[1] : std::string();
-            r.estadoCorrecto = PFEstadoOK(tabla);
+        short etapa = enlace.PFEsperaInicio();
+        if (etapa == pfVerdadero) etapa = enlace.PFLeePaquete();
+        if (etapa == pfVerdadero) etapa = enlace.PFControlaCRC();
+        if (etapa == pfVerdadero) {
+            veredicto = VeredictoSondeo::Responde;
             break;
         }
+        // Our own frame back, byte for byte (the status request's body is too
+        // short to pass for a reply, so the stages call it short, not an echo).
+        const bool eco = enlace.pfMotivoFallo == MotivoFallo::Eco ||
+                         (enlace.pfMotivoFallo == MotivoFallo::RespuestaCorta &&
+                          enlace.Captura().find(enlace.pfUltimoEnvio) != std::string::npos);
+        switch (eco ? MotivoFallo::Eco : enlace.pfMotivoFallo) {
+            case MotivoFallo::Eco:
+                // A half-duplex line returns our own frame; the answer may follow.
+                huboEco = true;
+                break;
+            case MotivoFallo::Nak: {
+                // A refusal only when the NAK was the first thing besides busy
+                // notices; after noise it is part of the noise.
+                const std::string& captura = enlace.Captura();
+                const bool primero = captura.find_first_not_of(DC2) + 1 == captura.size();
+                veredicto = primero ? VeredictoSondeo::Rechazo : VeredictoSondeo::Ilegible;
+                break;
+            }
+            case MotivoFallo::SinRespuesta:
+            case MotivoFallo::EsperaAgotada:
+            case MotivoFallo::LineaColgada: {
+                const std::string& captura = enlace.Captura();
+                if (captura.empty())
+                    veredicto = VeredictoSondeo::Silencio;
+                else if (captura.find_first_not_of(DC2) == std::string::npos)
+                    veredicto = VeredictoSondeo::Ocupada;
+                else
+                    veredicto = huboEco ? VeredictoSondeo::Eco : VeredictoSondeo::Ilegible;
+                break;
+            }
+            default:
+                veredicto = VeredictoSondeo::Ilegible;
+                break;
+        }
     }
+    enlace.FijarLimites(antes);
+    r.recibido = enlace.Captura();
+    if (*veredicto == VeredictoSondeo::Responde) {
+        const PalabrasEstado estados = EstadosDeRespuesta(enlace.pfRecibido);
+        if (!EstadoLegible(estados.impresora) || !EstadoLegible(estados.fiscal)) {
+            // Framed and verified, but its status cannot be read: not an answer
+            // to trust.
+            r.veredicto = VeredictoSondeo::Ilegible;
+            return r;
+        }
+        TablaRespuesta tabla;
+        tabla[1] = r.estadoImpresora = estados.impresora;
+        tabla[2] = r.estadoFiscal = estados.fiscal;
+        r.estadoCorrecto = PFEstadoOK(tabla);
+    }
+    r.veredicto = *veredicto;
     return r;
 }
 
-ResultadoSondeo PFPruebaPuerto(EnlaceFiscal& enlace, const std::string& ajustes,
-                               double segundos) {
+ResultadoSondeo PFPruebaPuerto(EnlaceFiscal& enlace, const std::string& ajustes, double segundos) {
     PuertoSerie& puerto = enlace.pfFormulario.prf_port();
     // Refused settings leave the previous ones, as for a request.
     puerto.Settings(ajustes);

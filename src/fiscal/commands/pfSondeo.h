@@ -16,6 +16,8 @@ namespace cotelor {
 inline constexpr int kCmdEstado = 0x2A;
 // From the end of the frame; each DC2 adds a second, as in a request.
 inline constexpr double kSegundosSondeo = 3.0;
+// Whatever the line sends (busy notices without end, noise), the check ends by then.
+inline constexpr double kSegundosSondeoMaximo = 15.0;
 
 enum class VeredictoSondeo {
     NoAbre,    // the port did not open: nothing was sent
@@ -29,7 +31,7 @@ enum class VeredictoSondeo {
 
 struct ResultadoSondeo {
     VeredictoSondeo veredicto = VeredictoSondeo::Silencio;
-    std::string recibido;         // every byte that came back, in order
+    std::string recibido;         // what came back, in order (its first bytes)
     std::string estadoImpresora;  // Responde: the two status words as sent
     std::string estadoFiscal;
     bool estadoCorrecto = false;  // Responde: judged as a request's reply would be
@@ -40,7 +42,8 @@ struct ResultadoSondeo {
 };
 
 // Sends the status request on the link's port, which must be open, and waits
-// for its verdict at most `segundos` from the end of the frame.
+// for its verdict: `segundos` from the end of the frame (or from our own frame
+// coming back), one more for each busy notice, never past kSegundosSondeoMaximo.
 ResultadoSondeo PFSondeaEstado(EnlaceFiscal& enlace, double segundos = kSegundosSondeo);
 
 // The whole check of the link's port as a request would make it: the settings
@@ -48,13 +51,6 @@ ResultadoSondeo PFSondeaEstado(EnlaceFiscal& enlace, double segundos = kSegundos
 // opened), the status request, the port closed again.
 ResultadoSondeo PFPruebaPuerto(EnlaceFiscal& enlace, const std::string& ajustes,
                                double segundos = kSegundosSondeo);
-
-// The verdict the bytes received so far already give, before the wait ends: a
-// verified reply, or a NAK first. `enviado` is the frame that went out.
-std::optional<VeredictoSondeo> VeredictoTemprano(const std::string& recibido,
-                                                 const std::string& enviado);
-// The verdict once the wait is over.
-VeredictoSondeo VeredictoFinal(const std::string& recibido, const std::string& enviado);
 
 // "answers", "silent"...: the words of --json.
 std::string ClaveVeredicto(VeredictoSondeo veredicto);

@@ -7,13 +7,13 @@ namespace cotelor {
 
 namespace {
 
-constexpr std::size_t kMaxDatos = 2048;
-
-// Next waiting byte as 0..255, or -1 if the port had nothing after all.
-int TomarCaracter(PuertoSerie& puerto) {
-    const std::string c = puerto.Input();
-    return c.empty() ? -1 : static_cast<unsigned char>(c[0]);
-}
+// Emptying the input before a reply's start takes at most this much, so a line
+// that floods cannot keep it going.
+constexpr std::size_t kMaxVaciado = 64 * 1024;
+constexpr double kSegundosVaciado = 1.0;
+// The checksum text never needs more than one character past the four: one more
+// already makes it wrong.
+constexpr std::size_t kMaxSuma = 5;
 
 MotivoFallo MotivoDe(Veredicto veredicto) {
     switch (veredicto) {
@@ -45,19 +45,36 @@ void EnlaceFiscal::MsgBox(const std::string& texto, const char* titulo) {
 // second with halves to even, so 9.5 to 10.5 seconds after it began. The clock is
 // monotonic, so no wait can straddle a midnight wrap.
 double EnlaceFiscal::NuevoPlazo() {
-    return std::nearbyint(pfPlataforma.Reloj() + 10.0);
+    return std::nearbyint(pfPlataforma.Reloj() + limites_.segundosEtapa);
 }
 
+// A stage's deadline, or the limit of the whole wait, whichever comes first.
 bool EnlaceFiscal::Vencido(double plazo) {
-    return pfPlataforma.Reloj() > plazo;
+    const double ahora = pfPlataforma.Reloj();
+    return ahora > plazo || ahora > limiteTotal_;
+}
+
+MotivoFallo EnlaceFiscal::MotivoVencido(double plazo) {
+    return pfPlataforma.Reloj() > limiteTotal_ && !(pfPlataforma.Reloj() > plazo)
+               ? MotivoFallo::EsperaAgotada
+               : MotivoFallo::SinRespuesta;
 }
 
 // Blocks (in the event loop, through the platform) until a byte is waiting, the
 // line is hung up or the deadline has passed. A hung-up line is never waited on:
 // nothing can wake that wait before the deadline.
 void EnlaceFiscal::EsperarEntrada(PuertoSerie& puerto, double plazo) {
+    const double fin = std::min(plazo, limiteTotal_);
     while (puerto.InBufferCount() <= 0 && !puerto.Colgado() && !Vencido(plazo))
-        pfPlataforma.EsperarEntrada(puerto, plazo - pfPlataforma.Reloj());
+        pfPlataforma.EsperarEntrada(puerto, fin - pfPlataforma.Reloj());
+}
+
+// Next waiting byte as 0..255, or -1 if the port had nothing after all.
+int EnlaceFiscal::TomarCaracter(PuertoSerie& puerto) {
+    const std::string c = puerto.Input();
+    if (c.empty()) return -1;
+    if (captura_.size() < kMaxCaptura) captura_ += c[0];
+    return static_cast<unsigned char>(c[0]);
 }
 
 // The line hung up and everything that came before has been taken: the stage
@@ -89,11 +106,15 @@ short EnlaceFiscal::PFProximaSecuencia(const std::string& modo) {
     return pfNumeroSecuencia;
 }
 
+// Bounded in bytes and time: each yield may bring more input, and a line that
+// floods would otherwise never let it end.
 void EnlaceFiscal::PFVaciaEntrada() {
     PuertoSerie& puerto = Puerto();
-    while (puerto.InBufferCount() > 0) {
-        if (puerto.Input().empty()) break;
+    const double fin = pfPlataforma.Reloj() + kSegundosVaciado;
+    for (std::size_t n = 0; n < kMaxVaciado && puerto.InBufferCount() > 0; ++n) {
+        if (TomarCaracter(puerto) < 0) break;
         pfPlataforma.DoEvents();
+        if (pfPlataforma.Reloj() > fin) break;
     }
 }
 
@@ -125,7 +146,12 @@ bool EnlaceFiscal::PFEnviaPaquete(int comando, const std::string& datos) {
     pfUltimoEnvio = ArmarTrama(PFProximaSecuencia("P"), comando, datos);
     // A port that is not open refuses the write at once; the exchange then reports
     // the communication error instead of waiting out a reply that cannot come.
-    if (Puerto().Output(pfUltimoEnvio)) return true;
+    if (Puerto().Output(pfUltimoEnvio)) {
+        limiteTotal_ = pfPlataforma.Reloj() + limites_.segundosTotales;
+        extranos_ = 0;
+        captura_.clear();
+        return true;
+    }
     pfMotivoFallo = MotivoFallo::EscrituraFallida;
     return false;
 }
@@ -149,13 +175,17 @@ short EnlaceFiscal::PFEsperaInicio() {
             case -1:
                 break;
             default:
-                // Noise before the start: drop whatever came with it.
+                // Noise before the start: drop whatever came with it. A device
+                // that talks on its own stretches the wait only so far.
                 PFVaciaEntrada();
-                plazo += 1;
+                if (extranos_ + 1 <= limites_.estiramientoPorExtranos) {
+                    extranos_ += 1;
+                    plazo += 1;
+                }
                 break;
         }
     }
-    return Fallo(pfFalso, MotivoFallo::SinRespuesta);
+    return Fallo(pfFalso, MotivoVencido(plazo));
 }
 
 short EnlaceFiscal::PFLeePaquete() {
@@ -180,12 +210,18 @@ short EnlaceFiscal::PFLeePaquete() {
                 case -1:
                     break;
                 default:
+                    if (pfRecibido.size() >= kMaxCuerpoRespuesta) {
+                        pfRecibido.clear();
+                        return Fallo(pfNak, MotivoFallo::RespuestaLarga);
+                    }
                     pfRecibido += static_cast<char>(c);
                     break;
             }
+            // A burst that never runs dry ends with the whole wait.
+            if (pfPlataforma.Reloj() > limiteTotal_) break;
         }
     }
-    return Fallo(pfFalso, MotivoFallo::SinRespuesta);
+    return Fallo(pfFalso, MotivoVencido(plazo));
 }
 
 short EnlaceFiscal::PFControlaCRC() {
@@ -198,7 +234,7 @@ short EnlaceFiscal::PFControlaCRC() {
     // the same burst as the four digits joins the checksum text and spoils it.
     while (!Vencido(plazo) && cuenta < 4) {
         EsperarEntrada(puerto, plazo);
-        if (Vencido(plazo)) return Fallo(pfFalso, MotivoFallo::SinRespuesta);
+        if (Vencido(plazo)) return Fallo(pfFalso, MotivoVencido(plazo));
         if (Cortada(puerto)) return Fallo(pfFalso, MotivoFallo::LineaColgada);
         while (puerto.InBufferCount() > 0) {
             const int c = TomarCaracter(puerto);
@@ -213,15 +249,16 @@ short EnlaceFiscal::PFControlaCRC() {
                     plazo += 1;
                     break;
                 default:
-                    crc += static_cast<char>(c);
-                    ++cuenta;
+                    if (crc.size() < kMaxSuma) crc += static_cast<char>(c);
+                    if (cuenta < 4) ++cuenta;
                     break;
             }
+            if (pfPlataforma.Reloj() > limiteTotal_) break;
         }
     }
 
     if (pfRecibido.size() < 3) {
-        PFMuestraError(kMsgStringCorto);
+        if (limites_.mostrarCajas) PFMuestraError(kMsgStringCorto);
         return Fallo(pfFalso, MotivoFallo::RespuestaCorta);
     }
     const Veredicto veredicto = VerificarRespuesta(pfRecibido, crc, pfUltimoEnvio);
@@ -263,6 +300,15 @@ bool EnlaceFiscal::PFEjecutaComando(int comando, short& camposEsperados) {
         if (exito) {
             Ceder(4);
             fijar(PFControlaCRC());
+        }
+        // Every reply opens with the two status words; one that cannot be read
+        // could hide an error, so the reply is refused as any other bad one.
+        if (exito) {
+            const PalabrasEstado estados = EstadosDeRespuesta(pfRecibido);
+            if (!EstadoLegible(estados.impresora) || !EstadoLegible(estados.fiscal)) {
+                pfRecibido.clear();
+                fijar(Fallo(pfNak, MotivoFallo::EstadoIlegible));
+            }
         }
         if (errorProtocolo) ++pfReintentos;
         if (errorComunicacion) ++pfReintentos;

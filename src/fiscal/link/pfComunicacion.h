@@ -4,6 +4,8 @@
 // and one complete command exchange. Everything runs on the caller's thread;
 // waits block in the event loop through the port and the platform.
 
+#include <cstddef>
+#include <limits>
 #include <string>
 
 #include "fiscal/link/pfTrama.h"
@@ -24,8 +26,34 @@ enum class MotivoFallo {
     SumaErronea,
     SecuenciaErronea,
     ComandoErroneo,
-    Eco,           // our own frame came back
-    LineaColgada,  // the line was hung up with the reply unfinished: nothing more could come
+    Eco,             // our own frame came back
+    LineaColgada,    // the line was hung up with the reply unfinished: nothing more could come
+    RespuestaLarga,  // a body longer than any frame of this protocol
+    EstadoIlegible,  // a status word that is not four hexadecimal digits
+    EsperaAgotada,   // the whole wait reached its limit (busy notices without end)
+};
+
+// Replies are bounded like frames: the sequence and command characters, then at
+// most as much data as a frame may carry. This system's replies hold a dozen
+// characters; a longer body is a line that talks on its own, not an answer.
+inline constexpr std::size_t kMaxDatos = 2048;
+inline constexpr std::size_t kMaxCuerpoRespuesta = 2 + kMaxDatos;
+// A printer printing a long detailed report answers with busy notices for
+// minutes; half an hour covers any report and still ends an unattended run.
+inline constexpr double kEsperaMaximaPorOmision = 1800.0;
+
+// How long one reception may wait. Whatever a line sends, every wait ends and
+// nothing grows without bound.
+struct LimitesRecepcion {
+    double segundosEtapa = 10.0;  // each stage's deadline, before any stretch
+    // What stray characters before the start may add to the first stage, in all:
+    // a device that talks on its own must not keep the wait going.
+    double estiramientoPorExtranos = 10.0;
+    // The whole wait, from the frame gone out to the verdict, busy notices
+    // included.
+    double segundosTotales = kEsperaMaximaPorOmision;
+    // The stages' own box (a reply too short); the connection check shows none.
+    bool mostrarCajas = true;
 };
 
 // One link to one printer: all of its state, and its procedures as members. A
@@ -37,6 +65,14 @@ class EnlaceFiscal {
         : pfFormulario(formulario), pfPlataforma(plataforma) {}
     EnlaceFiscal(const EnlaceFiscal&) = delete;
     EnlaceFiscal& operator=(const EnlaceFiscal&) = delete;
+
+    // The bounds of every reception from now on.
+    void FijarLimites(const LimitesRecepcion& limites) { limites_ = limites; }
+    const LimitesRecepcion& Limites() const { return limites_; }
+    // What came back since the last frame went out, in order (DC2 and noise
+    // included), up to kMaxCaptura bytes: the connection check's evidence.
+    static constexpr std::size_t kMaxCaptura = 256;
+    const std::string& Captura() const { return captura_; }
 
     // Frame and sending.
     bool PFEnviaPaquete(int comando, const std::string& datos);
@@ -76,10 +112,19 @@ class EnlaceFiscal {
     void MsgBox(const std::string& texto, const char* titulo);
     double NuevoPlazo();
     bool Vencido(double plazo);
+    // The reason a stage that ran out of time gives: its own deadline, or the
+    // limit of the whole wait.
+    MotivoFallo MotivoVencido(double plazo);
     void EsperarEntrada(PuertoSerie& puerto, double plazo);
     static bool Cortada(PuertoSerie& puerto);
+    int TomarCaracter(PuertoSerie& puerto);
     // Records why the running step failed and passes its outcome on.
     short Fallo(short resultado, MotivoFallo motivo);
+
+    LimitesRecepcion limites_;
+    double limiteTotal_ = std::numeric_limits<double>::infinity();  // when the whole wait ends
+    double extranos_ = 0;  // what stray characters added to the first stage
+    std::string captura_;
 };
 
 }  // namespace cotelor

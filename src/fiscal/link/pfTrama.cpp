@@ -1,5 +1,6 @@
 #include "fiscal/link/pfTrama.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 
@@ -55,6 +56,29 @@ Veredicto VerificarRespuesta(const std::string& cuerpo, const std::string& suma,
     if (!ComandoCoincide(cuerpo, ultimoEnvio)) return Veredicto::ComandoDistinto;
     if (EsEco(cuerpo, ultimoEnvio)) return Veredicto::Eco;
     return Veredicto::Aceptada;
+}
+
+PalabrasEstado EstadosDeRespuesta(const std::string& cuerpo) {
+    PalabrasEstado palabras;
+    std::string* campo = nullptr;
+    int n = 0;
+    for (char c : cuerpo) {
+        if (c == FS) {
+            ++n;
+            campo = n == 1 ? &palabras.impresora : n == 2 ? &palabras.fiscal : nullptr;
+            if (campo == nullptr) break;
+        } else if (campo != nullptr) {
+            *campo += c;
+        }
+    }
+    return palabras;
+}
+
+bool EstadoLegible(const std::string& palabra) {
+    if (palabra.size() != 4) return false;
+    for (char c : palabra)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    return true;
 }
 
 }  // namespace cotelor

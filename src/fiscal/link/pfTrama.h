@@ -31,4 +31,15 @@ enum class Veredicto { Aceptada, SumaDistinta, SecuenciaDistinta, ComandoDistint
 Veredicto VerificarRespuesta(const std::string& cuerpo, const std::string& suma,
                              const std::string& ultimoEnvio);
 
+// The two status words that open every reply (fields 1 and 2 of the body), as
+// sent; empty when a field is missing.
+struct PalabrasEstado {
+    std::string impresora;
+    std::string fiscal;
+};
+PalabrasEstado EstadosDeRespuesta(const std::string& cuerpo);
+// A status word the printer really sent: exactly four hexadecimal digits, in
+// either case. Anything else cannot be judged, so it never passes for success.
+bool EstadoLegible(const std::string& palabra);
+
 }  // namespace cotelor

@@ -23,6 +23,10 @@ enum class FalloApertura {
     ConexionDemorada
 };
 
+// Received bytes a port keeps for the link to take. A reply is at most about
+// 2 KiB; a line that floods is held back here instead of filling memory.
+inline constexpr long long kMaxEntradaEnEspera = 64 * 1024;
+
 // The program holding a port that would not open.
 struct PoseedorPuerto {
     long long pid = 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/desktop/EsperaEnBucle.h"
+#include "platform/network/BusquedaNombre.h"
 
 namespace cotelor {
 
@@ -19,6 +20,8 @@ std::chrono::milliseconds Milisegundos(double segundos) {
 
 PuertoTcp::PuertoTcp(DireccionTcp direccion, double escala)
     : direccion_(std::move(direccion)), escala_(std::isfinite(escala) && escala > 0 ? escala : 1) {
+    // Past this, Qt stops reading and TCP's own flow control holds the peer back.
+    socket_.setReadBufferSize(kMaxEntradaEnEspera);
     // Our own closes (abort) say so too; SetPortOpen clears the mark after them.
     // Qt keeps what was read before the end, so a reply sent just before the
     // server closed is still there to take.
@@ -54,22 +57,38 @@ bool PuertoTcp::SetPortOpen(bool abrir) {
     socket_.abort();
     colgado_ = false;
 
-    bool terminado = false;
-    socket_.connectToHost(QString::fromStdString(direccion_.equipo), direccion_.puerto);
-    EsperarEnBucle(
-        Milisegundos(kSegundosConexion / escala_),
-        [&] {
-            return terminado || socket_.state() == QAbstractSocket::ConnectedState ||
-                   socket_.state() == QAbstractSocket::UnconnectedState;
-        },
-        [&](QEventLoop& bucle) {
-            const auto fin = [&] {
-                terminado = true;
-                bucle.quit();
-            };
-            QObject::connect(&socket_, &QAbstractSocket::connected, &bucle, fin);
-            QObject::connect(&socket_, &QAbstractSocket::errorOccurred, &bucle, fin);
-        });
+    // The name is looked up apart, so a name server that never answers keeps
+    // neither this wait past its deadline nor the program past its end.
+    const auto fin = std::chrono::steady_clock::now() + Milisegundos(kSegundosConexion / escala_);
+    const auto resta = [&] {
+        return std::chrono::ceil<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now());
+    };
+    const ResultadoBusqueda busqueda = BuscarNombre(direccion_.equipo, resta());
+    if (busqueda.estado != ResultadoBusqueda::Estado::Hallado) {
+        FallaBusqueda(busqueda);
+        return false;
+    }
+    for (const QHostAddress& destino : busqueda.direcciones) {
+        if (resta().count() <= 0) break;
+        socket_.abort();
+        bool terminado = false;
+        socket_.connectToHost(destino, direccion_.puerto);
+        EsperarEnBucle(
+            resta(),
+            [&] {
+                return terminado || socket_.state() == QAbstractSocket::ConnectedState ||
+                       socket_.state() == QAbstractSocket::UnconnectedState;
+            },
+            [&](QEventLoop& bucle) {
+                const auto listo = [&] {
+                    terminado = true;
+                    bucle.quit();
+                };
+                QObject::connect(&socket_, &QAbstractSocket::connected, &bucle, listo);
+                QObject::connect(&socket_, &QAbstractSocket::errorOccurred, &bucle, listo);
+            });
+        if (PortOpen()) break;
+    }
 
     if (PortOpen()) {
         // Frames are small and every one waits for its answer: no coalescing.
@@ -82,6 +101,24 @@ bool PuertoTcp::SetPortOpen(bool abrir) {
     socket_.abort();
     colgado_ = false;  // never made, so never hung up
     return false;
+}
+
+void PuertoTcp::FallaBusqueda(const ResultadoBusqueda& busqueda) {
+    colgado_ = false;
+    const std::string nombre = "\"" + direccion_.equipo + "\" de " + direccion_.Texto();
+    if (busqueda.estado == ResultadoBusqueda::Estado::Desconocido) {
+        fallo_ = FalloApertura::EquipoDesconocido;
+        falloTexto_ = "no se encontró el equipo " + nombre +
+                      (busqueda.detalle.empty() ? std::string() : " (" + busqueda.detalle + ")");
+        return;
+    }
+    fallo_ = FalloApertura::ConexionDemorada;
+    char segundos[32];
+    std::snprintf(segundos, sizeof segundos, "%g", kSegundosConexion);
+    falloTexto_ = "no se pudo buscar el equipo " + nombre +
+                  ": el servidor de nombres no "
+                  "contestó en " +
+                  segundos + " segundos";
 }
 
 void PuertoTcp::ClasificarFallo(bool demorada) {

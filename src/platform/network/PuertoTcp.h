@@ -4,6 +4,7 @@
 
 #include "platform/interfaces/Parametros.h"
 #include "platform/interfaces/PuertoSerie.h"
+#include "platform/network/BusquedaNombre.h"
 #include "platform/network/DireccionTcp.h"
 
 namespace cotelor {
@@ -43,6 +44,7 @@ class PuertoTcp final : public PuertoSerie {
 
   private:
     void ClasificarFallo(bool demorada);
+    void FallaBusqueda(const ResultadoBusqueda& busqueda);
 
     DireccionTcp direccion_;
     double escala_;

@@ -46,8 +46,12 @@ void PuertoTraza::Linea(const std::string& texto) {
 
 void PuertoTraza::VolcarRecibido() {
     if (recibido_.empty()) return;
-    Linea("recibido (" + std::to_string(recibido_.size()) + " bytes): " + VolcadoHex(recibido_));
+    const std::size_t total = recibido_.size() + omitidos_;
+    Linea("recibido (" + std::to_string(total) + " bytes): " + VolcadoHex(recibido_) +
+          (omitidos_ > 0 ? " ... (" + std::to_string(omitidos_) + " bytes más, no mostrados)"
+                         : std::string()));
     recibido_.clear();
+    omitidos_ = 0;
 }
 
 bool PuertoTraza::Settings(const std::string& texto) {
@@ -127,7 +131,11 @@ int PuertoTraza::InBufferCount() {
 
 std::string PuertoTraza::Input() {
     std::string c = interior_.Input();
-    recibido_ += c;
+    // A line that floods is counted, not kept: the trace shows its first bytes.
+    if (recibido_.size() < kMaxVolcado)
+        recibido_ += c;
+    else
+        omitidos_ += c.size();
     return c;
 }
 

@@ -52,6 +52,8 @@ class PuertoTraza final : public PuertoSerie {
     PuertoSerie& interior_;
     std::FILE* salida_;
     std::string recibido_;
+    std::size_t omitidos_ = 0;  // received past kMaxVolcado since the last dump
+    static constexpr std::size_t kMaxVolcado = 4096;
     // The settings text given while the line was closed: only the open tells
     // whether the line takes it.
     std::optional<std::string> aProbar_;

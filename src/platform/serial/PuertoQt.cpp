@@ -54,6 +54,7 @@ bool LineaPerdida(QSerialPort::SerialPortError e) {
 PuertoQt::PuertoQt(const std::string& dispositivo) : dispositivo_(dispositivo) {
     puerto_.setPortName(QString::fromStdString(dispositivo));
     puerto_.setFlowControl(QSerialPort::NoFlowControl);
+    puerto_.setReadBufferSize(kMaxEntradaEnEspera);
     Aplicar(ajustes_);
     QObject::connect(&puerto_, &QSerialPort::errorOccurred, &puerto_,
                      [this](QSerialPort::SerialPortError e) { AlOcurrirError(e); });

@@ -4,6 +4,7 @@
 
 #include "fiscal/commands/pfComandos.h"
 #include "fiscal/link/pfComunicacion.h"
+#include "fiscal/link/pfTrama.h"
 #include "support/Falsos.h"
 
 namespace cotelor::prueba {
@@ -111,6 +112,7 @@ TEST(Comandos, EstadoDeLaRespuesta) {
         {"0", "f000", false},
         {"0600", "F000", false},  // upper-case hex letters are digits too
         {"0600", "80F0", false},
+        {"c080", "8000", false},  // lower-case words are read alike
     };
     for (const auto& c : casos) {
         TablaRespuesta tabla;
@@ -118,9 +120,10 @@ TEST(Comandos, EstadoDeLaRespuesta) {
         tabla[2] = c.fiscal;
         EXPECT_EQ(PFEstadoOK(tabla), c.ok) << c.impresora << "/" << c.fiscal;
     }
-    // Through a whole command: the words as the reply carried them, judged.
+    // Through a whole command: the words as the reply carried them, judged. Only
+    // four hex digits come that far; anything else fails the exchange (below).
     for (const auto& c : casos) {
-        if (c.impresora.empty() || c.impresora == "zz") continue;
+        if (!EstadoLegible(c.impresora) || !EstadoLegible(c.fiscal)) continue;
         Banco b;
         ResponderCon(b, c.impresora, c.fiscal);
         const ResultadoComando r = PFCierresPorNumero(b.enlace, "1", "2", "D");
@@ -131,6 +134,42 @@ TEST(Comandos, EstadoDeLaRespuesta) {
         EXPECT_EQ(r.estadoFiscal, c.fiscal);
         EXPECT_EQ(r.motivo, MotivoFallo::Ninguno) << "a status failure is not the exchange's";
         EXPECT_TRUE(b.plataforma.cajas.empty());
+    }
+}
+
+// A status word that is not four hex digits cannot be judged: the reply is
+// refused as a bad one (the protocol box, then the summary), never accepted.
+TEST(Comandos, UnEstadoIlegibleNoPasaPorExito) {
+    struct Caso {
+        const char* nombre;
+        std::string campos;  // what follows the sequence and command characters
+    };
+    const std::vector<Caso> casos = {
+        {"fiscal vacio", kFs + "0600" + kFs},
+        {"sin fiscal", kFs + "0600"},
+        {"sin estados", kFs},
+        {"impresora vacia", kFs + kFs + "0600"},
+        {"no hexadecimal", kFs + "0600" + kFs + "0G00"},
+        {"con blancos", kFs + "0600" + kFs + " 800"},
+        {"tres cifras", kFs + "600" + kFs + "0600"},
+        {"cinco cifras", kFs + "0600" + kFs + "18000"},
+        {"signo", kFs + "0600" + kFs + "-800"},
+    };
+    for (const auto& c : casos) {
+        Banco b;
+        b.puerto.alEscribir = [&b, &c](const std::string& t) {
+            b.puerto.Programar(b.plataforma.reloj + 0.1, Trama(t.substr(1, 2) + c.campos));
+        };
+        const ResultadoComando r = PFCierresPorFecha(b.enlace, "210305", "211231", "D");
+        EXPECT_FALSE(r.aceptado) << c.nombre;
+        EXPECT_FALSE(r.Exito()) << c.nombre;
+        EXPECT_EQ(r.motivo, MotivoFallo::EstadoIlegible) << c.nombre;
+        EXPECT_EQ(b.enlace.pfRespuesta[0], "0") << c.nombre;
+        std::vector<std::string> textos;
+        for (const auto& caja : b.plataforma.cajas) textos.push_back(caja.texto);
+        EXPECT_EQ(textos, (std::vector<std::string>{kMsgErrorProtocolo, kMsgResumenFallo}))
+            << c.nombre;
+        EXPECT_EQ(b.puerto.tramas.size(), 1u) << c.nombre;
     }
 }
 

@@ -250,6 +250,42 @@ const std::vector<Caso>& Casos() {
              return std::vector<Rafaga>{{0.05, t}};
          },
          3, pfNak, Caso::Vacio, 0, false, MotivoFallo::Eco},
+        // A scale or a GPS on the port: a line four times a second, for minutes.
+        // The stray lines stretch the wait ten seconds in all (to 1020),
+        // not one second each for ever.
+        {"un equipo que habla solo",
+         [](auto&) {
+             std::vector<Rafaga> v;
+             for (int i = 1; i <= 1200; ++i)
+                 v.push_back({0.25 * i, "$GPGGA,123519,4807.038,N,01131.000,E*47\r\n"});
+             return v;
+         },
+         1,
+         pfFalso,
+         Caso::Vacio,
+         0,
+         false,
+         MotivoFallo::SinRespuesta,
+         {},
+         19.75 + 1e-6},  // the fake clock stops a microsecond past the deadline
+        {"un cuerpo sin fin",
+         [](auto& t) {
+             return std::vector<Rafaga>{{0.1, kStx + t.substr(1, 2) + std::string(100000, 'x')}};
+         },
+         2, pfNak, Caso::Vacio, 0, false, MotivoFallo::RespuestaLarga},
+        {"el cuerpo mas largo que cabe",
+         [](auto& t) {
+             std::string c = CuerpoRespuesta(t) + kFs;
+             c += std::string(kMaxCuerpoRespuesta - c.size(), 'x');
+             return std::vector<Rafaga>{{0.1, ConCrc(c, CrcPropio(c))}};
+         },
+         3, pfVerdadero, Caso::Conservado, 1, true, MotivoFallo::Ninguno},
+        {"un checksum sin fin",
+         [](auto& t) {
+             return std::vector<Rafaga>{
+                 {0.1, kStx + CuerpoRespuesta(t) + kEtx + std::string(100000, '0')}};
+         },
+         3, pfNak, Caso::Vacio, 0, false, MotivoFallo::SumaErronea},
     };
     return casos;
 }
@@ -300,6 +336,50 @@ INSTANTIATE_TEST_SUITE_P(Recepcion, TablaRecepcion,
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return n;
                          });
+
+// Busy notices stretch each stage for as long as they come, but the whole wait
+// ends at its limit, whichever stage it falls in; the reason says so.
+TEST(Recepcion, LaEsperaEnteraTieneUnLimite) {
+    const std::vector<std::pair<const char*, std::string>> antes = {
+        {"inicio", ""}, {"cuerpo", kStx + "+:"}, {"checksum", kStx + "+:" + kFs + "0600" + kEtx}};
+    for (const auto& [nombre, prefijo] : antes) {
+        Banco b;
+        LimitesRecepcion limites;
+        limites.segundosTotales = 60;
+        b.enlace.FijarLimites(limites);
+        const double t0 = b.plataforma.reloj;
+        b.puerto.alEscribir = [&, prefijo = prefijo](const std::string&) {
+            if (!prefijo.empty()) b.puerto.Programar(t0 + 0.1, prefijo);
+            for (int i = 1; i <= 4000; ++i) b.puerto.Programar(t0 + 0.5 * i, kDc2);
+        };
+        ASSERT_TRUE(b.enlace.PFEnviaPaquete(0x3A, kFs + "1"));
+        const Recepcion r = Recibir(b.enlace);
+        EXPECT_EQ(r.resultado, pfFalso) << nombre;
+        EXPECT_EQ(b.enlace.pfMotivoFallo, MotivoFallo::EsperaAgotada) << nombre;
+        EXPECT_NEAR(b.plataforma.reloj - t0, 60.0, 0.01) << nombre;
+    }
+    // The default lets a printer busy with a long report go on for minutes.
+    EXPECT_GE(LimitesRecepcion{}.segundosTotales, 600.0);
+}
+
+// Noise that keeps coming while the input is emptied (one byte a millisecond,
+// a line at 9600 baud) does not keep the emptying, nor the stage, going.
+TEST(Recepcion, VaciarLaEntradaTieneLimite) {
+    Banco b;
+    const double t0 = b.plataforma.reloj;
+    std::size_t leidos = 0;
+    b.puerto.alLeer = [&] {
+        ++leidos;
+        b.plataforma.reloj += 0.001;
+        if (leidos < 200000) b.puerto.Programar(b.plataforma.reloj, "x");
+    };
+    b.puerto.alEscribir = [&](const std::string&) { b.puerto.Programar(t0 + 0.1, "xx"); };
+    ASSERT_TRUE(b.enlace.PFEnviaPaquete(0x3A, kFs + "1"));
+    EXPECT_EQ(b.enlace.PFEsperaInicio(), pfFalso);
+    EXPECT_EQ(b.enlace.pfMotivoFallo, MotivoFallo::SinRespuesta);
+    EXPECT_LT(b.plataforma.reloj - t0, 22.0);
+    EXPECT_LT(leidos, 30000u);
+}
 
 TEST(Recepcion, PlazoEntreNuevePuntoCincoYDiezPuntoCinco) {
     // The give-up time is clock + 10 rounded to a whole second, halves to even.
