@@ -241,7 +241,7 @@ class PruebaPuertoVentana : public QObject {
         QCOMPARE(cerrador.cajas.size(), 5);
         QCOMPARE(cerrador.cajas[0].texto,
                  QStringLiteral("No se pudo abrir el puerto %1: en uso por el proceso %2 "
-                                "(tst_ventana), este mismo programa.\nNo se envió nada a la "
+                                "(tst_puerto_ventana), este mismo programa.\nNo se envió nada a la "
                                 "impresora.")
                      .arg(QString::fromStdString(dispositivo))
                      .arg(QCoreApplication::applicationPid()));
