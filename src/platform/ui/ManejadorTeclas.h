@@ -33,9 +33,10 @@ int TeclaQt(qint16 codigoVirtual);
 //
 // Enter moves the focus to the next field, as Tab does. Date fields (marker
 // "FECHA", at most 10 characters) take digits and the separators / - . ; the
-// Z-number fields take digits only, at most as many as their width. Editing keys (backspace and
-// the other control characters) always pass; the Enter character is dropped
-// because the key itself has already moved on.
+// Z-number fields take digits only, at most as many as their width (the
+// property kPropiedadAncho). Editing keys (backspace and the other control
+// characters) always pass; the Enter character is dropped because the key
+// itself has already moved on.
 class ManejadorTeclas {
   public:
     // `ventana`: the window whose fields it serves. Enter moves that window's
