@@ -25,6 +25,7 @@
 #include "platform/interfaces/Parametros.h"
 #include "platform/ports/AbrirPuerto.h"
 #include "platform/ports/Direcciones.h"
+#include "platform/ui/PuenteTeclas.h"
 #include "ui_FrmCotelor.h"
 
 namespace cotelor {
@@ -94,19 +95,20 @@ FrmCotelor::FrmCotelor(ComponentesVentana componentes, QWidget* parent)
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       componentes_(std::move(componentes)),
-      puerto_(std::move(componentes_.puerto)),
+      puerto_(
+          componentes_.crearPuerto ? componentes_.crearPuerto
+                                   : [](const std::string& d) { return CrearPuerto(d); },
+          std::move(componentes_.puerto), componentes_.direccionPuerto, componentes_.origenPuerto,
+          componentes_.errorPuerto),
       skin_(std::move(componentes_.skin)),
       plataforma_(std::make_unique<PlataformaVentana>(this)) {
-    if (!puerto_ && componentes_.errorPuerto.isEmpty())
+    if (!puerto_.HayPuerto() && puerto_.Error().isEmpty())
         throw std::invalid_argument("FrmCotelor: falta el puerto serie");
     if (!skin_) skin_ = std::make_unique<SkinFramework>();
     if (componentes_.carpetaPrograma.isEmpty())
         componentes_.carpetaPrograma = QCoreApplication::applicationDirPath();
     if (!componentes_.crearPuerto)
         componentes_.crearPuerto = [](const std::string& d) { return CrearPuerto(d); };
-    direccionPuerto_ = componentes_.direccionPuerto;
-    origenPuerto_ = componentes_.origenPuerto;
-    errorPuerto_ = componentes_.errorPuerto;
     if (!componentes_.reloj) componentes_.reloj = [] { return std::chrono::steady_clock::now(); };
 
     // A skin's sheet may paint the window's own background.
@@ -172,7 +174,6 @@ void FrmCotelor::ConstruirControles() {
     }
 
     for (int c = 0; c < 4; ++c) {
-        TxtFields_[c]->installEventFilter(this);
         TxtFields_[c]->setAccessibleName(QStringLiteral("%1, %2").arg(
             Frame1_[c / 2]->title(), Label2_[kEtiquetaDeCampo[c]]->text()));
     }
@@ -181,6 +182,20 @@ void FrmCotelor::ConstruirControles() {
         fecha->setProperty(kPropiedadMarca, QString::fromLatin1(kMarcaFecha));
         fecha->setMaxLength(kLargoFecha);
     }
+    // The keys stop a digit beyond the printer's field; pasted text is judged
+    // by the action.
+    for (QLineEdit* numero : {TxtFields_[2], TxtFields_[3]})
+        numero->setProperty(kPropiedadAncho, static_cast<int>(kAnchoNumeroZ));
+
+    // Every key in the four fields goes to the field-key handler first.
+    new PuenteTeclas(
+        {TxtFields_.begin(), TxtFields_.end()},
+        {.keyDown = [this](qint16 indice, qint16& tecla,
+                           qint16 mayusculas) { TxtFields_KeyDown(indice, tecla, mayusculas); },
+         .keyPress = [this](qint16 indice,
+                            qint16& caracter) { TxtFields_KeyPress(indice, caracter); },
+         .proteger = [this](const std::function<void()>& manejo) { Manejar(manejo); }},
+        this);
 
     TxtFields_[0]->setFocus();
 
@@ -209,30 +224,19 @@ void FrmCotelor::Form_Load() {
 }
 
 PuertoSerie& FrmCotelor::prf_port() {
-    if (!puerto_) throw std::runtime_error(errorPuerto_.toStdString());
-    return *puerto_;
+    return puerto_.prf_port();
 }
 
 void FrmCotelor::LiberarPuerto() {
-    try {
-        if (puerto_ && puerto_->PortOpen()) puerto_->SetPortOpen(false);
-    } catch (...) {
-    }
+    puerto_.Liberar();
 }
 
 void FrmCotelor::AbrirComm() {
     // A port chosen while the last request ran takes over now, before this one.
-    if (puertoPendiente_) {
-        const std::string direccion = *puertoPendiente_;
-        puertoPendiente_.reset();
-        try {
-            CambiarPuerto(direccion);
-        } catch (...) {
-        }
-    }
-    if (!puerto_) return;
+    puerto_.TomarPendiente();
+    if (!puerto_.HayPuerto()) return;
     try {
-        AbrirPuertoConAjustes(*puerto_, txtsetting_->text().toStdString());
+        AbrirPuertoConAjustes(puerto_.prf_port(), txtsetting_->text().toStdString());
     } catch (...) {
     }
 }
@@ -248,42 +252,20 @@ void FrmCotelor::AbrirDialogoPuerto() {
     const QStringList carpetas = componentes_.carpetasEleccion.isEmpty()
                                      ? CarpetasDeLaEstacion()
                                      : componentes_.carpetasEleccion;
-    // A port saved while a request ran is the chosen one, though the port
-    // changes only at the next request.
-    const bool pendiente = puertoPendiente_.has_value();
     FrmPuerto::Pruebas pruebas{componentes_.crearPuerto,
                                [this] { return txtsetting_->text().toStdString(); },
                                plataforma_.get()};
-    auto* dialogo = new FrmPuerto(
-        pendiente ? *puertoPendiente_ : direccionPuerto_,
-        pendiente ? OrigenPuerto::Guardado : origenPuerto_, pendiente ? QString() : errorPuerto_,
-        EleccionPuerto(carpetas, proveedor->Identidad()), componentes_.listarPuertos,
-        std::move(pruebas), this);
+    auto* dialogo =
+        new FrmPuerto(puerto_.DireccionElegida(), puerto_.OrigenElegido(), puerto_.ErrorElegido(),
+                      EleccionPuerto(carpetas, proveedor->Identidad()), componentes_.listarPuertos,
+                      std::move(pruebas), this);
     dialogo->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialogo, &QDialog::accepted, this,
-            [this, dialogo] { Manejar([this, dialogo] { UsarPuerto(dialogo->Elegido()); }); });
+    connect(dialogo, &QDialog::accepted, this, [this, dialogo] {
+        Manejar([this, dialogo] { puerto_.Usar(dialogo->Elegido(), ocupada_); });
+    });
     dialogoPuerto_ = dialogo;
     // Shown without a nested event loop, so a request that is running goes on.
     dialogo->open();
-}
-
-void FrmCotelor::UsarPuerto(const std::string& direccion) {
-    if (ocupada_) {
-        puertoPendiente_ = direccion;
-        return;
-    }
-    CambiarPuerto(direccion);
-}
-
-void FrmCotelor::CambiarPuerto(const std::string& direccion) {
-    std::unique_ptr<PuertoSerie> nuevo = componentes_.crearPuerto(direccion);
-    if (!nuevo) throw std::runtime_error("no se pudo crear el puerto " + direccion);
-    // The old port lets its device go before the new one may want the same.
-    LiberarPuerto();
-    puerto_ = std::move(nuevo);
-    direccionPuerto_ = direccion;
-    origenPuerto_ = OrigenPuerto::Guardado;
-    errorPuerto_.clear();
 }
 
 void FrmCotelor::CargarSkin() {
@@ -319,53 +301,18 @@ void FrmCotelor::AvisarCampo(int indice, const QString& problema, AccionEnCurso&
 std::optional<std::string> FrmCotelor::FechaDeCampo(int indice, AccionEnCurso& accion) {
     const QString texto = TxtFields_[indice]->text();
     const FechaLeida fecha = LeerFecha(texto);
-    switch (fecha.problema) {
-        case ProblemaFecha::Ninguno:
-            return fecha.aammdd;
-        case ProblemaFecha::AnioFueraDeRango:
-            AvisarCampo(indice,
-                        QStringLiteral("tiene un año fuera de %1 a %2 (\"%3\"): la impresora "
-                                       "guarda sólo dos cifras del año y lo leería como otro")
-                            .arg(kPrimerAnio)
-                            .arg(kUltimoAnio)
-                            .arg(texto),
-                        accion);
-            break;
-        case ProblemaFecha::NoEsFecha:
-            AvisarCampo(indice,
-                        (texto.trimmed().isEmpty()
-                             ? QStringLiteral("está vacío")
-                             : QStringLiteral("no tiene una fecha válida (\"%1\")").arg(texto)) +
-                            QStringLiteral(". Escriba la fecha como ") + FormaDeFecha(),
-                        accion);
-            break;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> FrmCotelor::TextoDeCampo(int indice, AccionEnCurso& accion) {
-    // The printer takes one byte per character: a character Latin-1 cannot
-    // hold would go out as something else (or as several bytes).
-    const QString texto = TxtFields_[indice]->text();
-    const bool cabe =
-        std::all_of(texto.begin(), texto.end(), [](QChar c) { return c.unicode() <= 0xFF; });
-    if (cabe) return texto.toLatin1().toStdString();
-    AvisarCampo(
-        indice,
-        QStringLiteral("tiene caracteres que la impresora no puede recibir (\"%1\")").arg(texto),
-        accion);
+    if (fecha.problema == ProblemaFecha::Ninguno) return fecha.aammdd;
+    AvisarCampo(indice, MotivoFecha(fecha, texto), accion);
     return std::nullopt;
 }
 
 std::optional<std::string> FrmCotelor::NumeroZDeCampo(int indice, AccionEnCurso& accion) {
-    std::optional<std::string> texto = TextoDeCampo(indice, accion);
-    // The printer takes four characters of a Z number: a longer one (pasted,
-    // since the keys stop a fifth digit) would ask for another range.
-    if (!texto || texto->size() <= kAnchoNumeroZ) return texto;
-    AvisarCampo(indice,
-                QStringLiteral("tiene más de %1 caracteres (\"%2\"): la impresora toma sólo %1")
-                    .arg(kAnchoNumeroZ)
-                    .arg(TxtFields_[indice]->text()),
+    // The field goes out as it holds, empty or with letters; only what the
+    // printer would not get as written is refused.
+    const QString texto = TxtFields_[indice]->text();
+    NumeroZLeido numero = LeerNumeroZ(texto.toStdU16String(), FormaNumeroZ::ComoSeEscribio);
+    if (numero.problema == ProblemaNumeroZ::Ninguno) return std::move(numero.latin1);
+    AvisarCampo(indice, QString::fromStdString(MotivoNumeroZ(numero.problema, texto.toStdString())),
                 accion);
     return std::nullopt;
 }
@@ -374,9 +321,11 @@ void FrmCotelor::AvisarSiNoAbrio() {
     // The communication boxes that follow say only that the printer did not
     // answer; why the port would not open (who holds it, what is missing) is
     // said first, naming the port.
-    if (!puerto_ || puerto_->PortOpen()) return;
-    const std::string puerto = direccionPuerto_.empty() ? "" : " " + direccionPuerto_;
-    plataforma_->MsgBox("No se pudo abrir el puerto" + puerto + ": " + puerto_->UltimoFalloTexto() +
+    if (!puerto_.HayPuerto() || puerto_.prf_port().PortOpen()) return;
+    const std::string& direccion = puerto_.Direccion();
+    const std::string puerto = direccion.empty() ? "" : " " + direccion;
+    plataforma_->MsgBox("No se pudo abrir el puerto" + puerto + ": " +
+                            puerto_.prf_port().UltimoFalloTexto() +
                             ".\rNo se envió nada a la impresora.",
                         kTituloAplicacion, Icono::Critico);
 }
@@ -388,10 +337,10 @@ bool FrmCotelor::PuedeEmpezar() {
     if (finUltimaAccion_ && componentes_.reloj() - *finUltimaAccion_ <
                                 std::chrono::milliseconds(QApplication::doubleClickInterval()))
         return false;
-    if (!errorPuerto_.isEmpty()) {
+    if (!puerto_.Error().isEmpty()) {
         AccionEnCurso accion(*this);
         plataforma_->MsgBox(
-            (errorPuerto_ +
+            (puerto_.Error() +
              QStringLiteral(".\rElija el puerto en el diálogo Puerto (F2) y guárdelo.\r"
                             "No se envió ningún comando a la impresora."))
                 .toStdString(),
@@ -408,11 +357,13 @@ std::string FrmCotelor::TipoInforme() const {
 void FrmCotelor::CmdFecha_Click() {
     if (!PuedeEmpezar()) return;
     AccionEnCurso accion(*this);
-    AbrirComm();
+    // The fields are judged before the port is touched: the shared line is
+    // opened (and held) only for a frame that will go out.
     const auto desde = FechaDeCampo(0, accion);
     if (!desde) return;
     const auto hasta = FechaDeCampo(1, accion);
     if (!hasta) return;
+    AbrirComm();
     AvisarSiNoAbrio();
     const ResultadoComando r = PFCierresPorFecha(*enlace_, *desde, *hasta, TipoInforme());
     if (!r.Exito()) PFMuestraFalloComando(*plataforma_, r);
@@ -421,12 +372,12 @@ void FrmCotelor::CmdFecha_Click() {
 void FrmCotelor::CmdNumero_Click() {
     if (!PuedeEmpezar()) return;
     AccionEnCurso accion(*this);
-    AbrirComm();
     const std::string tipo = TipoInforme();
     const auto desde = NumeroZDeCampo(2, accion);
     if (!desde) return;
     const auto hasta = NumeroZDeCampo(3, accion);
     if (!hasta) return;
+    AbrirComm();
     AvisarSiNoAbrio();
     const ResultadoComando r = PFCierresPorNumero(*enlace_, *desde, *hasta, tipo);
     if (!r.Exito()) PFMuestraFalloComando(*plataforma_, r);
@@ -471,52 +422,7 @@ bool FrmCotelor::eventFilter(QObject* objeto, QEvent* evento) {
             return true;
         }
     }
-    if (evento->type() == QEvent::KeyPress && !reinyectando_) {
-        for (std::size_t i = 0; i < TxtFields_.size(); ++i)
-            if (objeto == TxtFields_[i])
-                return FiltrarTecla(static_cast<qint16>(i), *static_cast<QKeyEvent*>(evento));
-    }
     return QWidget::eventFilter(objeto, evento);
-}
-
-// One Qt key event is both the key-down and, when it makes a character, the
-// key press of the old event model; the field gets the key only as the
-// handler leaves it.
-bool FrmCotelor::FiltrarTecla(qint16 indice, const QKeyEvent& evento) {
-    bool consumida = false;
-    Manejar([&] {
-        QLineEdit* campo = TxtFields_[static_cast<std::size_t>(indice)];
-        const qint16 tecla = CodigoTeclaVirtual(evento.key());
-        qint16 codigo = tecla;
-        qint16 mayusculas = 0;
-        if (evento.modifiers() & Qt::ShiftModifier) mayusculas |= 1;
-        if (evento.modifiers() & Qt::ControlModifier) mayusculas |= 2;
-        if (evento.modifiers() & Qt::AltModifier) mayusculas |= 4;
-        TxtFields_KeyDown(indice, codigo, mayusculas);
-        if (codigo != tecla) {
-            consumida = true;
-            if (codigo == 0) return;
-            // Letter and digit keys carry their own character; a letter is
-            // upper case only with Shift.
-            QString texto = (TeclaQt(codigo) == codigo) ? QString(QChar(codigo)) : QString();
-            if (!(evento.modifiers() & Qt::ShiftModifier)) texto = texto.toLower();
-            QKeyEvent sustituta(QEvent::KeyPress, TeclaQt(codigo), evento.modifiers(), texto);
-            reinyectando_ = true;
-            QApplication::sendEvent(campo, &sustituta);
-            reinyectando_ = false;
-            return;
-        }
-
-        const QString texto = evento.text();
-        if (texto.size() != 1 || texto.front().unicode() > 0x7FFF) return;
-        const auto caracter = static_cast<qint16>(texto.front().unicode());
-        qint16 resultado = caracter;
-        TxtFields_KeyPress(indice, resultado);
-        if (resultado == caracter) return;
-        consumida = true;
-        if (resultado >= 32) campo->insert(QString(QChar(resultado)));
-    });
-    return consumida;
 }
 
 void FrmCotelor::Manejar(const std::function<void()>& manejador) {
@@ -529,7 +435,6 @@ void FrmCotelor::Manejar(const std::function<void()>& manejador) {
     } catch (...) {
         motivo = "falla desconocida";
     }
-    reinyectando_ = false;
     plataforma_->MsgBox("Se produjo un error y la operación se interrumpió.\r" + motivo,
                         kTituloAplicacion, Icono::Critico);
 }

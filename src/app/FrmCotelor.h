@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "app/PuertoImpresora.h"
 #include "fiscal/link/pfComunicacion.h"
 #include "fiscal/shared/pfConstantes.h"
 #include "platform/desktop/LectorIni.h"
@@ -101,7 +102,7 @@ class FrmCotelor final : public QWidget, public Formulario {
     // is used from the next request on; one chosen while a request runs waits
     // for that request to end, which keeps its own port to the last byte.
     void AbrirDialogoPuerto();
-    const std::string& DireccionPuerto() const { return direccionPuerto_; }
+    const std::string& DireccionPuerto() const { return puerto_.Direccion(); }
 
     // Closes the printer's port if it is open: the window holds it only while
     // a request runs.
@@ -122,12 +123,10 @@ class FrmCotelor final : public QWidget, public Formulario {
     void Form_Unload();
     void TxtFields_KeyDown(qint16 indice, qint16& codigoTecla, qint16 mayusculas);
     void TxtFields_KeyPress(qint16 indice, qint16& codigoCaracter);
-    bool FiltrarTecla(qint16 indice, const QKeyEvent& evento);
     ManejadorTeclas& Manejador();
     // A field's value for the printer, or nullopt after a box naming the field
     // (which then gets the focus): a date as YYMMDD, a text as Latin-1.
     std::optional<std::string> FechaDeCampo(int indice, AccionEnCurso& accion);
-    std::optional<std::string> TextoDeCampo(int indice, AccionEnCurso& accion);
     std::optional<std::string> NumeroZDeCampo(int indice, AccionEnCurso& accion);
     // Whether a click may start a request: not while one runs, not as the
     // second half of a double click, not on a saved port that cannot work.
@@ -136,26 +135,19 @@ class FrmCotelor final : public QWidget, public Formulario {
     void AvisarSiNoAbrio();
     void AvisarCampo(int indice, const QString& problema, AccionEnCurso& accion);
     std::string TipoInforme() const;
-    void UsarPuerto(const std::string& direccion);
-    void CambiarPuerto(const std::string& direccion);
 
     // The one place where a fault that ends an event handler is caught; the
     // user is told its reason in one box and the window goes on.
     void Manejar(const std::function<void()>& manejador);
 
     ComponentesVentana componentes_;
-    std::unique_ptr<PuertoSerie> puerto_;
+    PuertoImpresora puerto_;
     std::unique_ptr<SkinFramework> skin_;
     std::unique_ptr<ManejadorTeclas> manejador_;
     std::unique_ptr<PlataformaVentana> plataforma_;
     bool ocupada_ = false;
-    std::string direccionPuerto_;
-    OrigenPuerto origenPuerto_ = OrigenPuerto::PorDefecto;
-    QString errorPuerto_;
-    std::optional<std::string> puertoPendiente_;
     std::optional<std::chrono::steady_clock::time_point> finUltimaAccion_;
     QPointer<FrmPuerto> dialogoPuerto_;
-    bool reinyectando_ = false;
     // Made by the load: the link, which reaches the port and the boxes through
     // this window, for the window's lifetime.
     std::optional<EnlaceFiscal> enlace_;

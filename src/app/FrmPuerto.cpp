@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/PuertoImpresora.h"
 #include "platform/network/DireccionTcp.h"
 #include "platform/ports/Direcciones.h"
 
@@ -241,23 +242,11 @@ void FrmPuerto::Guardar() {
     accept();
 }
 
-namespace {
-
-// The port of a check, owned for the check's length.
-class FormularioPrueba final : public Formulario {
-  public:
-    explicit FormularioPrueba(std::unique_ptr<PuertoSerie> puerto) : puerto_(std::move(puerto)) {}
-    PuertoSerie& prf_port() override { return *puerto_; }
-
-  private:
-    std::unique_ptr<PuertoSerie> puerto_;
-};
-
-}  // namespace
-
 ResultadoSondeo FrmPuerto::ProbarDireccion(const std::string& direccion) {
-    FormularioPrueba formulario(pruebas_.crearPuerto(direccion));
-    EnlaceFiscal enlace(formulario, *pruebas_.plataforma);
+    // The port of a check, held for the check's length.
+    PuertoImpresora puerto(pruebas_.crearPuerto);
+    puerto.Cambiar(direccion);
+    EnlaceFiscal enlace(puerto, *pruebas_.plataforma);
     return PFPruebaPuerto(enlace, pruebas_.ajustes ? pruebas_.ajustes() : std::string());
 }
 

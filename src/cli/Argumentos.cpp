@@ -190,13 +190,8 @@ std::variant<Argumentos, ErrorDeUso> LeerArgumentos(const std::vector<std::strin
             if (!a.mes)
                 return ErrorDeUso{"--mes espera un mes como AAAA-MM (por ejemplo 2024-02): \"" +
                                   texto + "\""};
-            if (const int anio = static_cast<int>(a.mes->year());
-                anio < kPrimerAnio || anio > kUltimoAnio)
-                return ErrorDeUso{"--mes: el año debe estar entre " + std::to_string(kPrimerAnio) +
-                                  " y " + std::to_string(kUltimoAnio) +
-                                  " (la impresora guarda sólo dos cifras del año y lo leería como "
-                                  "otro): \"" +
-                                  texto + "\""};
+            if (!AnioEnRango(static_cast<int>(a.mes->year())))
+                return ErrorDeUso{"--mes " + MotivoAnio(parser.value(mes)).toStdString()};
         }
         return a;
     }

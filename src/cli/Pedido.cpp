@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QJsonArray>
-#include <algorithm>
 #include <optional>
 
 #include "cli/Consola.h"
@@ -16,13 +15,6 @@
 namespace cotelor {
 
 namespace {
-
-// A Z-closure number as the window's field takes it: digits only, at most as many
-// as the printer's field holds, so nothing is cut off on the way.
-bool EsNumeroZ(const std::string& texto) {
-    return !texto.empty() && texto.size() <= kAnchoNumeroZ &&
-           std::all_of(texto.begin(), texto.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 // The month before today's.
 std::chrono::year_month MesAnterior(const EntornoCli& e) {
@@ -52,10 +44,13 @@ std::optional<Valores> LeerValores(const Corrida& c, const Argumentos& a, bool t
                                                            {"Hasta", &v.hasta}};
     if (a.comando != "fechas") {
         for (auto [campo, texto] : campos) {
-            if (EsNumeroZ(*texto)) continue;
-            c.Decir(std::string("«") + campo + "» no es un número de cierre Z: \"" + *texto +
-                    "\" (se esperan de 1 a " + std::to_string(kAnchoNumeroZ) +
-                    " dígitos); no se envió nada a la impresora");
+            // Unlike the window, which sends what its field holds, only what
+            // the user surely meant goes out: 1 to 4 digits.
+            const NumeroZLeido numero = LeerNumeroZ(
+                QString::fromLocal8Bit(texto->c_str()).toStdU16String(), FormaNumeroZ::SoloDigitos);
+            if (numero.problema == ProblemaNumeroZ::Ninguno) continue;
+            c.Decir(std::string("«") + campo + "» " + MotivoNumeroZ(numero.problema, *texto) +
+                    "; no se envió nada a la impresora");
             c.json[QStringLiteral("error")] =
                 QStringLiteral("número Z inválido en %1").arg(QLatin1String(campo));
             return std::nullopt;
@@ -81,14 +76,9 @@ std::optional<Valores> LeerValores(const Corrida& c, const Argumentos& a, bool t
             *texto = fecha.aammdd;
             continue;
         }
-        const std::string motivo =
-            fecha.problema == ProblemaFecha::AnioFueraDeRango
-                ? "tiene un año fuera de " + std::to_string(kPrimerAnio) + " a " +
-                      std::to_string(kUltimoAnio) +
-                      " (la impresora guarda sólo dos cifras del año y lo leería como otro)"
-                : "no es una fecha válida; escríbala como " + FormaDeFecha().toStdString();
-        c.Decir(std::string("«") + campo + "» " + motivo + ": \"" + *texto +
-                "\"; no se envió nada a la impresora");
+        const QString escrito = QString::fromLocal8Bit(texto->c_str());
+        c.Decir(std::string("«") + campo + "» " + MotivoFecha(fecha, escrito).toStdString() +
+                "; no se envió nada a la impresora");
         c.json[QStringLiteral("error")] =
             QStringLiteral("fecha inválida en %1").arg(QLatin1String(campo));
         return std::nullopt;

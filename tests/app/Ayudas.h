@@ -1,18 +1,21 @@
 #pragma once
 
-// What the window tests share: boxes closed as they open, and the window's
-// components with an empty INI folder and a program end that only records.
+// What the window tests share: boxes closed as they open, the window's
+// components with an empty INI folder and a program end that only records, and
+// a window's controls by name.
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QObject>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <memory>
 #include <string>
 
 #include "app/FrmCotelor.h"
+#include "platform/serial/PuertoQt.h"
 
 namespace cotelor::prueba {
 
@@ -70,6 +73,25 @@ inline ComponentesVentana Componentes(std::unique_ptr<PuertoSerie> puerto,
         return ahora += std::chrono::hours(1);
     };
     return c;
+}
+
+template <class T>
+T* Control(QWidget& ventana, const char* nombre) {
+    T* control = ventana.findChild<T*>(QString::fromLatin1(nombre));
+    if (control == nullptr) qFatal("no existe el control %s", nombre);
+    return control;
+}
+
+// A window on a device no machine has: the port stays closed and nothing is said.
+inline std::unique_ptr<FrmCotelor> VentanaSinPuerto(int* terminaciones = nullptr) {
+    return std::make_unique<FrmCotelor>(
+        Componentes(std::make_unique<PuertoQt>("/dev/cotelor-ausente"), terminaciones));
+}
+
+inline void Activar(QWidget& ventana) {
+    ventana.show();
+    ventana.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&ventana));
 }
 
 }  // namespace cotelor::prueba

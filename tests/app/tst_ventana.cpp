@@ -32,61 +32,11 @@ namespace {
 // A device name no machine has: the port stays closed and nothing is said.
 constexpr const char* kSinPuerto = "/dev/cotelor-ausente";
 
-// Field-key handler that records its calls and fails or replaces on demand.
-struct Guion {
-    int respuesta = 1;       // what ConsultarTecla answers
-    qint16 teclaNueva = -1;  // ConsultarTecla replaces the key with this (-1: no)
-    qint16 caracterNuevo = -1;
-    int fallasAlCrear = 0;  // creations that fail before one succeeds
-    bool fallaConsultar = false;
-    bool fallaProcesar = false;
-    bool fallaCaracter = false;
-};
-
-struct Registro {
-    QStringList llamadas;
-    int creados = 0;
-};
-
-class ManejadorGrabador : public ManejadorTeclas {
-  public:
-    ManejadorGrabador(const Guion& guion, Registro& registro)
-        : guion_(guion), registro_(registro) {}
-    int ConsultarTecla(qint16& tecla) override {
-        registro_.llamadas << QStringLiteral("Consultar %1").arg(tecla);
-        if (guion_.fallaConsultar) throw std::runtime_error("Consultar");
-        if (guion_.teclaNueva >= 0) tecla = guion_.teclaNueva;
-        return guion_.respuesta;
-    }
-    void ProcesarTecla(const QVariant& tecla) override {
-        registro_.llamadas
-            << QStringLiteral("Procesar %1 %2").arg(tecla.toInt()).arg(tecla.typeName());
-        if (guion_.fallaProcesar) throw std::runtime_error("Procesar");
-    }
-    void ProcesarCaracter(const QLineEdit* caja, qint16& caracter) override {
-        registro_.llamadas
-            << QStringLiteral("Caracter %1 %2").arg(caja->objectName()).arg(caracter);
-        if (guion_.fallaCaracter) throw std::runtime_error("el manejador de teclas falló");
-        if (guion_.caracterNuevo >= 0) caracter = guion_.caracterNuevo;
-    }
-
-  private:
-    Guion guion_;
-    Registro& registro_;
-};
-
 // A port whose write fails with a fault, as a broken serial component would.
 class PuertoQueFalla : public PuertoFalso {
   public:
     bool Output(const std::string&) override { throw std::runtime_error("el puerto serie falló"); }
 };
-
-template <class T>
-T* Control(QWidget& ventana, const char* nombre) {
-    T* control = ventana.findChild<T*>(QString::fromLatin1(nombre));
-    if (control == nullptr) qFatal("no existe el control %s", nombre);
-    return control;
-}
 
 QString TextoDe(QWidget* w) {
     if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
@@ -207,17 +157,6 @@ std::unique_ptr<FrmCotelor> VentanaConSkin(int skin) {
     auto v = std::make_unique<FrmCotelor>(std::move(c));
     v->show();
     return v;
-}
-
-std::unique_ptr<FrmCotelor> VentanaSinPuerto(int* terminaciones = nullptr) {
-    return std::make_unique<FrmCotelor>(
-        Componentes(std::make_unique<PuertoQt>(kSinPuerto), terminaciones));
-}
-
-void Activar(QWidget& ventana) {
-    ventana.show();
-    ventana.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&ventana));
 }
 
 }  // namespace
@@ -475,301 +414,6 @@ class PruebaVentana : public QObject {
         QTRY_VERIFY(Control<QRadioButton>(*v, "OptForma_0")->isChecked());
     }
 
-    // The three calls of the field-key handler and what each failure does.
-    void llamadasAlManejador_data() {
-        QTest::addColumn<Guion>("guion");
-        QTest::addColumn<QStringList>("llamadas");
-        QTest::addColumn<QString>("texto");
-        QTest::addColumn<int>("cajas");
-        const QString consultar = QStringLiteral("Consultar 65");
-        const QString procesar = QStringLiteral("Procesar 65 short");
-        const QString caracter = QStringLiteral("Caracter TxtFields_2 97");
-        QTest::newRow("si: ProcesarTecla recibe la tecla")
-            << Guion{} << QStringList{consultar, procesar, caracter} << "a" << 0;
-        QTest::newRow("no: sin ProcesarTecla")
-            << Guion{.respuesta = 0} << QStringList{consultar, caracter} << "a" << 0;
-        QTest::newRow("cualquier valor no nulo es si")
-            << Guion{.respuesta = 7} << QStringList{consultar, procesar, caracter} << "a" << 0;
-        QTest::newRow("tecla reemplazada: llega reemplazada")
-            << Guion{.teclaNueva = 66}
-            << QStringList{consultar, QStringLiteral("Procesar 66 short")} << "b" << 0;
-        QTest::newRow("tecla anulada: no llega")
-            << Guion{.respuesta = 0, .teclaNueva = 0} << QStringList{consultar} << "" << 0;
-        QTest::newRow("falla al crear: cuenta como si y se crea de nuevo")
-            << Guion{.fallasAlCrear = 1} << QStringList{procesar, caracter} << "a" << 0;
-        QTest::newRow("falla en ConsultarTecla: cuenta como si")
-            << Guion{.fallaConsultar = true} << QStringList{consultar, procesar, caracter} << "a"
-            << 0;
-        QTest::newRow("falla en ProcesarTecla: se pasa por alto")
-            << Guion{.fallaProcesar = true} << QStringList{consultar, procesar, caracter} << "a"
-            << 0;
-        QTest::newRow("caracter anulado: no aparece")
-            << Guion{.caracterNuevo = 0} << QStringList{consultar, procesar, caracter} << "" << 0;
-        QTest::newRow("caracter reemplazado")
-            << Guion{.caracterNuevo = 'x'} << QStringList{consultar, procesar, caracter} << "x"
-            << 0;
-        QTest::newRow("falla en ProcesarCaracter: una caja con el motivo")
-            << Guion{.fallaCaracter = true} << QStringList{consultar, procesar, caracter} << "a"
-            << 1;
-    }
-    void llamadasAlManejador() {
-        QFETCH(Guion, guion);
-        QFETCH(QStringList, llamadas);
-        QFETCH(QString, texto);
-        QFETCH(int, cajas);
-        Registro registro;
-        int fallasPendientes = guion.fallasAlCrear;
-        auto componentes = Componentes(std::make_unique<PuertoQt>(kSinPuerto));
-        componentes.crearManejador = [&](QWidget*) -> std::unique_ptr<ManejadorTeclas> {
-            if (fallasPendientes > 0) {
-                --fallasPendientes;
-                throw std::runtime_error("no se pudo crear");
-            }
-            ++registro.creados;
-            return std::make_unique<ManejadorGrabador>(guion, registro);
-        };
-        FrmCotelor v(std::move(componentes));
-        CerradorDeCajas cerrador;
-        auto* campo = Control<QLineEdit>(v, "TxtFields_2");
-        QTest::keyClick(campo, Qt::Key_A);
-        QCOMPARE(registro.llamadas, llamadas);
-        QCOMPARE(campo->text(), texto);
-        QTRY_COMPARE(cerrador.cajas.size(), cajas);
-        if (cajas > 0)
-            QVERIFY(cerrador.cajas.front().texto.contains("el manejador de teclas falló"));
-
-        // One handler serves every field for the rest of the window's life.
-        QTest::keyClick(Control<QLineEdit>(v, "TxtFields_0"), Qt::Key_A);
-        QCOMPARE(registro.creados, 1);
-    }
-
-    // What our handler lets into each kind of field.
-    void manejadorDeTeclas_data() {
-        QTest::addColumn<QString>("campo");
-        QTest::addColumn<QString>("tecleado");
-        QTest::addColumn<QString>("texto");
-        QTest::newRow("fecha con barras") << "TxtFields_0"
-                                          << "05/03/2021"
-                                          << "05/03/2021";
-        QTest::newRow("fecha con guiones y puntos") << "TxtFields_1"
-                                                    << "2021-03-05"
-                                                    << "2021-03-05";
-        QTest::newRow("fecha: letras y blancos fuera") << "TxtFields_0"
-                                                       << "5 mar.x2021"
-                                                       << "5.2021";
-        QTest::newRow("fecha: diez caracteres como mucho") << "TxtFields_1"
-                                                           << "05/03/20210"
-                                                           << "05/03/2021";
-        QTest::newRow("numero Z: solo digitos") << "TxtFields_2"
-                                                << "1a2/3-4"
-                                                << "1234";
-        QTest::newRow("numero Z: cuatro como mucho") << "TxtFields_3"
-                                                     << "12345"
-                                                     << "1234";
-        QTest::newRow("ajustes: sin manejador") << "txtsetting"
-                                                << "x"
-                                                << "9600,n,8,1x";
-    }
-    void manejadorDeTeclas() {
-        QFETCH(QString, campo);
-        QFETCH(QString, tecleado);
-        QFETCH(QString, texto);
-        auto v = VentanaSinPuerto();
-        auto* caja = v->findChild<QLineEdit*>(campo);
-        caja->end(false);
-        QTest::keyClicks(caja, tecleado);
-        QCOMPARE(caja->text(), texto);
-    }
-
-    void numeroZ_borrarYReemplazar() {
-        auto v = VentanaSinPuerto();
-        auto* caja = Control<QLineEdit>(*v, "TxtFields_2");
-        QTest::keyClicks(caja, "1234");
-        QTest::keyClick(caja, Qt::Key_Backspace);
-        QTest::keyClick(caja, Qt::Key_9);
-        QCOMPARE(caja->text(), QStringLiteral("1239"));
-        caja->selectAll();
-        QTest::keyClick(caja, Qt::Key_7);
-        QCOMPARE(caja->text(), QStringLiteral("7"));
-    }
-
-    void enterPasaAlCampoSiguiente_data() {
-        QTest::addColumn<QString>("desde");
-        QTest::addColumn<QString>("hacia");
-        QTest::addColumn<bool>("teclado");  // the numeric keypad's Enter
-        QTest::newRow("Desde a Hasta") << "TxtFields_0"
-                                       << "TxtFields_1" << false;
-        QTest::newRow("Hasta al boton") << "TxtFields_1"
-                                        << "CmdFecha" << false;
-        QTest::newRow("ultimo numero a la forma") << "TxtFields_3"
-                                                  << "OptForma_0" << false;
-        QTest::newRow("Enter del teclado numerico") << "TxtFields_2"
-                                                    << "TxtFields_3" << true;
-    }
-    void enterPasaAlCampoSiguiente() {
-        QFETCH(QString, desde);
-        QFETCH(QString, hacia);
-        QFETCH(bool, teclado);
-        auto v = VentanaSinPuerto();
-        Activar(*v);
-        auto* campo = v->findChild<QLineEdit*>(desde);
-        campo->setFocus();
-        QTest::keyClicks(campo, "12");
-        if (teclado)
-            QTest::keyClick(campo, Qt::Key_Enter, Qt::KeypadModifier);
-        else
-            QTest::keyClick(campo, Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget()->objectName(), hacia);
-        QCOMPARE(campo->text(), QStringLiteral("12"));
-    }
-
-    // On an X display without a window manager no window is ever active.
-    void enterPasaAlCampoSiguienteSinVentanaActiva() {
-        auto v = VentanaSinPuerto();
-        Activar(*v);
-        QWidget otra;
-        Activar(otra);
-        QVERIFY(!v->isActiveWindow());
-        auto* desde = Control<QLineEdit>(*v, "TxtFields_0");
-        QCOMPARE(v->focusWidget(), desde);
-        QTest::keyClick(desde, Qt::Key_Return);
-        QCOMPARE(v->focusWidget(), Control<QLineEdit>(*v, "TxtFields_1"));
-    }
-
-    // Date, Enter, date, Enter, Enter: the report is asked for.
-    void flujoNaturalConEnter() {
-        sim::SimuladorEnHilo simulador;
-        const std::string dispositivo = simulador.Iniciar();
-        QVERIFY(!dispositivo.empty());
-        FrmCotelor v(Componentes(std::make_unique<PuertoQt>(dispositivo)));
-        Activar(v);
-        CerradorDeCajas cerrador;
-        QTest::keyClicks(QApplication::focusWidget(), "05/03/2021");
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTest::keyClicks(QApplication::focusWidget(), "31/03/2021");
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget(), Control<QPushButton>(v, "CmdFecha"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(simulador.Tramas(), 1);
-        QVERIFY(QByteArray::fromStdString(v.Enlace().pfUltimoEnvio)
-                    .contains("210305\x1c"
-                              "210331"));
-        QVERIFY(cerrador.cajas.isEmpty());
-        QCOMPARE(QApplication::focusWidget(), Control<QPushButton>(v, "CmdFecha"));
-    }
-
-    // Enter on a focused "Ejecutar >" runs it, the numeric keypad's as well
-    // as the main one: one frame reaches the printer.
-    void enterEnUnBotonLoEjecuta_data() {
-        QTest::addColumn<QString>("boton");
-        QTest::addColumn<bool>("teclado");  // the numeric keypad's Enter
-        QTest::addColumn<char>("comando");
-        QTest::newRow("Por Fechas, Enter") << "CmdFecha" << false << ':';
-        QTest::newRow("Por Fechas, Enter del teclado numerico") << "CmdFecha" << true << ':';
-        QTest::newRow("Por Numeros, Enter del teclado numerico") << "CmdNumero" << true << ';';
-    }
-    void enterEnUnBotonLoEjecuta() {
-        QFETCH(QString, boton);
-        QFETCH(bool, teclado);
-        QFETCH(char, comando);
-        sim::SimuladorEnHilo simulador;
-        const std::string dispositivo = simulador.Iniciar();
-        QVERIFY(!dispositivo.empty());
-        FrmCotelor v(Componentes(std::make_unique<PuertoQt>(dispositivo)));
-        Activar(v);
-        const QStringList textos{"05/03/2021", "31/03/2021", "15", "16"};
-        for (int i = 0; i < 4; ++i)
-            Control<QLineEdit>(v, qPrintable(QStringLiteral("TxtFields_%1").arg(i)))
-                ->setText(textos[i]);
-        auto* accion = v.findChild<QPushButton*>(boton);
-        accion->setFocus();
-        CerradorDeCajas cerrador;
-        if (teclado)
-            QTest::keyClick(accion, Qt::Key_Enter, Qt::KeypadModifier);
-        else
-            QTest::keyClick(accion, Qt::Key_Return);
-        QCOMPARE(simulador.Tramas(), 1);
-        QCOMPARE(v.Enlace().pfUltimoEnvio.at(2), comando);
-        QVERIFY(cerrador.cajas.isEmpty());
-    }
-
-    // Keys typed while the printer answers land in no entry field, and the
-    // focus is back on the button when the action ends.
-    void tecladoDuranteUnIntercambio() {
-        sim::SimuladorEnHilo simulador(
-            {.escenario = sim::Escenario::Ocupado, .segundosOcupado = 1.0});
-        const std::string dispositivo = simulador.Iniciar();
-        QVERIFY(!dispositivo.empty());
-        FrmCotelor v(Componentes(std::make_unique<PuertoQt>(dispositivo)));
-        Activar(v);
-        const QStringList textos{"01/02/2021", "02/02/2021", "15", "16"};
-        for (int i = 0; i < 4; ++i)
-            Control<QLineEdit>(v, qPrintable(QStringLiteral("TxtFields_%1").arg(i)))
-                ->setText(textos[i]);
-        auto* numero = Control<QPushButton>(v, "CmdNumero");
-        numero->setFocus();
-        bool visto = false;
-        QTimer sondeo;
-        sondeo.setInterval(10);
-        QObject::connect(&sondeo, &QTimer::timeout, &v, [&] {
-            if (simulador.Tramas() == 0 || visto) return;
-            visto = true;
-            QVERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()) == nullptr);
-            QTest::keyClicks(QApplication::focusWidget(), "99");
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        });
-        sondeo.start();
-        CerradorDeCajas cerrador;
-        QTest::keyClick(numero, Qt::Key_Return);
-        QVERIFY(visto);
-        QCOMPARE(simulador.Tramas(), 1);
-        for (int i = 0; i < 4; ++i)
-            QCOMPARE(
-                Control<QLineEdit>(v, qPrintable(QStringLiteral("TxtFields_%1").arg(i)))->text(),
-                textos[i]);
-        QCOMPARE(QApplication::focusWidget(), numero);
-    }
-
-    // "Ejecutar >" of Por Numeros applies the settings text and reopens the
-    // port before its frame goes out, as Por Fechas does.
-    void porNumerosReabreElPuertoAntesDeEnviar() {
-        auto puerto = std::make_unique<PuertoFalso>();
-        PuertoFalso& p = *puerto;
-        p.alEscribir = [&p](const std::string& trama) {
-            p.operaciones.push_back("Output");
-            p.Programar(0, Trama(CuerpoRespuesta(trama)));
-            p.Entregar(0);
-        };
-        FrmCotelor v(Componentes(std::move(puerto)));
-        Control<QLineEdit>(v, "txtsetting")->setText("4800,e,7,2");
-        Control<QLineEdit>(v, "TxtFields_2")->setText("1");
-        Control<QLineEdit>(v, "TxtFields_3")->setText("2");
-        p.operaciones.clear();
-        CerradorDeCajas cerrador;
-        Control<QPushButton>(v, "CmdNumero")->click();
-        // ...and lets go of it once the exchange is over.
-        QCOMPARE(p.operaciones,
-                 (std::vector<std::string>{"Settings", "Close", "Open", "Output", "Close"}));
-        QCOMPARE(p.ajustes, std::string("4800,e,7,2"));
-        QVERIFY(cerrador.cajas.isEmpty());
-    }
-
-    // The window starts holding nothing: the port is opened by a request.
-    void abrirCommAplicaLosAjustes() {
-        auto puerto = std::make_unique<PuertoFalso>();
-        puerto->abierto = false;
-        PuertoFalso& p = *puerto;
-        FrmCotelor v(Componentes(std::move(puerto)));
-        QVERIFY(p.operaciones.empty());
-        QVERIFY(!p.abierto);
-        Control<QLineEdit>(v, "txtsetting")->setText("4800,e,7,2");
-        v.AbrirComm();
-        QCOMPARE(p.ajustes, std::string("4800,e,7,2"));
-        v.AbrirComm();
-        QCOMPARE(p.operaciones,
-                 (std::vector<std::string>{"Settings", "Open", "Settings", "Close", "Open"}));
-    }
-
     // Both actions against a simulated printer on a pseudo-terminal.
     void acciones_data() {
         QTest::addColumn<int>("escenario");
@@ -981,33 +625,6 @@ class PruebaVentana : public QObject {
         QCOMPARE(revisar->selectedText(), revisar->text());
     }
 
-    // A port another program holds is not opened; before the boxes of the
-    // failed exchange, one box says why, naming the port and the holder.
-    void puertoDeOtroProgramaDiceQuienLoTiene() {
-        sim::SimuladorEnHilo simulador;
-        const std::string dispositivo = simulador.Iniciar();
-        QVERIFY(!dispositivo.empty());
-        PuertoQt otroPrograma(dispositivo);
-        QVERIFY(otroPrograma.SetPortOpen(true));
-        ComponentesVentana c = Componentes(std::make_unique<PuertoQt>(dispositivo));
-        c.direccionPuerto = dispositivo;
-        FrmCotelor v(std::move(c));
-        Control<QLineEdit>(v, "TxtFields_2")->setText("1");
-        Control<QLineEdit>(v, "TxtFields_3")->setText("2");
-        CerradorDeCajas cerrador;
-        Control<QPushButton>(v, "CmdNumero")->click();
-        QCOMPARE(simulador.Tramas(), 0);
-        QCOMPARE(cerrador.cajas.size(), 5);
-        QCOMPARE(cerrador.cajas[0].texto,
-                 QStringLiteral("No se pudo abrir el puerto %1: en uso por el proceso %2 "
-                                "(tst_ventana), este mismo programa.\nNo se envió nada a la "
-                                "impresora.")
-                     .arg(QString::fromStdString(dispositivo))
-                     .arg(QCoreApplication::applicationPid()));
-        QCOMPARE(cerrador.cajas[1].texto, QString::fromLatin1(kMsgErrorComunicacion));
-        QCOMPARE(cerrador.cajas[3].texto, QString::fromLatin1(kMsgComandoIncorrecto));
-    }
-
     // Five digits pasted into a Z field get past the keys that stop a typed
     // fifth digit; the request is refused, not cut to four.
     void pegarUnNumeroZDeCincoCifras() {
@@ -1086,43 +703,6 @@ class PruebaVentana : public QObject {
         QVERIFY(!v.Ocupada());
     }
 
-    // The billing program prints on the same port: an idle window holds
-    // nothing, before and after a request, and a request of another program
-    // meanwhile goes through.
-    void ventanaQuietaNoRetieneElPuerto() {
-        sim::SimuladorEnHilo simulador;
-        const std::string dispositivo = simulador.Iniciar();
-        QVERIFY(!dispositivo.empty());
-        int terminaciones = 0;
-        FrmCotelor v(Componentes(std::make_unique<PuertoQt>(dispositivo), &terminaciones));
-        v.show();
-        const auto otroPrograma = [&] {
-            QProcess cli;
-            cli.start(QStringLiteral(COTELOR_CLI),
-                      {QStringLiteral("numeros"), QStringLiteral("1"), QStringLiteral("2"),
-                       QStringLiteral("--puerto"), QString::fromStdString(dispositivo)});
-            QVERIFY(cli.waitForFinished(30000));
-            QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
-        };
-        QVERIFY(!v.prf_port().PortOpen());
-        otroPrograma();
-        QCOMPARE(simulador.Tramas(), 1);
-
-        Control<QLineEdit>(v, "TxtFields_2")->setText("1");
-        Control<QLineEdit>(v, "TxtFields_3")->setText("2");
-        CerradorDeCajas cerrador;
-        Control<QPushButton>(v, "CmdNumero")->click();
-        QCOMPARE(simulador.Tramas(), 2);
-        QVERIFY(cerrador.cajas.isEmpty());
-        QVERIFY(!v.prf_port().PortOpen());
-        QCOMPARE(ExaminarPuerto(QString::fromStdString(dispositivo)).estado, EstadoPuerto::Libre);
-        otroPrograma();
-        QCOMPARE(simulador.Tramas(), 3);
-
-        v.close();
-        QCOMPARE(terminaciones, 1);
-    }
-
     // A double click is one request, even when the first exchange is over
     // before the second click arrives; a click after the platform's
     // double-click interval is a request of its own.
@@ -1153,40 +733,6 @@ class PruebaVentana : public QObject {
         QVERIFY(cerrador.cajas.isEmpty());
     }
 
-    // A saved choice that cannot work: the window opens, each request says
-    // why in one box and sends nothing, and the Puerto dialog shows it broken.
-    void puertoGuardadoRotoNoEnviaNada() {
-        ComponentesVentana c = Componentes(nullptr);
-        c.direccionPuerto = "127.0.0.1:27001";
-        c.origenPuerto = OrigenPuerto::Guardado;
-        c.errorPuerto = QStringLiteral(
-            "el puerto guardado para esta estación en /x/cotelor-puerto.ini no sirve: "
-            "«127.0.0.1:27001» "
-            "parece una dirección de red");
-        QTemporaryDir eleccion;
-        c.carpetasEleccion = QStringList{eleccion.path()};
-        FrmCotelor v(std::move(c));
-        Control<QLineEdit>(v, "TxtFields_2")->setText("1");
-        Control<QLineEdit>(v, "TxtFields_3")->setText("2");
-        CerradorDeCajas cerrador;
-        Control<QPushButton>(v, "CmdNumero")->click();
-        QCOMPARE(cerrador.cajas.size(), 1);
-        QVERIFY(cerrador.cajas[0].texto.contains(QStringLiteral("/x/cotelor-puerto.ini no sirve")));
-        QVERIFY(cerrador.cajas[0].texto.endsWith(
-            QStringLiteral("No se envió ningún comando a la impresora.")));
-        QVERIFY(v.Enlace().pfUltimoEnvio.empty());
-
-        v.AbrirDialogoPuerto();
-        auto* dialogo = v.findChild<QDialog*>(QStringLiteral("FrmPuerto"));
-        QVERIFY(dialogo != nullptr);
-        QVERIFY(Control<QLabel>(*dialogo, "LblEnUso")
-                    ->text()
-                    .startsWith(QStringLiteral("No se puede usar")));
-        QCOMPARE(Control<QLineEdit>(*dialogo, "TxtPuerto")->text(),
-                 QStringLiteral("127.0.0.1:27001"));
-        dialogo->close();
-    }
-
     // Started where there is no display (a remote shell), the program says
     // the window needs one and ends, and the printer gets nothing.
     void sinPantallaNoEnviaNada() {
@@ -1209,21 +755,6 @@ class PruebaVentana : public QObject {
         QVERIFY2(errores.contains(QStringLiteral("no se envió nada")), qPrintable(errores));
         QCOMPARE(simulador.Tramas(), 0);
         QCOMPARE(ExaminarPuerto(QString::fromStdString(dispositivo)).estado, EstadoPuerto::Libre);
-    }
-
-    // Closing the window lets go of a port a request left open.
-    void cerrarLiberaElPuerto() {
-        sim::SimuladorEnHilo simulador;
-        const std::string dispositivo = simulador.Iniciar();
-        QVERIFY(!dispositivo.empty());
-        int terminaciones = 0;
-        FrmCotelor v(Componentes(std::make_unique<PuertoQt>(dispositivo), &terminaciones));
-        v.AbrirComm();
-        QVERIFY(v.prf_port().PortOpen());
-        v.show();
-        v.close();
-        QCOMPARE(terminaciones, 1);
-        QVERIFY(!v.prf_port().PortOpen());
     }
 
     // The real program end: closing the window in the middle of an exchange

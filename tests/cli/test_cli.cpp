@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                 Con(Escenario::Normal),
                 {"numeros", "12345", "12399"},
                 64,
-                {"«Desde» no es un número de cierre Z: \"12345\""},
+                {"«Desde» tiene más de 4 caracteres (\"12345\"): la impresora toma sólo 4"},
                 0},
         CasoCli{"NumeroZNegativo",
                 Con(Escenario::Normal),
@@ -197,13 +197,13 @@ INSTANTIATE_TEST_SUITE_P(
                 Con(Escenario::Normal),
                 {"fechas", "31/02/2021", "1/3/2021"},
                 64,
-                {"«Desde» no es una fecha válida"},
+                {"«Desde» no tiene una fecha válida (\"31/02/2021\")"},
                 0},
         CasoCli{"HastaVacio",
                 Con(Escenario::Normal),
                 {"fechas", "1/3/2021", ""},
                 64,
-                {"«Hasta» no es una fecha válida"},
+                {"«Hasta» está vacío. Escriba la fecha como"},
                 0},
         CasoCli{"SinValores", Con(Escenario::Normal), {"fechas"}, 64, {"DESDE y HASTA"}, 0},
         CasoCli{"ComandoDesconocido",
@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
                 Con(Escenario::Normal),
                 {"fechas", "--mes", "2100-02"},
                 64,
-                {"--mes: el año debe estar entre 2000 y 2099", "\"2100-02\""},
+                {"--mes tiene un año fuera de 2000 a 2099 (\"2100-02\")"},
                 0},
         CasoCli{"MesSinCero",
                 Con(Escenario::Normal),
@@ -656,7 +656,8 @@ TEST(CliPuertos, NombraAlProgramaQueRetieneElPuerto) {
 // A short name means the device under /dev, as for --puerto; only a terminal
 // is a port.
 TEST(CliPuertos, NombreCortoYAlgoQueNoEsUnPuerto) {
-    const Salida s = Correr({QStringLiteral("puertos"), QStringLiteral("null"), QStringLiteral("--json")});
+    const Salida s =
+        Correr({QStringLiteral("puertos"), QStringLiteral("null"), QStringLiteral("--json")});
     EXPECT_EQ(s.codigo, 1) << s.err;
     const QJsonObject o = Json(s.out)[QStringLiteral("ports")].toArray()[0].toObject();
     EXPECT_EQ(o[QStringLiteral("path")], QJsonValue(QStringLiteral("/dev/null")));

@@ -54,6 +54,44 @@ std::uint32_t LeerHex(const std::string& texto) {
 
 }  // namespace
 
+NumeroZLeido LeerNumeroZ(std::u16string_view texto, FormaNumeroZ forma) {
+    NumeroZLeido leido;
+    for (const char16_t c : texto) {
+        if (c > 0xFF) {
+            leido.problema = ProblemaNumeroZ::FueraDeLatin1;
+            leido.latin1.clear();
+            return leido;
+        }
+        leido.latin1 += static_cast<char>(c);
+    }
+    if (leido.latin1.size() > kAnchoNumeroZ) {
+        leido.problema = ProblemaNumeroZ::MasLargo;
+    } else if (forma == FormaNumeroZ::SoloDigitos &&
+               (leido.latin1.empty() ||
+                leido.latin1.find_first_not_of("0123456789") != std::string::npos)) {
+        leido.problema = ProblemaNumeroZ::NoEsNumero;
+    }
+    if (leido.problema != ProblemaNumeroZ::Ninguno) leido.latin1.clear();
+    return leido;
+}
+
+std::string MotivoNumeroZ(ProblemaNumeroZ problema, const std::string& texto) {
+    const std::string ancho = std::to_string(kAnchoNumeroZ);
+    switch (problema) {
+        case ProblemaNumeroZ::Ninguno:
+            break;
+        case ProblemaNumeroZ::FueraDeLatin1:
+            return "tiene caracteres que la impresora no puede recibir (\"" + texto + "\")";
+        case ProblemaNumeroZ::MasLargo:
+            return "tiene más de " + ancho + " caracteres (\"" + texto +
+                   "\"): la impresora toma sólo " + ancho;
+        case ProblemaNumeroZ::NoEsNumero:
+            return "no es un número de cierre Z: \"" + texto + "\" (se esperan de 1 a " + ancho +
+                   " dígitos)";
+    }
+    return {};
+}
+
 void PFAgregaCampo(EnlaceFiscal& enlace, const std::string& valor) {
     enlace.pfCampos += FS;
     enlace.pfCampos += valor;

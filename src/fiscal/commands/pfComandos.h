@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "fiscal/link/pfComunicacion.h"
 #include "platform/interfaces/Plataforma.h"
@@ -17,6 +18,32 @@ inline constexpr int kCmdAuditoriaNumeros = 0x3B;
 // Widths of the range fields on the printer: a date as YYMMDD, a Z-closure number.
 inline constexpr std::size_t kAnchoFecha = 6;
 inline constexpr std::size_t kAnchoNumeroZ = 4;
+
+// The one rule for a Z-closure number field, in both front ends.
+enum class ProblemaNumeroZ {
+    Ninguno,
+    FueraDeLatin1,  // a character the printer cannot get as one byte
+    MasLargo,       // longer than kAnchoNumeroZ: the printer would take another range
+    NoEsNumero,     // empty, or not only digits (SoloDigitos only)
+};
+
+// What a front end lets out of a Z field. The window sends what its field holds,
+// an empty field or letters included (the printer judges them); the command line
+// takes only 1 to kAnchoNumeroZ digits, what its user surely meant.
+enum class FormaNumeroZ { ComoSeEscribio, SoloDigitos };
+
+struct NumeroZLeido {
+    ProblemaNumeroZ problema = ProblemaNumeroZ::Ninguno;
+    std::string latin1;  // the field as it goes on the wire, one byte per character
+};
+
+// `texto` as typed, in UTF-16.
+NumeroZLeido LeerNumeroZ(std::u16string_view texto, FormaNumeroZ forma);
+
+// Why a Z field cannot go out, as the rest of a sentence that names the field:
+// `tiene más de 4 caracteres ("12345"): la impresora toma sólo 4`. `texto` is the
+// field as typed (UTF-8); empty for Ninguno.
+std::string MotivoNumeroZ(ProblemaNumeroZ problema, const std::string& texto);
 
 // What a command did, for the caller to read instead of the reply table.
 struct ResultadoComando {

@@ -72,7 +72,7 @@ FechaLeida LeerFecha(const QString& texto, const QLocale& locale) {
     const QDate fecha(anio, mes, dia);
     if (anio == 0 || !fecha.isValid()) return leida;
     leida.fecha = fecha;
-    if (fecha.year() < kPrimerAnio || fecha.year() > kUltimoAnio) {
+    if (!AnioEnRango(fecha.year())) {
         leida.problema = ProblemaFecha::AnioFueraDeRango;
         return leida;
     }
@@ -95,6 +95,30 @@ QString FormaDeFecha(const QLocale& locale) {
             break;
     }
     return QStringLiteral("dd/mm/aaaa (por ejemplo 31/12/2024)");
+}
+
+QString MotivoAnio(const QString& texto) {
+    return QStringLiteral(
+               "tiene un año fuera de %1 a %2 (\"%3\"): la impresora guarda sólo dos cifras "
+               "del año y lo leería como otro")
+        .arg(kPrimerAnio)
+        .arg(kUltimoAnio)
+        .arg(texto);
+}
+
+QString MotivoFecha(const FechaLeida& leida, const QString& texto, const QLocale& locale) {
+    switch (leida.problema) {
+        case ProblemaFecha::Ninguno:
+            return {};
+        case ProblemaFecha::AnioFueraDeRango:
+            return MotivoAnio(texto);
+        case ProblemaFecha::NoEsFecha:
+            break;
+    }
+    return (texto.trimmed().isEmpty()
+                ? QStringLiteral("está vacío")
+                : QStringLiteral("no tiene una fecha válida (\"%1\")").arg(texto)) +
+           QStringLiteral(". Escriba la fecha como ") + FormaDeFecha(locale);
 }
 
 QString FechaEnPalabras(const QDate& fecha) {

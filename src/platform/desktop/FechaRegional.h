@@ -12,6 +12,14 @@ namespace cotelor {
 inline constexpr int kPrimerAnio = 2000;
 inline constexpr int kUltimoAnio = 2099;
 
+inline constexpr bool AnioEnRango(int anio) {
+    return anio >= kPrimerAnio && anio <= kUltimoAnio;
+}
+
+// Why a year cannot go out, as the rest of a sentence that names where it was
+// written: `tiene un año fuera de 2000 a 2099 ("01/03/2201"): la impresora ...`.
+QString MotivoAnio(const QString& texto);
+
 enum class ProblemaFecha { Ninguno, NoEsFecha, AnioFueraDeRango };
 
 // A date typed by the user, and the six characters YYMMDD the printer takes
@@ -35,6 +43,13 @@ FechaLeida LeerFecha(const QString& texto, const QLocale& locale = QLocale());
 // The accepted form in the locale's order, with an example: "dd/mm/aaaa (por
 // ejemplo 31/12/2024)".
 QString FormaDeFecha(const QLocale& locale = QLocale());
+
+// Why a date field cannot go out, as the rest of a sentence that names the
+// field (empty when it can): the year's reason, or that the field is empty or
+// holds no date, with the form to write it in. One text per reason for both
+// front ends.
+QString MotivoFecha(const FechaLeida& leida, const QString& texto,
+                    const QLocale& locale = QLocale());
 
 // How a date was read, in words that leave no doubt about day and month:
 // "5 de marzo de 2021".

@@ -101,7 +101,8 @@ void ManejadorTeclas::ProcesarCaracter(const QLineEdit* caja, qint16& caracter) 
     }
     // The typed digit replaces the selection, if any.
     const qsizetype largo = caja->text().size() - caja->selectedText().size();
-    if (largo >= kLargoNumeroZ) caracter = 0;
+    const int ancho = caja->property(kPropiedadAncho).toInt();
+    if (ancho > 0 && largo >= ancho) caracter = 0;
 }
 
 }  // namespace cotelor

@@ -15,8 +15,10 @@ namespace cotelor {
 inline constexpr const char* kPropiedadMarca = "marca";
 inline constexpr const char* kMarcaFecha = "FECHA";
 inline constexpr int kLargoFecha = 10;
-// Width of a Z-number field on the printer: a fifth digit would be cut off.
-inline constexpr int kLargoNumeroZ = 4;
+// The most digits a Z-number field takes from the keys (the width of the
+// printer's field, which the window sets on its two Z fields): one more would
+// be cut off. Pasted text gets past it; the window judges that one.
+inline constexpr const char* kPropiedadAncho = "ancho";
 
 // Windows virtual-key codes of the keys the handler and the window talk about.
 inline constexpr qint16 kVkBack = 8;
@@ -31,9 +33,10 @@ int TeclaQt(qint16 codigoVirtual);
 //
 // Enter moves the focus to the next field, as Tab does. Date fields (marker
 // "FECHA", at most 10 characters) take digits and the separators / - . ; the
-// Z-number fields take digits only, at most four. Editing keys (backspace and
-// the other control characters) always pass; the Enter character is dropped
-// because the key itself has already moved on.
+// Z-number fields take digits only, at most as many as their width (the
+// property kPropiedadAncho). Editing keys (backspace and the other control
+// characters) always pass; the Enter character is dropped because the key
+// itself has already moved on.
 class ManejadorTeclas {
   public:
     // `ventana`: the window whose fields it serves. Enter moves that window's

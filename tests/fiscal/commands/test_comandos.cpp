@@ -239,5 +239,46 @@ TEST(Comandos, CajasDeFallo) {
     EXPECT_EQ(b.plataforma.cajas, esperado);
 }
 
+// The one rule of a Z field: the window sends what its field holds (empty
+// and letters included), the command line only 1 to 4 digits; both refuse what
+// the printer would not get as written, with one text per reason.
+TEST(NumeroZ, UnaReglaConSuForma) {
+    const auto C = FormaNumeroZ::ComoSeEscribio;
+    const auto D = FormaNumeroZ::SoloDigitos;
+    const auto Ok = ProblemaNumeroZ::Ninguno;
+    const struct {
+        const char* nombre;
+        std::u16string texto;
+        FormaNumeroZ forma;
+        ProblemaNumeroZ problema;
+        std::string latin1;
+    } tabla[] = {
+        {"cuatro cifras", u"0001", D, Ok, "0001"},
+        {"una cifra", u"7", D, Ok, "7"},
+        {"vacio en la ventana", u"", C, Ok, ""},
+        {"vacio en la linea de comandos", u"", D, ProblemaNumeroZ::NoEsNumero, ""},
+        {"letras en la ventana", u"1a", C, Ok, "1a"},
+        {"letras en la linea de comandos", u"1a", D, ProblemaNumeroZ::NoEsNumero, ""},
+        {"negativo", u"-7", D, ProblemaNumeroZ::NoEsNumero, ""},
+        {"Latin-1 en la ventana", u"\u00f1", C, Ok, "\xf1"},
+        {"cinco cifras en la ventana", u"12345", C, ProblemaNumeroZ::MasLargo, ""},
+        {"cinco cifras en la linea de comandos", u"12345", D, ProblemaNumeroZ::MasLargo, ""},
+        {"fuera de Latin-1", u"1\u20ac", C, ProblemaNumeroZ::FueraDeLatin1, ""},
+        {"fuera de Latin-1 y largo", u"12345\u20ac", D, ProblemaNumeroZ::FueraDeLatin1, ""},
+    };
+    for (const auto& fila : tabla) {
+        const NumeroZLeido leido = LeerNumeroZ(fila.texto, fila.forma);
+        EXPECT_EQ(leido.problema, fila.problema) << fila.nombre;
+        EXPECT_EQ(leido.latin1, fila.latin1) << fila.nombre;
+    }
+    EXPECT_EQ(MotivoNumeroZ(ProblemaNumeroZ::MasLargo, "12345"),
+              "tiene más de 4 caracteres (\"12345\"): la impresora toma sólo 4");
+    EXPECT_EQ(MotivoNumeroZ(ProblemaNumeroZ::FueraDeLatin1, "1\u20ac"),
+              "tiene caracteres que la impresora no puede recibir (\"1\u20ac\")");
+    EXPECT_EQ(MotivoNumeroZ(ProblemaNumeroZ::NoEsNumero, "-7"),
+              "no es un número de cierre Z: \"-7\" (se esperan de 1 a 4 dígitos)");
+    EXPECT_EQ(MotivoNumeroZ(ProblemaNumeroZ::Ninguno, "1"), "");
+}
+
 }  // namespace
 }  // namespace cotelor::prueba

@@ -129,3 +129,40 @@ TEST(FormaDeFecha, EnElOrdenDelUsuarioConUnEjemploQueSeLeeIgual) {
 
 }  // namespace
 }  // namespace cotelor
+
+namespace cotelor {
+namespace {
+
+// One text per reason, the same in the window and on the command line: the
+// front end names the field before it and says that nothing was sent.
+TEST(MotivoFecha, UnTextoPorMotivo) {
+    const QLocale c = QLocale::c();
+    const struct {
+        const char* texto;
+        const char* motivo;
+    } tabla[] = {
+        {"05/03/2021", ""},
+        {"", "está vacío. Escriba la fecha como dd/mm/aaaa (por ejemplo 31/12/2024)"},
+        {"  ", "está vacío. Escriba la fecha como dd/mm/aaaa (por ejemplo 31/12/2024)"},
+        {"31/02/2021",
+         "no tiene una fecha válida (\"31/02/2021\"). Escriba la fecha como dd/mm/aaaa (por "
+         "ejemplo 31/12/2024)"},
+        {"01/03/2201",
+         "tiene un año fuera de 2000 a 2099 (\"01/03/2201\"): la impresora guarda sólo dos "
+         "cifras del año y lo leería como otro"},
+    };
+    for (const auto& fila : tabla) {
+        const QString texto = QString::fromUtf8(fila.texto);
+        EXPECT_EQ(MotivoFecha(LeerFecha(texto, c), texto, c).toStdString(), fila.motivo)
+            << fila.texto;
+    }
+    // The year's own reason, as a --mes of another century gives it.
+    EXPECT_EQ(MotivoAnio(QStringLiteral("2100-02")).toStdString(),
+              "tiene un año fuera de 2000 a 2099 (\"2100-02\"): la impresora guarda sólo dos "
+              "cifras del año y lo leería como otro");
+    EXPECT_TRUE(AnioEnRango(2000) && AnioEnRango(2099));
+    EXPECT_FALSE(AnioEnRango(1999) || AnioEnRango(2100));
+}
+
+}  // namespace
+}  // namespace cotelor

@@ -1,0 +1,55 @@
+#include "app/PuertoImpresora.h"
+
+#include <stdexcept>
+
+namespace cotelor {
+
+PuertoImpresora::PuertoImpresora(Fabrica fabrica, std::unique_ptr<PuertoSerie> puerto,
+                                 std::string direccion, OrigenPuerto origen, QString error)
+    : fabrica_(std::move(fabrica)),
+      puerto_(std::move(puerto)),
+      direccion_(std::move(direccion)),
+      origen_(origen),
+      error_(std::move(error)) {}
+
+PuertoSerie& PuertoImpresora::prf_port() {
+    if (!puerto_) throw std::runtime_error(error_.toStdString());
+    return *puerto_;
+}
+
+void PuertoImpresora::Usar(const std::string& direccion, bool enCurso) {
+    if (enCurso) {
+        pendiente_ = direccion;
+        return;
+    }
+    Cambiar(direccion);
+}
+
+void PuertoImpresora::TomarPendiente() {
+    if (!pendiente_) return;
+    const std::string direccion = *pendiente_;
+    pendiente_.reset();
+    try {
+        Cambiar(direccion);
+    } catch (...) {
+    }
+}
+
+void PuertoImpresora::Cambiar(const std::string& direccion) {
+    std::unique_ptr<PuertoSerie> nuevo = fabrica_ ? fabrica_(direccion) : nullptr;
+    if (!nuevo) throw std::runtime_error("no se pudo crear el puerto " + direccion);
+    Liberar();
+    puerto_ = std::move(nuevo);
+    direccion_ = direccion;
+    origen_ = OrigenPuerto::Guardado;
+    error_.clear();
+}
+
+void PuertoImpresora::Liberar() {
+    try {
+        if (puerto_ && puerto_->PortOpen()) puerto_->SetPortOpen(false);
+    } catch (...) {
+    }
+}
+
+}  // namespace cotelor

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "fiscal/shared/pfConstantes.h"
+#include "platform/interfaces/PuertoSerie.h"
+#include "platform/ports/EleccionPuerto.h"
+
+namespace cotelor {
+
+// The printer's port as the window and its Puerto dialog hold it: the port made
+// for one address and where that address came from, or why the saved choice
+// cannot work (then there is no port). A link reaches the port through it.
+//
+// Another address's port replaces it at once, or, while a request runs, when the
+// next one starts: an exchange keeps its port to the last byte. The old port lets
+// its device go before the new one may want the same.
+class PuertoImpresora final : public Formulario {
+  public:
+    using Fabrica = std::function<std::unique_ptr<PuertoSerie>(const std::string&)>;
+
+    // `fabrica` makes the port for an address (CrearPuerto, or a test's).
+    explicit PuertoImpresora(Fabrica fabrica, std::unique_ptr<PuertoSerie> puerto = nullptr,
+                             std::string direccion = {},
+                             OrigenPuerto origen = OrigenPuerto::PorDefecto, QString error = {});
+
+    // Without a port, a fault that says why the saved choice cannot work.
+    PuertoSerie& prf_port() override;
+    bool HayPuerto() const { return puerto_ != nullptr; }
+    const std::string& Direccion() const { return direccion_; }
+    // Why the saved choice cannot work; empty when it can.
+    const QString& Error() const { return error_; }
+
+    // What the Puerto dialog shows as in use: a port chosen during a request is
+    // the chosen one, though it takes over only at the next request.
+    std::string DireccionElegida() const { return pendiente_.value_or(direccion_); }
+    OrigenPuerto OrigenElegido() const { return pendiente_ ? OrigenPuerto::Guardado : origen_; }
+    QString ErrorElegido() const { return pendiente_ ? QString() : error_; }
+
+    // The port saved in the Puerto dialog: taken now, or, with `enCurso`, by the
+    // next TomarPendiente.
+    void Usar(const std::string& direccion, bool enCurso);
+    // A port chosen during the last request takes over. One that cannot be made
+    // leaves the old port, as the request then finds it.
+    void TomarPendiente();
+    // The port for `direccion` replaces this one now; a fault when it cannot be
+    // made.
+    void Cambiar(const std::string& direccion);
+    // Closes the port if it is open; a failure to close is passed over.
+    void Liberar();
+
+  private:
+    Fabrica fabrica_;
+    std::unique_ptr<PuertoSerie> puerto_;
+    std::string direccion_;
+    OrigenPuerto origen_;
+    QString error_;
+    std::optional<std::string> pendiente_;
+};
+
+}  // namespace cotelor
