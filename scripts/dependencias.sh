@@ -22,6 +22,7 @@ pruebas=(
     libgtest-dev
     ser2net picocom          # real programs the shared-port and network tests run
     bash-completion          # the completion's tests load it
+    groff-base               # the manual pages are rendered with warnings on
     lintian appstream        # tests/paquete/comprobar.sh
     clang libclang-rt-14-dev # the fuzzer (libFuzzer, ASan, UBSan)
 )
