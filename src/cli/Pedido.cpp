@@ -191,7 +191,8 @@ int Pedido(Corrida& c, const Argumentos& a, PedidoRegistrado& pedido) {
     c.json[QStringLiteral("command")] = QString::fromStdString(a.comando);
     // Named before anything else, so even a refused request's log line says it.
     const PuertoElegido elegido = PuertoPedido(c, a);
-    pedido.puerto = a.puerto.value_or(elegido.direccion);
+    // The device's full path ("ttyS0" is /dev/ttyS0), as every output names it.
+    pedido.puerto = RutaDelDispositivo(a.puerto.value_or(elegido.direccion));
     c.json[QStringLiteral("port")] = QString::fromLocal8Bit(pedido.puerto.c_str());
 
     // The values are checked before the port is touched: one that the printer

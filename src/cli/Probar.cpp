@@ -53,10 +53,11 @@ ResultadoSondeo ProbarEn(const Corrida& c, const std::string& dispositivo,
 int Probar(Corrida& c, const Argumentos& a) {
     c.json[QStringLiteral("command")] = QStringLiteral("probar");
     const PuertoElegido elegido = PuertoPedido(c, a);
-    c.json[QStringLiteral("port")] = QString::fromLocal8Bit(elegido.direccion.c_str());
+    c.json[QStringLiteral("port")] =
+        QString::fromLocal8Bit(RutaDelDispositivo(elegido.direccion).c_str());
     if (const auto rechazo = RechazarPuerto(c, a, elegido)) return *rechazo;
     SimuladorIncorporado simulador;
-    std::string dispositivo = elegido.direccion;
+    std::string dispositivo = RutaDelDispositivo(elegido.direccion);
     if (a.simulador && (dispositivo = simulador.Iniciar()).empty()) {
         c.Decir("no se pudo iniciar el simulador: " + simulador.Error());
         return kSalidaComunicacion;
@@ -66,7 +67,8 @@ int Probar(Corrida& c, const Argumentos& a) {
     for (auto i = intento.begin(); i != intento.end(); ++i) c.json[i.key()] = i.value();
     const bool responde = r.veredicto == VeredictoSondeo::Responde;
     const std::string linea = dispositivo + " (" + a.parametros + "): " + TextoVeredicto(r);
-    if (!a.json) {
+    // A port that did not open was already said, with its reason, when it was tried.
+    if (!a.json && r.veredicto != VeredictoSondeo::NoAbre) {
         if (responde)
             c.Informar(linea);
         else

@@ -118,6 +118,27 @@ TEST(Probar, UnPuertoQueNoAbreDiceElMotivo) {
     EXPECT_EQ(fallo[QStringLiteral("holder")][QStringLiteral("pid")].toInteger(),
               QCoreApplication::applicationPid());
     EXPECT_EQ(impresora.Tramas(), 0);
+
+    // Without --json the reason is said once, not again as the verdict.
+    const Resultado texto = Correr({"probar", "--puerto", dispositivo});
+    EXPECT_EQ(texto.codigo, 2);
+    const std::string dicho = "no se pudo abrir el puerto";
+    const std::size_t primero = texto.err.find(dicho);
+    EXPECT_NE(primero, std::string::npos) << texto.err;
+    EXPECT_EQ(texto.err.find(dicho, primero + 1), std::string::npos) << texto.err;
+    EXPECT_EQ(texto.err.find("el puerto no se pudo abrir"), std::string::npos) << texto.err;
+}
+
+// A short device name is /dev's, and the JSON names it in full, as the log does.
+TEST(Probar, ElPuertoSeNombraConSuRutaEntera) {
+    const Resultado r = Correr({"probar", "--puerto", "ttyNoExisteCotelor", "--json"});
+    EXPECT_EQ(r.codigo, 2);
+    EXPECT_EQ(r.json[QStringLiteral("port")].toString(),
+              QStringLiteral("/dev/ttyNoExisteCotelor"));
+    const Resultado pedido =
+        Correr({"numeros", "1", "2", "--puerto", "ttyNoExisteCotelor", "--json"});
+    EXPECT_EQ(pedido.json[QStringLiteral("port")].toString(),
+              QStringLiteral("/dev/ttyNoExisteCotelor"));
 }
 
 // The search: every port named, the held one passed over, the silent one

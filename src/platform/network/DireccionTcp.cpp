@@ -17,6 +17,18 @@ std::optional<DireccionTcp> Falla(std::string* error, const std::string& texto,
     return std::nullopt;
 }
 
+// A link-local IPv6 address names its interface after '%' ("[fe80::1%eth0]"),
+// as the system writes it; a URL wants that '%' escaped as "%25".
+QString ConZonaEscapada(const std::string& texto) {
+    QString t = QString::fromStdString(texto);
+    const qsizetype abre = t.indexOf(QLatin1Char('['));
+    const qsizetype cierra = t.indexOf(QLatin1Char(']'), abre + 1);
+    if (abre < 0 || cierra < 0) return t;
+    const qsizetype zona = t.indexOf(QLatin1Char('%'), abre);
+    if (zona < 0 || zona > cierra || t.mid(zona, 3) == QLatin1String("%25")) return t;
+    return t.insert(zona + 1, QLatin1String("25"));
+}
+
 }  // namespace
 
 std::string DireccionTcp::Texto() const {
@@ -31,7 +43,7 @@ bool EsDireccionTcp(const std::string& texto) {
 
 std::optional<DireccionTcp> LeerDireccionTcp(const std::string& texto, std::string* error) {
     if (!EsDireccionTcp(texto)) return Falla(error, texto, "no empieza con tcp://");
-    const QUrl url(QString::fromStdString(texto), QUrl::StrictMode);
+    const QUrl url(ConZonaEscapada(texto), QUrl::StrictMode);
     if (!url.isValid()) return Falla(error, texto, "no se puede leer");
     if (url.host().isEmpty()) return Falla(error, texto, "falta el equipo");
     if (!url.userInfo().isEmpty() || !url.query().isEmpty() || !url.fragment().isEmpty() ||

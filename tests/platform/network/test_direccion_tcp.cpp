@@ -40,6 +40,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ""},
         CasoDireccion{"EsquemaEnMayusculas", "TCP://caja2:7000", DireccionTcp{"caja2", 7000}, ""},
         CasoDireccion{"Ipv6", "tcp://[::1]:4001", DireccionTcp{"::1", 4001}, ""},
+        // A link-local address with its interface, as the system writes it.
+        CasoDireccion{"Ipv6ConZona", "tcp://[fe80::1%eth0]:4001", DireccionTcp{"fe80::1%eth0", 4001},
+                      ""},
+        CasoDireccion{"Ipv6ConZonaEscapada", "tcp://[fe80::1%25eth0]:4001",
+                      DireccionTcp{"fe80::1%eth0", 4001}, ""},
         CasoDireccion{"BarraFinal", "tcp://127.0.0.1:4001/", DireccionTcp{"127.0.0.1", 4001}, ""},
         CasoDireccion{"SinPuerto", "tcp://127.0.0.1", std::nullopt, "falta el puerto"},
         CasoDireccion{"PuertoCero", "tcp://127.0.0.1:0", std::nullopt, "falta el puerto"},
