@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/serial/Tenencia.h"
@@ -239,6 +240,25 @@ bool EsDelDispositivo(const QString& nombre, const QStringList& propios, const Q
     return !real.isEmpty() && LlevaAlDispositivo(dev, nombre, real);
 }
 
+// A descriptor closed when it goes out of scope.
+class Descriptor {
+  public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(Descriptor&& otro) noexcept : fd_(std::exchange(otro.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& otro) noexcept {
+        std::swap(fd_, otro.fd_);
+        return *this;
+    }
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int fd() const { return fd_; }
+
+  private:
+    int fd_ = -1;
+};
+
 // One entry of a lock folder, read without trusting it: anyone may put there
 // a FIFO (whose open would wait for a writer for good), a link, a folder or
 // a file of any size.
@@ -249,6 +269,7 @@ struct Entrada {
     QString ilegible;               // why it cannot be read; empty when it was
     dev_t dispositivo = 0;          // the file read, so that only that one is removed
     ino_t inodo = 0;
+    Descriptor abierto;  // kept open until judged, so that its inode is not reused meanwhile
     uid_t usuario = 0;
     bool carpeta = false;
 };
@@ -298,7 +319,6 @@ Entrada LeerEntrada(const QString& archivo) {
     }
     if (::fstat(fd, &datos) != 0 || !S_ISREG(datos.st_mode)) {
         e.ilegible = QueEs(datos.st_mode);
-        ::close(fd);
         return e;
     }
     e.dispositivo = datos.st_dev;
@@ -313,13 +333,11 @@ Entrada LeerEntrada(const QString& archivo) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             e.ilegible = TextoErrno(errno);
-            ::close(fd);
             return e;
         }
         if (n == 0) break;
         leidos += n;
     }
-    ::close(fd);
     contenido.truncate(leidos);
     if (contenido.isEmpty())
         e.ilegible = QStringLiteral("está vacío");
