@@ -19,15 +19,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 #include "platform/ports/ListaPuertos.h"
 #include "platform/serial/PuertoQt.h"
 #include "support/ComoOtroUsuario.h"
+#include "support/Soltador.h"
 
 namespace cotelor {
 namespace {
@@ -313,37 +311,6 @@ TEST(ExaminarPuerto, SoloUnaTerminalEsUnPuerto) {
     EXPECT_EQ(ExaminarPuerto(QStringLiteral("null")).ruta, QStringLiteral("/dev/null"));
 }
 
-// A reader stuck opening a FIFO is let go after three seconds (and every
-// tenth of a second after that), so that a check that waits on one fails its
-// test instead of hanging it.
-class Soltador {
-  public:
-    explicit Soltador(const QString& archivo)
-        : hilo_([this, camino = QFile::encodeName(archivo)] {
-              std::unique_lock<std::mutex> l(m_);
-              auto espera = std::chrono::milliseconds(3000);
-              while (!cv_.wait_for(l, espera, [this] { return fin_; })) {
-                  const int fd = open(camino.constData(), O_WRONLY | O_NONBLOCK);
-                  if (fd >= 0) close(fd);
-                  espera = std::chrono::milliseconds(100);
-              }
-          }) {}
-    ~Soltador() {
-        {
-            std::lock_guard<std::mutex> l(m_);
-            fin_ = true;
-        }
-        cv_.notify_all();
-        hilo_.join();
-    }
-
-  private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool fin_ = false;
-    std::thread hilo_;
-};
-
 bool Escribir(const QString& archivo, const QByteArray& contenido) {
     QFile f(archivo);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
@@ -384,7 +351,7 @@ TEST_P(EntradaIlegible, RetieneYDiceQueArchivoYComoQuitarlo) {
     ASSERT_TRUE(GetParam().crear(archivo));
     struct stat antes {};
     ASSERT_EQ(lstat(QFile::encodeName(archivo).constData(), &antes), 0);
-    const Soltador soltador(archivo);
+    const prueba::Soltador soltador(archivo);
     for (const Huerfanos huerfanos : {Huerfanos::Dejar, Huerfanos::Quitar}) {
         QElapsedTimer reloj;
         reloj.start();
