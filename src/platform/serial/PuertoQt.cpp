@@ -217,7 +217,8 @@ void PuertoQt::ClasificarFallo() {
         case QSerialPort::PermissionError:
             // Qt's own lock file taken in between by another program: said by the
             // same rule as before the open, never in the library's words.
-            if (const auto bloqueo = TenenciaPorCandado(puerto_.portName())) {
+            if (const auto bloqueo =
+                    TenenciaPorCandado(RutaAbsoluta(QString::fromStdString(dispositivo_)))) {
                 tenencia = *bloqueo;
             } else {
                 tenencia.estado = EstadoPuerto::EnUso;

@@ -524,6 +524,7 @@ TEST(ExaminarPuerto, LaAperturaExclusivaSeAtribuyeSoloSinDuda) {
         return QFileInfo(fd0).symLinkTarget() == pty.Esclavo();
     };
     ASSERT_TRUE(abrirEnOtro());
+    ASSERT_TRUE(abrirEnOtro());
     const int fd = open(esclavo.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ioctl(fd, TIOCEXCL), 0);
@@ -531,19 +532,20 @@ TEST(ExaminarPuerto, LaAperturaExclusivaSeAtribuyeSoloSinDuda) {
 
     Tenencia t = ExaminarDispositivo(pty.Esclavo(), {{locks.path()}});
     EXPECT_EQ(t.estado, EstadoPuerto::EnUso);
-    EXPECT_EQ(t.poseedor, (Poseedor{abiertos[0]->processId(), QStringLiteral("sleep")}));
-
-    ASSERT_TRUE(abrirEnOtro());
-    t = ExaminarDispositivo(pty.Esclavo(), {{locks.path()}});
-    EXPECT_EQ(t.estado, EstadoPuerto::EnUso);
     EXPECT_EQ(t.poseedor, std::nullopt);
     EXPECT_TRUE(TextoEstado(t).contains(QStringLiteral("lo tienen abierto 2 procesos")))
         << TextoEstado(t).toStdString();
 
-    for (auto& p : abiertos) {
-        p->kill();
-        p->waitForFinished();
-    }
+    const auto terminar = [](QProcess& p) {
+        p.kill();
+        p.waitForFinished();
+    };
+    terminar(*abiertos[0]);
+    t = ExaminarDispositivo(pty.Esclavo(), {{locks.path()}});
+    EXPECT_EQ(t.estado, EstadoPuerto::EnUso);
+    EXPECT_EQ(t.poseedor, (Poseedor{abiertos[1]->processId(), QStringLiteral("sleep")}));
+
+    terminar(*abiertos[1]);
     if (geteuid() != 0) GTEST_SKIP() << "sólo root ve los archivos abiertos de todos";
     t = ExaminarDispositivo(pty.Esclavo(), {{locks.path()}});
     EXPECT_EQ(t.estado, EstadoPuerto::EnUso);
