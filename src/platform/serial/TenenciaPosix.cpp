@@ -38,6 +38,12 @@ QString TextoErrno(int numero) {
     return QString::fromLocal8Bit(std::strerror(numero));
 }
 
+// Why a lock entry could not be read or removed, in words.
+QString TextoCandado(int numero) {
+    if (numero == EACCES || numero == EPERM) return QStringLiteral("este usuario no tiene permiso");
+    return TextoErrno(numero);
+}
+
 // The processes that have the device open, this one apart. An exclusive open
 // says nothing of who made it, so it is blamed on one only when that one is
 // the only other that has the device open.
@@ -291,7 +297,7 @@ Entrada LeerEntrada(const QString& archivo) {
         if (errno == ENOENT)
             e.existe = false;
         else
-            e.ilegible = TextoErrno(errno);
+            e.ilegible = TextoCandado(errno);
         return e;
     }
     e.usuario = datos.st_uid;
@@ -314,7 +320,7 @@ Entrada LeerEntrada(const QString& archivo) {
         if (errno == ENOENT)
             e.existe = false;
         else
-            e.ilegible = TextoErrno(errno);
+            e.ilegible = TextoCandado(errno);
         return e;
     }
     if (::fstat(fd, &datos) != 0 || !S_ISREG(datos.st_mode)) {
@@ -332,7 +338,7 @@ Entrada LeerEntrada(const QString& archivo) {
                                  static_cast<std::size_t>(contenido.size() - leidos));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            e.ilegible = TextoErrno(errno);
+            e.ilegible = TextoCandado(errno);
             return e;
         }
         if (n == 0) break;
@@ -369,7 +375,7 @@ Tenencia DeUnVivo(const Entrada& e, const LugaresSistema& lugares) {
 
 Tenencia NoSeQuita(const Entrada& e, const QString& porque) {
     return Bloqueado(e, QStringLiteral("el archivo de bloqueo %1 quedó del proceso %2, que ya no "
-                                       "existe, y este usuario no puede borrarlo (%3). Bórrelo "
+                                       "existe, pero no se puede borrar (%3). Bórrelo "
                                        "(%4) y vuelva a intentar")
                             .arg(e.archivo)
                             .arg(e.dueno->pid)
@@ -402,7 +408,7 @@ std::optional<Tenencia> Juzgar(const Entrada& e, const LugaresSistema& lugares,
     // or the host it names.
     if (huerfanos == Huerfanos::Dejar) {
         if (SePuedeQuitar(e)) return std::nullopt;
-        return NoSeQuita(e, TextoErrno(EACCES));
+        return NoSeQuita(e, TextoCandado(EACCES));
     }
     if (lugares.antesDeQuitar) lugares.antesDeQuitar(e.archivo);
     // Only the file that was read: another program's lock put in its place
@@ -421,7 +427,7 @@ std::optional<Tenencia> Juzgar(const Entrada& e, const LugaresSistema& lugares,
                                     .arg(e.archivo));
     }
     if (::unlink(camino.constData()) != 0 && errno != ENOENT)
-        return NoSeQuita(e, TextoErrno(errno));
+        return NoSeQuita(e, TextoCandado(errno));
     return std::nullopt;
 }
 

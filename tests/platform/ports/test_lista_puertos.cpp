@@ -444,6 +444,42 @@ TEST(CandadoDeUnProceso, ElMuertoNoRetieneEnNingunaFormaYElVivoSi) {
     }
 }
 
+// What this user may not read, or may not remove, holds the port for a look
+// and a request alike, saying so.
+TEST(CandadoDeUnProceso, LoQueEsteUsuarioNoPuedeLeerNiBorrarRetiene) {
+    if (geteuid() != 0) GTEST_SKIP() << "hace falta root para dejar archivos de otro usuario";
+    Pty pty;
+    ASSERT_FALSE(pty.Esclavo().isEmpty());
+    QTemporaryDir locks;
+    ASSERT_EQ(chmod(QFile::encodeName(locks.path()).constData(), 01777), 0);  // as /run/lock
+    const QString archivo = QDir(locks.path()).filePath(NombresCandado(pty.Esclavo()).front());
+    const QByteArray muerto = QByteArray::number(PidMuerto()).rightJustified(10, ' ') + '\n';
+    struct Caso {
+        const char* nombre;
+        QByteArray contenido;
+        mode_t modo;
+        const char* dice;
+    };
+    for (const Caso& c :
+         {Caso{"sin permiso de lectura", "         1\n", 0600,
+               "no se puede leer (este usuario no tiene permiso)"},
+          Caso{"de un muerto, de otro usuario", muerto, 0644,
+               "que ya no existe, pero no se puede borrar (este usuario no tiene permiso)"}}) {
+        ASSERT_TRUE(Escribir(archivo, c.contenido));
+        ASSERT_EQ(chmod(QFile::encodeName(archivo).constData(), c.modo), 0);
+        for (const Huerfanos huerfanos : {Huerfanos::Dejar, Huerfanos::Quitar}) {
+            prueba::ComoOtroUsuario usuario;
+            if (!usuario.Basta()) GTEST_SKIP() << "root no puede volverse otro usuario aquí";
+            const Tenencia t = ExaminarDispositivo(pty.Esclavo(), {{locks.path()}}, huerfanos);
+            EXPECT_EQ(t.estado, EstadoPuerto::EnUso) << c.nombre;
+            EXPECT_EQ(t.candado, archivo) << c.nombre;
+            EXPECT_TRUE(TextoEstado(t).contains(QString::fromUtf8(c.dice)))
+                << TextoEstado(t).toStdString();
+        }
+        EXPECT_TRUE(QFile::exists(archivo)) << c.nombre;
+    }
+}
+
 // Between the reading of a dead program's lock and its removal another program
 // put its own lock in its place: that one stays, and holds.
 TEST(CandadoDeUnProceso, ElQueOtroPusoEnSuLugarNoSeQuita) {
