@@ -274,6 +274,55 @@ TEST(Compartir, UnCandadoMuertoSeReemplaza) {
     EXPECT_FALSE(QFile::exists(archivo));
 }
 
+// Anyone may leave under the port's lock name something that is no lock: the
+// request, the check and the port list all refuse the port by the same rule,
+// naming the entry, without waiting on it; nothing reaches the printer and
+// the entry is left as it was.
+TEST(Compartir, UnaEntradaQueNoSeLeeRetieneParaTodos) {
+    sim::SimuladorEnHilo impresora;
+    const std::string dispositivo = impresora.Iniciar();
+    ASSERT_FALSE(dispositivo.empty()) << impresora.Error();
+    const QString archivo =
+        QStringLiteral("/run/lock/") + NombresCandado(QString::fromStdString(dispositivo)).front();
+    const QByteArray camino = QFile::encodeName(archivo);
+    const std::unique_ptr<const QByteArray, void (*)(const QByteArray*)> quitar(
+        &camino, [](const QByteArray* c) { unlink(c->constData()); });
+    const std::pair<const char*, std::function<bool()>> entradas[] = {
+        {"FIFO", [&] { return mkfifo(camino.constData(), 0666) == 0; }},
+        {"enlace colgante",
+         [&] { return symlink("/run/lock/cotelor-no-existe", camino.constData()) == 0; }},
+        {"basura", [&] {
+             QFile f(archivo);
+             return f.open(QIODevice::WriteOnly) && f.write("ni-un-numero\n") > 0;
+         }}};
+    for (const auto& [nombre, crear] : entradas) {
+        if (!crear()) GTEST_SKIP() << "no se puede escribir en /run/lock";
+        const Salida pedido = Pedir(dispositivo);
+        EXPECT_EQ(pedido.codigo, 2) << nombre << ": " << pedido.err;
+        const Salida prueba = Correr({QStringLiteral("probar"), QStringLiteral("--puerto"),
+                                      QString::fromStdString(dispositivo)});
+        EXPECT_EQ(prueba.codigo, 2) << nombre << ": " << prueba.err;
+        for (const std::string& dice : {pedido.err, prueba.err}) {
+            EXPECT_NE(dice.find(archivo.toStdString()), std::string::npos)
+                << nombre << ": " << dice;
+            EXPECT_NE(dice.find("no se puede leer"), std::string::npos) << nombre << ": " << dice;
+        }
+        const Salida lista = Correr({QStringLiteral("puertos"), QString::fromStdString(dispositivo),
+                                     QStringLiteral("--json")});
+        const QJsonObject puerto = QJsonDocument::fromJson(QByteArray::fromStdString(lista.out))
+                                       .object()[QStringLiteral("ports")]
+                                       .toArray()
+                                       .first()
+                                       .toObject();
+        EXPECT_EQ(puerto[QStringLiteral("state")].toString(), QStringLiteral("inUse")) << lista.out;
+        EXPECT_TRUE(puerto[QStringLiteral("stateText")].toString().contains(archivo)) << lista.out;
+        EXPECT_EQ(impresora.Tramas(), 0);
+        struct stat datos {};
+        EXPECT_EQ(lstat(camino.constData(), &datos), 0) << nombre << ": se borró";
+        unlink(camino.constData());
+    }
+}
+
 // While it talks, cotelor-cli is the holder by every convention; when it
 // ends, on its own or by a signal, it holds nothing.
 TEST(Compartir, MientrasHablaEsElPoseedorYAlTerminarNoRetieneNada) {

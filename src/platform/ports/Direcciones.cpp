@@ -1,6 +1,7 @@
 #include "platform/ports/Direcciones.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <stdexcept>
 
@@ -31,11 +32,10 @@ std::string RutaDelDispositivo(const std::string& direccion) {
 #ifdef Q_OS_WIN
     return direccion;
 #else
-    if (direccion.empty() || EsDireccionTcp(direccion) ||
-        QDir::isAbsolutePath(QString::fromStdString(direccion)) ||
-        direccion.find('/') != std::string::npos)
-        return direccion;
-    return "/dev/" + direccion;
+    if (direccion.empty() || EsDireccionTcp(direccion)) return direccion;
+    // Checked and opened under the same absolute path ("./ttyUSB0" is taken
+    // from the current folder).
+    return QFile::encodeName(RutaAbsoluta(QFile::decodeName(direccion.c_str()))).toStdString();
 #endif
 }
 

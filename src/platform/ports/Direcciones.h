@@ -15,9 +15,10 @@ namespace cotelor {
 // open.
 std::string ValidarDireccion(const std::string& direccion);
 
-// The address as the port is opened: a short device name under /dev
-// ("ttyS0" is "/dev/ttyS0", as the system's port list names it); anything else
-// as written.
+// The address as the port is checked and opened: a short device name under
+// /dev ("ttyS0" is "/dev/ttyS0", as the system's port list names it), another
+// relative path made absolute from the current folder ("./ttyUSB0"); a tcp://
+// address as written.
 std::string RutaDelDispositivo(const std::string& direccion);
 
 // The port for an address: PuertoTcp for "tcp://", PuertoQt for anything else

@@ -122,19 +122,21 @@ bool PuertoQt::SetPortOpen(bool abrir) {
     OlvidarCorte();
     // A stable name (/dev/serial/by-id/...) is a link, looked up again at every
     // open so it follows the adapter to whatever device it got this time. The
-    // device is opened, and locked, under its own name, as other programs see it.
-    const QString nombre = QString::fromStdString(dispositivo_);
+    // device is opened, and locked, under its own name, as other programs see it;
+    // a relative name is made absolute first, so that no form of it escapes the
+    // check.
+    const QString nombre = RutaAbsoluta(QString::fromStdString(dispositivo_));
     const QString real =
         QDir::isAbsolutePath(nombre) ? QFileInfo(nombre).canonicalFilePath() : QString();
-    // Another program's port is never opened, let alone written.
+    // Another program's port is never opened, let alone written. A dead
+    // program's lock is removed here: Qt would take it for a live one until it
+    // is old, and a lock Qt cannot read for a live one always.
     if (QDir::isAbsolutePath(nombre)) {
-        if (const Tenencia tenencia = ExaminarDispositivo(nombre);
+        if (const Tenencia tenencia = ExaminarDispositivo(nombre, {}, Huerfanos::Quitar);
             tenencia.estado != EstadoPuerto::Libre) {
             Rehusar(tenencia);
             return false;
         }
-        // Qt would take a dead program's lock for a live one until it is old.
-        QuitarCandadosHuerfanos(nombre);
     }
     const QString abierta = real.isEmpty() ? nombre : real;
     puerto_.setPortName(abierta);
@@ -214,9 +216,17 @@ void PuertoQt::ClasificarFallo() {
             tenencia.estado = EstadoPuerto::Ausente;
             break;
         case QSerialPort::PermissionError:
-            // Qt's own lock file taken in between by another program.
-            tenencia.estado = EstadoPuerto::EnUso;
-            tenencia.poseedor = PoseedorPorCandado(QString::fromStdString(dispositivo_));
+            // Qt's own lock file taken in between by another program: said by the
+            // same rule as before the open, never in the library's words.
+            if (const auto bloqueo =
+                    TenenciaPorCandado(RutaAbsoluta(QString::fromStdString(dispositivo_)))) {
+                tenencia = *bloqueo;
+            } else {
+                tenencia.estado = EstadoPuerto::EnUso;
+                tenencia.motivo = QStringLiteral(
+                    "no se pudo crear su archivo de bloqueo; quizás otro programa lo tomó en "
+                    "el mismo momento");
+            }
             break;
         default:
             tenencia.estado = EstadoPuerto::Error;

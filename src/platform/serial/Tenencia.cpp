@@ -1,6 +1,7 @@
 #include "platform/serial/Tenencia.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +17,16 @@ QStringList CarpetasCandado() {
             QStringLiteral("/etc/locks"),      QStringLiteral("/var/spool/locks"),
             QStringLiteral("/var/spool/uucp"), QStringLiteral("/tmp"),
             QStringLiteral("/var/tmp"),        QStringLiteral("/var/lock/lockdev")};
+}
+
+QString RutaAbsoluta(const QString& ruta) {
+#ifdef Q_OS_WIN
+    return ruta;
+#else
+    if (ruta.isEmpty() || QDir::isAbsolutePath(ruta)) return ruta;
+    if (!ruta.contains(QLatin1Char('/'))) return QStringLiteral("/dev/") + ruta;
+    return QDir::cleanPath(QDir::current().absoluteFilePath(ruta));
+#endif
 }
 
 namespace {
@@ -92,21 +103,41 @@ std::optional<qint64> PidDeFlock(const QByteArray& locks, quint32 mayor, quint32
     return std::nullopt;
 }
 
+QString ComillasDeShell(const QString& texto) {
+    static const QString seguros = QStringLiteral("/._-+:,@%=");
+    if (!texto.isEmpty() && std::all_of(texto.begin(), texto.end(), [](QChar c) {
+            return (c.unicode() < 128 && c.isLetterOrNumber()) || seguros.contains(c);
+        }))
+        return texto;
+    return QLatin1Char('\'') + QString(texto).replace(QLatin1Char('\''), QStringLiteral("'\\''")) +
+           QLatin1Char('\'');
+}
+
 QString TextoEstado(const Tenencia& t) {
     const QString sistema =
         t.detalle.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(t.detalle);
     switch (t.estado) {
         case EstadoPuerto::Libre:
             return QStringLiteral("libre");
-        case EstadoPuerto::EnUso:
+        case EstadoPuerto::EnUso: {
+            if (!t.poseedor && !t.motivo.isEmpty()) return QStringLiteral("en uso: ") + t.motivo;
             if (!t.poseedor) return QStringLiteral("en uso por otro programa") + sistema;
-            return QStringLiteral("en uso por el proceso %1 (%2)%3")
-                .arg(t.poseedor->pid)
-                .arg(t.poseedor->nombre.isEmpty() ? QStringLiteral("sin nombre")
-                                                  : t.poseedor->nombre)
-                .arg(t.poseedor->pid == QCoreApplication::applicationPid()
-                         ? QStringLiteral(", este mismo programa")
-                         : QString());
+            const bool propio = t.poseedor->pid == QCoreApplication::applicationPid();
+            QString texto = QStringLiteral("en uso por el proceso %1 (%2)%3")
+                                .arg(t.poseedor->pid)
+                                .arg(t.poseedor->nombre.isEmpty() ? QStringLiteral("sin nombre")
+                                                                  : t.poseedor->nombre)
+                                .arg(propio ? QStringLiteral(", este mismo programa") : QString());
+            // The number may belong to another program by now, started after the
+            // one that wrote the lock: the file to clear is then at hand.
+            if (!t.candado.isEmpty() && !propio)
+                texto += QStringLiteral(
+                             ", según el archivo de bloqueo %1 (si ese proceso no usa el "
+                             "puerto, el archivo quedó de un programa anterior: bórrelo con "
+                             "sudo rm %2)")
+                             .arg(t.candado, ComillasDeShell(t.candado));
+            return texto;
+        }
         case EstadoPuerto::Permiso:
             return QStringLiteral("permiso denegado: ") + t.remedio;
         case EstadoPuerto::Ausente:

@@ -10,11 +10,19 @@
 // device (picocom), an exclusive open (TIOCEXCL). A device merely open in
 // another process is not held: the other end of a pseudo-terminal keeps it
 // open all the time.
+//
+// Lock files come from anyone who may write in the lock folder, so they are
+// read without blocking and without following links, and one rule decides for
+// every caller: a live holder's lock blocks, a dead holder's lock does not
+// (the request removes it, so that the serial library never judges it by its
+// own age rule), and an entry that cannot be read blocks, naming the file.
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace cotelor {
 
@@ -34,6 +42,8 @@ struct Tenencia {
     QString grupo;                     // Permiso: the device's group
     QString remedio;                   // Permiso: what to do about it
     QString detalle;                   // the system's own words, when it gave some
+    QString candado;                   // EnUso: the lock file that says so, by its full path
+    QString motivo;                    // EnUso without a holder: why it is held, in words
 };
 
 // The folders where serial programs leave their lock files: /run/lock (also
@@ -43,26 +53,43 @@ QStringList CarpetasCandado();
 
 // Where the check looks: tests point it at trees of their own.
 struct LugaresSistema {
-    QStringList candados = CarpetasCandado();
-    QString proc = QStringLiteral("/proc");
+    LugaresSistema(QStringList carpetas = CarpetasCandado(),
+                   QString procesos = QStringLiteral("/proc"))
+        : candados(std::move(carpetas)), proc(std::move(procesos)) {}
+    QStringList candados;
+    QString proc;
+    QString dev = QStringLiteral("/dev");  // where the other names of a device are
+    // Called with a dead holder's lock file after it was read and before it is
+    // removed: tests put another program's lock there in between.
+    std::function<void(const QString&)> antesDeQuitar;
 };
+
+// What ExaminarDispositivo does with a lock file whose process is gone: only
+// looking leaves it; a request about to open the device removes it.
+enum class Huerfanos { Dejar, Quitar };
+
+// The device's path as it is checked and opened: a bare name is under /dev
+// ("ttyS0"), any other relative path is taken from the current folder
+// ("./ttyUSB0", "pts/3" in /dev).
+QString RutaAbsoluta(const QString& ruta);
 
 // The device as an open would meet it now, by lock files first (nothing is
 // opened for a device held that way), then by opening it for an instant
 // without taking it as a terminal, to see the system's answer, an exclusive
 // open and an flock. Nothing is written and no line setting is changed. A
 // device this very process holds counts as held too.
-Tenencia ExaminarDispositivo(const QString& ruta, const LugaresSistema& lugares = {});
+Tenencia ExaminarDispositivo(const QString& ruta, const LugaresSistema& lugares = {},
+                             Huerfanos huerfanos = Huerfanos::Dejar);
 
-// The live holder named by a lock file of `ruta`, if any: a lock file under
-// one of its names (NombresCandado), or under any name in /dev that leads to
-// the same device.
+// What the lock files of `ruta` say, by the rule above: EnUso with the live
+// holder or the entry that cannot be read, nullopt when none holds it. Lock
+// files are those under one of its names (NombresCandado), or under any name
+// in /dev that leads to the same device ('/' written as '_').
+std::optional<Tenencia> TenenciaPorCandado(const QString& ruta, const LugaresSistema& lugares = {},
+                                           Huerfanos huerfanos = Huerfanos::Dejar);
+
+// The live holder named by a lock file of `ruta`, if any.
 std::optional<Poseedor> PoseedorPorCandado(const QString& ruta, const LugaresSistema& lugares = {});
-
-// Removes the lock files of `ruta` whose process is gone (a program that
-// crashed or was killed), so that the device can be taken again; a live
-// holder's lock is never touched.
-void QuitarCandadosHuerfanos(const QString& ruta, const LugaresSistema& lugares = {});
 
 // The names of a lock file of `ruta`: "LCK.." and the device's path under
 // /dev with '/' as '_' ("LCK..ttyUSB0", "LCK..pts_3"), for the name given and
@@ -89,6 +116,10 @@ QString NombreDeProceso(qint64 pid, const QString& proc = QStringLiteral("/proc"
 // others look for it (an flock), so they see it held while we talk. False when
 // another program holds that lock; `otro` then names it, when known.
 bool TomarDispositivo(qintptr descriptor, const QString& ruta, std::optional<Poseedor>* otro);
+
+// `texto` as one word of a shell command shown to the user, quoted only when
+// it needs it.
+QString ComillasDeShell(const QString& texto);
 
 // The state in words: "libre", "en uso por el proceso 1234 (ser2net)",
 // "permiso denegado: ...", "no existe".

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -13,7 +14,9 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/serial/Tenencia.h"
@@ -35,26 +38,88 @@ QString TextoErrno(int numero) {
     return QString::fromLocal8Bit(std::strerror(numero));
 }
 
-// The one other process that has the device open, when there is exactly one:
-// an exclusive open says nothing of who made it.
-std::optional<Poseedor> UnicoQueLoTieneAbierto(const QString& real, const QString& proc) {
+// Why a lock entry could not be read or removed, in words.
+QString TextoCandado(int numero) {
+    if (numero == EACCES || numero == EPERM) return QStringLiteral("este usuario no tiene permiso");
+    return TextoErrno(numero);
+}
+
+// The processes that have the device open, this one apart. An exclusive open
+// says nothing of who made it, so it is blamed on one only when that one is
+// the only other that has the device open.
+struct Abiertos {
+    std::vector<qint64> otros;
+    bool propio = false;      // this process has it open too
+    bool incompleto = false;  // some process's open files could not be seen
+};
+
+Abiertos QuienesLoTienenAbierto(const QString& real, const QString& proc) {
     const qint64 propio = QCoreApplication::applicationPid();
-    std::optional<Poseedor> hallado;
+    const QByteArray buscado = QFile::encodeName(real);
+    Abiertos abiertos;
     const QStringList procesos = QDir(proc).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& proceso : procesos) {
-        if (!EsNumero(proceso) || proceso.toLongLong() == propio) continue;
-        const QDir fd(QStringLiteral("%1/%2/fd").arg(proc, proceso));
-        const QFileInfoList abiertos =
-            fd.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-        const bool loTiene = std::any_of(abiertos.begin(), abiertos.end(), [&](const QFileInfo& a) {
-            return a.symLinkTarget() == real;
-        });
+        if (!EsNumero(proceso)) continue;
+        const QByteArray carpeta = QFile::encodeName(QStringLiteral("%1/%2/fd").arg(proc, proceso));
+        DIR* fd = ::opendir(carpeta.constData());
+        if (fd == nullptr) {
+            if (errno == EACCES) abiertos.incompleto = true;
+            continue;
+        }
+        bool loTiene = false;
+        while (const dirent* e = ::readdir(fd)) {
+            char destino[PATH_MAX];
+            const QByteArray enlace = carpeta + '/' + e->d_name;
+            const ssize_t n = ::readlink(enlace.constData(), destino, sizeof destino);
+            if (n > 0 && QByteArray(destino, static_cast<qsizetype>(n)) == buscado) {
+                loTiene = true;
+                break;
+            }
+        }
+        ::closedir(fd);
         if (!loTiene) continue;
-        if (hallado) return std::nullopt;
-        const qint64 pid = proceso.toLongLong();
-        hallado = Poseedor{pid, NombreDeProceso(pid, proc)};
+        if (proceso.toLongLong() == propio)
+            abiertos.propio = true;
+        else
+            abiertos.otros.push_back(proceso.toLongLong());
     }
-    return hallado;
+    return abiertos;
+}
+
+// A device marked for exclusive use (TIOCEXCL) that this process cannot take.
+void PorAperturaExclusiva(Tenencia& t, const QString& real, const QString& proc) {
+    t.estado = EstadoPuerto::EnUso;
+    const Abiertos abiertos = QuienesLoTienenAbierto(real, proc);
+    if (abiertos.otros.size() == 1) {
+        t.poseedor =
+            Poseedor{abiertos.otros.front(), NombreDeProceso(abiertos.otros.front(), proc)};
+    } else if (abiertos.otros.size() > 1) {
+        t.motivo = QStringLiteral(
+                       "abierto en modo exclusivo por otro programa; lo tienen abierto %1 "
+                       "procesos y no se sabe cuál de ellos lo marcó así")
+                       .arg(abiertos.otros.size());
+    } else if (abiertos.propio) {
+        t.poseedor = Poseedor{QCoreApplication::applicationPid(),
+                              NombreDeProceso(QCoreApplication::applicationPid(), proc)};
+    } else if (abiertos.incompleto) {
+        t.motivo = QStringLiteral(
+            "abierto en modo exclusivo por otro programa, que este usuario no puede ver");
+    } else {
+        // The mark outlives its program while the device stays alive: a
+        // pseudo-terminal lives as long as its other end.
+        t.motivo =
+            QStringLiteral(
+                "el dispositivo quedó marcado para uso exclusivo, pero ningún programa de este "
+                "equipo lo tiene abierto: la marca quedó de un programa que terminó sin "
+                "soltarlo (o lo usa uno que no se ve desde aquí, en otro contenedor). ") +
+            (real.startsWith(QLatin1String("/dev/pts/"))
+                 ? QStringLiteral(
+                       "Es un pseudo-terminal: la marca se va al terminar el programa que tiene "
+                       "su otro extremo")
+                 : QStringLiteral(
+                       "La marca se va al cerrar todo programa que tenga abierto el "
+                       "dispositivo, o desenchufando el adaptador y volviéndolo a enchufar"));
+    }
 }
 
 std::optional<Poseedor> PorFlock(const struct stat& datos, const QString& proc) {
@@ -151,26 +216,225 @@ QString NombreDeProceso(qint64 pid, const QString& proc) {
 
 namespace {
 
-// Whether the lock file LCK..<nombre> is about this device: by the name a
-// program gives it, or by any other name of the same device (ser2net locks a
-// port under the name in its configuration, which may be a link).
-bool EsDelDispositivo(const QString& nombre, const QStringList& propios, const QString& real) {
-    if (propios.contains(QStringLiteral("LCK..") + nombre)) return true;
-    if (real.isEmpty()) return false;
-    for (QString ruta : {QStringLiteral("/dev/") + nombre,
-                         QStringLiteral("/dev/") + QString(nombre).replace('_', '/')})
-        if (QFileInfo(ruta).canonicalFilePath() == real) return true;
+// Whether `resto` leads from `carpeta` to the device `real` with each '_'
+// read as '/' or as itself: a lock file writes the path under /dev with '/'
+// as '_', and a name may hold '_' of its own
+// ("serial_by-id_usb-Marca_Adaptador-if00-port0"). Only folders that exist
+// are entered, to a bounded depth.
+bool LlevaAlDispositivo(const QString& carpeta, const QString& resto, const QString& real,
+                        int hondura = 0) {
+    if (resto.isEmpty() || hondura > 8) return false;
+    if (QFileInfo(carpeta + QLatin1Char('/') + resto).canonicalFilePath() == real) return true;
+    for (qsizetype i = resto.indexOf(QLatin1Char('_')); i > 0;
+         i = resto.indexOf(QLatin1Char('_'), i + 1)) {
+        const QString parte = resto.left(i);
+        if (parte == QLatin1String(".") || parte == QLatin1String("..")) continue;
+        const QString sub = carpeta + QLatin1Char('/') + parte;
+        if (QFileInfo(sub).isDir() && LlevaAlDispositivo(sub, resto.mid(i + 1), real, hondura + 1))
+            return true;
+    }
     return false;
+}
+
+// Whether the lock file LCK..<nombre> is about this device: by the name a
+// program gives it, or by any other name of the same device under /dev
+// (ser2net locks a port under the name in its configuration, which may be a
+// link).
+bool EsDelDispositivo(const QString& nombre, const QStringList& propios, const QString& real,
+                      const QString& dev) {
+    if (propios.contains(QStringLiteral("LCK..") + nombre)) return true;
+    return !real.isEmpty() && LlevaAlDispositivo(dev, nombre, real);
+}
+
+// A descriptor closed when it goes out of scope.
+class Descriptor {
+  public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(Descriptor&& otro) noexcept : fd_(std::exchange(otro.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& otro) noexcept {
+        std::swap(fd_, otro.fd_);
+        return *this;
+    }
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int fd() const { return fd_; }
+
+  private:
+    int fd_ = -1;
+};
+
+// One entry of a lock folder, read without trusting it: anyone may put there
+// a FIFO (whose open would wait for a writer for good), a link, a folder or
+// a file of any size.
+struct Entrada {
+    QString archivo;                // its full path
+    bool existe = true;             // false when it went away before it was read
+    std::optional<Poseedor> dueno;  // the process it names
+    QString ilegible;               // why it cannot be read; empty when it was
+    dev_t dispositivo = 0;          // the file read, so that only that one is removed
+    ino_t inodo = 0;
+    Descriptor abierto;  // kept open until judged, so that its inode is not reused meanwhile
+    uid_t usuario = 0;
+    bool carpeta = false;
+};
+
+QString QueEs(mode_t modo) {
+    if (S_ISFIFO(modo)) return QStringLiteral("es una tubería con nombre (FIFO), no un archivo");
+    if (S_ISSOCK(modo)) return QStringLiteral("es un socket, no un archivo");
+    if (S_ISDIR(modo)) return QStringLiteral("es una carpeta, no un archivo");
+    if (S_ISCHR(modo) || S_ISBLK(modo)) return QStringLiteral("es un dispositivo, no un archivo");
+    return QStringLiteral("no es un archivo común");
+}
+
+Entrada LeerEntrada(const QString& archivo) {
+    Entrada e;
+    e.archivo = archivo;
+    const QByteArray camino = QFile::encodeName(archivo);
+    struct stat datos {};
+    if (::lstat(camino.constData(), &datos) != 0) {
+        if (errno == ENOENT)
+            e.existe = false;
+        else
+            e.ilegible = TextoCandado(errno);
+        return e;
+    }
+    e.usuario = datos.st_uid;
+    e.carpeta = S_ISDIR(datos.st_mode);
+    if (S_ISLNK(datos.st_mode)) {
+        e.ilegible = QFileInfo::exists(archivo)
+                         ? QStringLiteral("es un enlace simbólico, no un archivo")
+                         : QStringLiteral("es un enlace simbólico que no lleva a ningún archivo");
+        return e;
+    }
+    if (!S_ISREG(datos.st_mode)) {
+        e.ilegible = QueEs(datos.st_mode);
+        return e;
+    }
+    // Not following a link put there after the look above, not waiting on
+    // anything, and only a regular file is read.
+    const int fd =
+        ::open(camino.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            e.existe = false;
+        else
+            e.ilegible = TextoCandado(errno);
+        return e;
+    }
+    if (::fstat(fd, &datos) != 0 || !S_ISREG(datos.st_mode)) {
+        e.ilegible = QueEs(datos.st_mode);
+        return e;
+    }
+    e.dispositivo = datos.st_dev;
+    e.inodo = datos.st_ino;
+    e.usuario = datos.st_uid;
+    // A process id, a program's name and a host name fit well in this.
+    QByteArray contenido(512, '\0');
+    qsizetype leidos = 0;
+    while (leidos < contenido.size()) {
+        const ssize_t n = ::read(fd, contenido.data() + leidos,
+                                 static_cast<std::size_t>(contenido.size() - leidos));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            e.ilegible = TextoCandado(errno);
+            return e;
+        }
+        if (n == 0) break;
+        leidos += n;
+    }
+    contenido.truncate(leidos);
+    if (contenido.isEmpty())
+        e.ilegible = QStringLiteral("está vacío");
+    else if (!(e.dueno = LeerCandado(contenido)))
+        e.ilegible = QStringLiteral("no dice el número de ningún proceso");
+    return e;
+}
+
+QString Borrar(const Entrada& e) {
+    return QStringLiteral("sudo rm %1%2")
+        .arg(e.carpeta ? QStringLiteral("-r ") : QString(), ComillasDeShell(e.archivo));
+}
+
+Tenencia Bloqueado(const Entrada& e, const QString& motivo) {
+    Tenencia t;
+    t.estado = EstadoPuerto::EnUso;
+    t.candado = e.archivo;
+    t.motivo = motivo;
+    return t;
+}
+
+Tenencia DeUnVivo(const Entrada& e, const LugaresSistema& lugares) {
+    Tenencia t = Bloqueado(e, {});
+    t.poseedor = e.dueno;
+    if (const QString nombre = NombreDeProceso(e.dueno->pid, lugares.proc); !nombre.isEmpty())
+        t.poseedor->nombre = nombre;
+    return t;
+}
+
+Tenencia NoSeQuita(const Entrada& e, const QString& porque) {
+    return Bloqueado(e, QStringLiteral("el archivo de bloqueo %1 quedó del proceso %2, que ya no "
+                                       "existe, pero no se puede borrar (%3). Bórrelo "
+                                       "(%4) y vuelva a intentar")
+                            .arg(e.archivo)
+                            .arg(e.dueno->pid)
+                            .arg(porque, Borrar(e)));
+}
+
+// Whether this user may remove the entry: the folder writable and, in a
+// sticky one such as /run/lock, the file or the folder its own.
+bool SePuedeQuitar(const Entrada& e) {
+    const QByteArray carpeta = QFile::encodeName(QFileInfo(e.archivo).absolutePath());
+    if (::faccessat(AT_FDCWD, carpeta.constData(), W_OK | X_OK, AT_EACCESS) != 0) return false;
+    struct stat datos {};
+    if (::stat(carpeta.constData(), &datos) != 0) return false;
+    const uid_t yo = ::geteuid();
+    return (datos.st_mode & S_ISVTX) == 0 || yo == 0 || e.usuario == yo || datos.st_uid == yo;
+}
+
+// The one rule for a lock entry of the device: nullopt when it holds nothing.
+std::optional<Tenencia> Juzgar(const Entrada& e, const LugaresSistema& lugares,
+                               Huerfanos huerfanos) {
+    if (!e.existe) return std::nullopt;
+    if (!e.ilegible.isEmpty())
+        return Bloqueado(
+            e, QStringLiteral("el archivo de bloqueo %1 no se puede leer (%2), así que no se sabe "
+                              "qué programa tiene el puerto. Si ningún programa lo usa, bórrelo "
+                              "(%3) y vuelva a intentar")
+                   .arg(e.archivo, e.ilegible, Borrar(e)));
+    if (Vive(e.dueno->pid, lugares.proc)) return DeUnVivo(e, lugares);
+    // A lock left by a program that is gone holds nothing, whatever its age
+    // or the host it names.
+    if (huerfanos == Huerfanos::Dejar) {
+        if (SePuedeQuitar(e)) return std::nullopt;
+        return NoSeQuita(e, TextoCandado(EACCES));
+    }
+    if (lugares.antesDeQuitar) lugares.antesDeQuitar(e.archivo);
+    // Only the file that was read: another program's lock put in its place
+    // since then is judged afresh and never removed.
+    const QByteArray camino = QFile::encodeName(e.archivo);
+    struct stat ahora {};
+    if (::lstat(camino.constData(), &ahora) != 0) return std::nullopt;
+    if (ahora.st_dev != e.dispositivo || ahora.st_ino != e.inodo) {
+        const Entrada nueva = LeerEntrada(e.archivo);
+        if (!nueva.existe) return std::nullopt;
+        if (nueva.ilegible.isEmpty() && Vive(nueva.dueno->pid, lugares.proc))
+            return DeUnVivo(nueva, lugares);
+        return Bloqueado(nueva, QStringLiteral("el archivo de bloqueo %1 cambió mientras se "
+                                               "revisaba: otro programa está tomando el puerto. "
+                                               "Vuelva a intentar en un momento")
+                                    .arg(e.archivo));
+    }
+    if (::unlink(camino.constData()) != 0 && errno != ENOENT)
+        return NoSeQuita(e, TextoCandado(errno));
+    return std::nullopt;
 }
 
 }  // namespace
 
-namespace {
-
-// Calls `ver` with each lock file of the device and what it says, in the order
-// of the folders, until `ver` answers true.
-template <class Ver>
-void RecorrerCandados(const QString& ruta, const LugaresSistema& lugares, Ver ver) {
+std::optional<Tenencia> TenenciaPorCandado(const QString& ruta, const LugaresSistema& lugares,
+                                           Huerfanos huerfanos) {
     const QStringList propios = NombresCandado(ruta);
     const QString real = QFileInfo(ruta).canonicalFilePath();
     QStringList vistos;
@@ -179,39 +443,25 @@ void RecorrerCandados(const QString& ruta, const LugaresSistema& lugares, Ver ve
         if (carpetaReal.isEmpty() || vistos.contains(carpetaReal)) continue;
         vistos << carpetaReal;
         const QDir dir(carpeta);
+        // Every kind of entry: one that is not a file blocks too.
         for (const QString& archivo :
-             dir.entryList({QStringLiteral("LCK..*")}, QDir::Files | QDir::System)) {
-            if (!EsDelDispositivo(archivo.mid(5), propios, real)) continue;
-            QFile candado(dir.filePath(archivo));
-            if (!candado.open(QIODevice::ReadOnly)) continue;
-            if (ver(candado.fileName(), LeerCandado(candado.read(4096)))) return;
+             dir.entryList({QStringLiteral("LCK..*")},
+                           QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            if (!EsDelDispositivo(archivo.mid(5), propios, real, lugares.dev)) continue;
+            if (auto t = Juzgar(LeerEntrada(dir.absoluteFilePath(archivo)), lugares, huerfanos))
+                return t;
         }
     }
+    return std::nullopt;
 }
-
-}  // namespace
 
 std::optional<Poseedor> PoseedorPorCandado(const QString& ruta, const LugaresSistema& lugares) {
-    std::optional<Poseedor> vivo;
-    RecorrerCandados(ruta, lugares, [&](const QString&, std::optional<Poseedor> p) {
-        // A lock left by a program that is gone holds nothing, whatever its age.
-        if (!p || !Vive(p->pid, lugares.proc)) return false;
-        if (const QString nombre = NombreDeProceso(p->pid, lugares.proc); !nombre.isEmpty())
-            p->nombre = nombre;
-        vivo = p;
-        return true;
-    });
-    return vivo;
+    const std::optional<Tenencia> t = TenenciaPorCandado(ruta, lugares);
+    return t ? t->poseedor : std::nullopt;
 }
 
-void QuitarCandadosHuerfanos(const QString& ruta, const LugaresSistema& lugares) {
-    RecorrerCandados(ruta, lugares, [&](const QString& archivo, std::optional<Poseedor> p) {
-        if (p && !Vive(p->pid, lugares.proc)) QFile::remove(archivo);
-        return false;
-    });
-}
-
-Tenencia ExaminarDispositivo(const QString& ruta, const LugaresSistema& lugares) {
+Tenencia ExaminarDispositivo(const QString& ruta, const LugaresSistema& lugares,
+                             Huerfanos huerfanos) {
     Tenencia t;
     const QByteArray camino = QFile::encodeName(ruta);
     struct stat datos {};
@@ -227,9 +477,9 @@ Tenencia ExaminarDispositivo(const QString& ruta, const LugaresSistema& lugares)
         return t;
     }
     // Held by a lock file: not even opened.
-    if ((t.poseedor = PoseedorPorCandado(ruta, lugares))) {
-        t.estado = EstadoPuerto::EnUso;
-        return t;
+    if (std::optional<Tenencia> bloqueo = TenenciaPorCandado(ruta, lugares, huerfanos)) {
+        bloqueo->grupo = t.grupo;
+        return *bloqueo;
     }
     const QString real = QFileInfo(ruta).canonicalFilePath();
     // O_NONBLOCK: a modem line without carrier must not hold the open up.
@@ -240,8 +490,7 @@ Tenencia ExaminarDispositivo(const QString& ruta, const LugaresSistema& lugares)
         t.detalle = TextoErrno(numero);
         if (t.estado == EstadoPuerto::Permiso) t.remedio = RemedioPermiso(ruta, datos);
         // EBUSY: opened exclusively by another program.
-        if (t.estado == EstadoPuerto::EnUso)
-            t.poseedor = UnicoQueLoTieneAbierto(real, lugares.proc);
+        if (t.estado == EstadoPuerto::EnUso) PorAperturaExclusiva(t, real, lugares.proc);
         return t;
     }
     if (!::isatty(fd)) {
@@ -254,8 +503,7 @@ Tenencia ExaminarDispositivo(const QString& ruta, const LugaresSistema& lugares)
     int exclusivo = 0;
     if (::ioctl(fd, TIOCGEXCL, &exclusivo) == 0 && exclusivo != 0) {
         ::close(fd);
-        t.estado = EstadoPuerto::EnUso;
-        t.poseedor = UnicoQueLoTieneAbierto(real, lugares.proc);
+        PorAperturaExclusiva(t, real, lugares.proc);
         return t;
     }
 #endif

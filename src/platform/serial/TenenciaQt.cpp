@@ -11,13 +11,15 @@ QString NombreDeProceso(qint64, const QString&) {
     return {};
 }
 
+std::optional<Tenencia> TenenciaPorCandado(const QString&, const LugaresSistema&, Huerfanos) {
+    return std::nullopt;
+}
+
 std::optional<Poseedor> PoseedorPorCandado(const QString&, const LugaresSistema&) {
     return std::nullopt;
 }
 
-void QuitarCandadosHuerfanos(const QString&, const LugaresSistema&) {}
-
-Tenencia ExaminarDispositivo(const QString& ruta, const LugaresSistema&) {
+Tenencia ExaminarDispositivo(const QString& ruta, const LugaresSistema&, Huerfanos) {
     Tenencia t;
     QSerialPort puerto(ruta);
     if (puerto.open(QIODevice::ReadWrite)) {

@@ -6,19 +6,26 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cerrno>
+#include <cstring>
+#include <functional>
 
 #include "platform/ports/ListaPuertos.h"
 #include "platform/serial/PuertoQt.h"
 #include "support/ComoOtroUsuario.h"
+#include "support/Soltador.h"
 
 namespace cotelor {
 namespace {
@@ -302,6 +309,307 @@ TEST(ExaminarPuerto, SoloUnaTerminalEsUnPuerto) {
     for (const QString& ruta : {QStringLiteral("/dev/null"), archivo})
         EXPECT_EQ(ExaminarPuerto(ruta).estado, EstadoPuerto::NoEsPuerto) << ruta.toStdString();
     EXPECT_EQ(ExaminarPuerto(QStringLiteral("null")).ruta, QStringLiteral("/dev/null"));
+}
+
+bool Escribir(const QString& archivo, const QByteArray& contenido) {
+    QFile f(archivo);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           f.write(contenido) == contenido.size();
+}
+
+bool Socket(const QString& archivo) {
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un direccion{};
+    direccion.sun_family = AF_UNIX;
+    const QByteArray camino = QFile::encodeName(archivo);
+    std::strncpy(direccion.sun_path, camino.constData(), sizeof direccion.sun_path - 1);
+    const bool hecho = bind(s, reinterpret_cast<sockaddr*>(&direccion), sizeof direccion) == 0;
+    close(s);
+    return hecho;
+}
+
+struct CasoIlegible {
+    const char* nombre;
+    std::function<bool(const QString&)> crear;
+    const char* dice;
+};
+
+void PrintTo(const CasoIlegible& c, std::ostream* os) {
+    *os << c.nombre;
+}
+
+class EntradaIlegible : public ::testing::TestWithParam<CasoIlegible> {};
+
+// Anyone may put anything in the lock folder under the port's lock name: what
+// cannot be read as a lock blocks the port, at once, saying which file it is
+// and how to remove it, and is left as it was, by a look and by a request.
+TEST_P(EntradaIlegible, RetieneYDiceQueArchivoYComoQuitarlo) {
+    Pty pty;
+    ASSERT_FALSE(pty.Esclavo().isEmpty());
+    QTemporaryDir locks;
+    const QString archivo = QDir(locks.path()).filePath(NombresCandado(pty.Esclavo()).front());
+    ASSERT_TRUE(GetParam().crear(archivo));
+    struct stat antes {};
+    ASSERT_EQ(lstat(QFile::encodeName(archivo).constData(), &antes), 0);
+    const prueba::Soltador soltador(archivo);
+    for (const Huerfanos huerfanos : {Huerfanos::Dejar, Huerfanos::Quitar}) {
+        QElapsedTimer reloj;
+        reloj.start();
+        const Tenencia t = ExaminarDispositivo(pty.Esclavo(), {{locks.path()}}, huerfanos);
+        EXPECT_LT(reloj.elapsed(), 1000) << "esperó a la entrada";
+        EXPECT_EQ(t.estado, EstadoPuerto::EnUso);
+        EXPECT_EQ(t.poseedor, std::nullopt);
+        EXPECT_EQ(t.candado, archivo);
+        const QString texto = TextoEstado(t);
+        for (const QString& parte :
+             {archivo, QStringLiteral("no se puede leer"), QString::fromUtf8(GetParam().dice),
+              QStringLiteral("Si ningún programa lo usa, bórrelo (sudo rm")})
+            EXPECT_TRUE(texto.contains(parte))
+                << texto.toStdString() << "\nsin: " << parte.toStdString();
+        struct stat despues {};
+        ASSERT_EQ(lstat(QFile::encodeName(archivo).constData(), &despues), 0) << "se borró";
+        EXPECT_EQ(despues.st_ino, antes.st_ino);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, EntradaIlegible,
+    ::testing::Values(
+        CasoIlegible{
+            "Fifo",
+            [](const QString& a) { return mkfifo(QFile::encodeName(a).constData(), 0666) == 0; },
+            "FIFO"},
+        CasoIlegible{"Socket", Socket, "es un socket"},
+        CasoIlegible{"Carpeta", [](const QString& a) { return QDir().mkdir(a); }, "rm -r "},
+        CasoIlegible{"EnlaceColgante",
+                     [](const QString& a) { return QFile::link(QStringLiteral("/no/existe"), a); },
+                     "enlace simbólico que no lleva a ningún archivo"},
+        CasoIlegible{"EnlaceAUnCandado",
+                     [](const QString& a) {
+                         return Escribir(a + ".real", "         1\n") &&
+                                QFile::link(a + ".real", a);
+                     },
+                     "es un enlace simbólico, no un archivo"},
+        CasoIlegible{"Vacio", [](const QString& a) { return Escribir(a, {}); }, "está vacío"},
+        CasoIlegible{"Basura", [](const QString& a) { return Escribir(a, "hola\n"); },
+                     "no dice el número de ningún proceso"}),
+    [](const auto& p) { return std::string(p.param.nombre); });
+
+// The pid of a process that has just ended.
+qint64 PidMuerto() {
+    QProcess muerto;
+    muerto.start(QStringLiteral("true"));
+    if (!muerto.waitForStarted()) return 0;
+    const qint64 pid = muerto.processId();
+    muerto.waitForFinished();
+    return pid;
+}
+
+// A lock names a process in any of the forms serial programs write; a dead
+// one's holds nothing, wherever and however it was written; a look leaves it
+// and a request removes it. A live one's holds and names its file.
+TEST(CandadoDeUnProceso, ElMuertoNoRetieneEnNingunaFormaYElVivoSi) {
+    Pty pty;
+    ASSERT_FALSE(pty.Esclavo().isEmpty());
+    QTemporaryDir locks;
+    const QString archivo = QDir(locks.path()).filePath(NombresCandado(pty.Esclavo()).front());
+    const qint64 muerto = PidMuerto();
+    ASSERT_GT(muerto, 0);
+    const QByteArray texto = QByteArray::number(muerto);
+    struct Caso {
+        const char* nombre;
+        QByteArray contenido;
+        std::optional<qint64> vivo;
+    };
+    for (const Caso& c :
+         {Caso{"diez caracteres", texto.rightJustified(10, ' ') + '\n', std::nullopt},
+          Caso{"binario de cuatro bytes", Binario(static_cast<qint32>(muerto)), std::nullopt},
+          Caso{"de Qt, de otro equipo", texto + "\ncotelor-cli\notro-equipo\n", std::nullopt},
+          Caso{"cuatro bytes de texto de un vivo", "  1\n", 1}}) {
+        ASSERT_TRUE(Escribir(archivo, c.contenido));
+        for (const Huerfanos huerfanos : {Huerfanos::Dejar, Huerfanos::Quitar}) {
+            const Tenencia t = ExaminarDispositivo(pty.Esclavo(), {{locks.path()}}, huerfanos);
+            if (c.vivo) {
+                EXPECT_EQ(t.estado, EstadoPuerto::EnUso) << c.nombre;
+                ASSERT_TRUE(t.poseedor.has_value()) << c.nombre;
+                EXPECT_EQ(t.poseedor->pid, *c.vivo);
+                EXPECT_TRUE(TextoEstado(t).contains(archivo)) << TextoEstado(t).toStdString();
+            } else {
+                EXPECT_EQ(t.estado, EstadoPuerto::Libre)
+                    << c.nombre << ": " << TextoEstado(t).toStdString();
+            }
+            const bool quitado = !c.vivo && huerfanos == Huerfanos::Quitar;
+            EXPECT_EQ(QFile::exists(archivo), !quitado) << c.nombre;
+        }
+    }
+}
+
+// What this user may not read, or may not remove, holds the port for a look
+// and a request alike, saying so.
+TEST(CandadoDeUnProceso, LoQueEsteUsuarioNoPuedeLeerNiBorrarRetiene) {
+    if (geteuid() != 0) GTEST_SKIP() << "hace falta root para dejar archivos de otro usuario";
+    Pty pty;
+    ASSERT_FALSE(pty.Esclavo().isEmpty());
+    QTemporaryDir locks;
+    ASSERT_EQ(chmod(QFile::encodeName(locks.path()).constData(), 01777), 0);  // as /run/lock
+    const QString archivo = QDir(locks.path()).filePath(NombresCandado(pty.Esclavo()).front());
+    const QByteArray muerto = QByteArray::number(PidMuerto()).rightJustified(10, ' ') + '\n';
+    struct Caso {
+        const char* nombre;
+        QByteArray contenido;
+        mode_t modo;
+        const char* dice;
+    };
+    for (const Caso& c :
+         {Caso{"sin permiso de lectura", "         1\n", 0600,
+               "no se puede leer (este usuario no tiene permiso)"},
+          Caso{"de un muerto, de otro usuario", muerto, 0644,
+               "que ya no existe, pero no se puede borrar (este usuario no tiene permiso)"}}) {
+        ASSERT_TRUE(Escribir(archivo, c.contenido));
+        ASSERT_EQ(chmod(QFile::encodeName(archivo).constData(), c.modo), 0);
+        for (const Huerfanos huerfanos : {Huerfanos::Dejar, Huerfanos::Quitar}) {
+            prueba::ComoOtroUsuario usuario;
+            if (!usuario.Basta()) GTEST_SKIP() << "root no puede volverse otro usuario aquí";
+            const Tenencia t = ExaminarDispositivo(pty.Esclavo(), {{locks.path()}}, huerfanos);
+            EXPECT_EQ(t.estado, EstadoPuerto::EnUso) << c.nombre;
+            EXPECT_EQ(t.candado, archivo) << c.nombre;
+            EXPECT_TRUE(TextoEstado(t).contains(QString::fromUtf8(c.dice)))
+                << TextoEstado(t).toStdString();
+        }
+        EXPECT_TRUE(QFile::exists(archivo)) << c.nombre;
+    }
+}
+
+// Between the reading of a dead program's lock and its removal another program
+// put its own lock in its place: that one stays, and holds.
+TEST(CandadoDeUnProceso, ElQueOtroPusoEnSuLugarNoSeQuita) {
+    Pty pty;
+    ASSERT_FALSE(pty.Esclavo().isEmpty());
+    QTemporaryDir locks;
+    const QString archivo = QDir(locks.path()).filePath(NombresCandado(pty.Esclavo()).front());
+    ASSERT_TRUE(Escribir(archivo, QByteArray::number(PidMuerto()).rightJustified(10, ' ') + '\n'));
+    QProcess otro;
+    otro.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(otro.waitForStarted());
+    const QByteArray suyo = QByteArray::number(otro.processId()).rightJustified(10, ' ') + '\n';
+    LugaresSistema lugares({locks.path()});
+    lugares.antesDeQuitar = [&](const QString& leido) {
+        EXPECT_EQ(leido, archivo);
+        QFile::remove(leido);
+        Escribir(leido, suyo);
+    };
+    const Tenencia t = ExaminarDispositivo(pty.Esclavo(), lugares, Huerfanos::Quitar);
+    EXPECT_EQ(t.estado, EstadoPuerto::EnUso);
+    EXPECT_EQ(t.poseedor, (Poseedor{otro.processId(), QStringLiteral("sleep")}));
+    QFile f(archivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "se borró el archivo del otro";
+    EXPECT_EQ(f.readAll(), suyo);
+    otro.kill();
+    otro.waitForFinished();
+}
+
+// A program locks a port under the name it was given, which may be a link in
+// a folder of /dev with '/' written as '_', and the name may hold '_' itself.
+TEST(CandadoDeUnProceso, BajoOtroNombreDelDispositivoEnDev) {
+    Pty pty;
+    ASSERT_FALSE(pty.Esclavo().isEmpty());
+    QTemporaryDir dev, locks;
+    QProcess otro;
+    otro.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(otro.waitForStarted());
+    LugaresSistema lugares({locks.path()});
+    lugares.dev = dev.path();
+    for (const QString& nombre :
+         {QStringLiteral("serial/by-id/usb-Marca_Adaptador_A1B2-if00-port0"),
+          QStringLiteral("impresora_caja"),
+          QStringLiteral("serial/by-path/pci-0000_00_14.0-usb-0_1_1.0-port0")}) {
+        const QString enlace = QDir(dev.path()).filePath(nombre);
+        QDir().mkpath(QFileInfo(enlace).path());
+        ASSERT_TRUE(QFile::link(pty.Esclavo(), enlace));
+        const QString candado =
+            QDir(locks.path())
+                .filePath(QStringLiteral("LCK..") + QString(nombre).replace('/', '_'));
+        ASSERT_TRUE(Escribir(candado, QByteArray::number(otro.processId()) + "\nsleep\n"));
+        const Tenencia t = ExaminarDispositivo(pty.Esclavo(), lugares);
+        EXPECT_EQ(t.estado, EstadoPuerto::EnUso) << nombre.toStdString();
+        EXPECT_EQ(t.candado, candado);
+        QFile::remove(candado);
+    }
+    otro.kill();
+    otro.waitForFinished();
+}
+
+// A port marked for exclusive use by whoever: the one other process that has
+// it open is named; with two, none is (either may have marked it); with none,
+// the mark is said to be a leftover, with what clears it.
+TEST(ExaminarPuerto, LaAperturaExclusivaSeAtribuyeSoloSinDuda) {
+    Pty pty;
+    ASSERT_FALSE(pty.Esclavo().isEmpty());
+    const QByteArray esclavo = QFile::encodeName(pty.Esclavo());
+    QTemporaryDir locks;
+    std::vector<std::unique_ptr<QProcess>> abiertos;
+    const auto abrirEnOtro = [&] {
+        auto p = std::make_unique<QProcess>();
+        p->start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"), QStringLiteral("exec sleep 30 <%1").arg(pty.Esclavo())});
+        if (!p->waitForStarted()) return false;
+        const QString fd0 = QStringLiteral("/proc/%1/fd/0").arg(p->processId());
+        for (int i = 0; i < 250 && QFileInfo(fd0).symLinkTarget() != pty.Esclavo(); ++i)
+            QThread::msleep(20);
+        abiertos.push_back(std::move(p));
+        return QFileInfo(fd0).symLinkTarget() == pty.Esclavo();
+    };
+    ASSERT_TRUE(abrirEnOtro());
+    ASSERT_TRUE(abrirEnOtro());
+    const int fd = open(esclavo.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ioctl(fd, TIOCEXCL), 0);
+    close(fd);
+
+    Tenencia t = ExaminarDispositivo(pty.Esclavo(), {{locks.path()}});
+    EXPECT_EQ(t.estado, EstadoPuerto::EnUso);
+    EXPECT_EQ(t.poseedor, std::nullopt);
+    EXPECT_TRUE(TextoEstado(t).contains(QStringLiteral("lo tienen abierto 2 procesos")))
+        << TextoEstado(t).toStdString();
+
+    const auto terminar = [](QProcess& p) {
+        p.kill();
+        p.waitForFinished();
+    };
+    terminar(*abiertos[0]);
+    t = ExaminarDispositivo(pty.Esclavo(), {{locks.path()}});
+    EXPECT_EQ(t.estado, EstadoPuerto::EnUso);
+    EXPECT_EQ(t.poseedor, (Poseedor{abiertos[1]->processId(), QStringLiteral("sleep")}));
+
+    terminar(*abiertos[1]);
+    if (geteuid() != 0) GTEST_SKIP() << "sólo root ve los archivos abiertos de todos";
+    t = ExaminarDispositivo(pty.Esclavo(), {{locks.path()}});
+    EXPECT_EQ(t.estado, EstadoPuerto::EnUso);
+    EXPECT_EQ(t.poseedor, std::nullopt);
+    for (const char* parte : {"quedó marcado para uso exclusivo", "ningún programa",
+                              "al terminar el programa que tiene su otro extremo"})
+        EXPECT_TRUE(TextoEstado(t).contains(QString::fromUtf8(parte)))
+            << TextoEstado(t).toStdString();
+    const int limpiar = open(esclavo.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(limpiar, 0);
+    ioctl(limpiar, TIOCNXCL);
+    close(limpiar);
+    EXPECT_EQ(ExaminarDispositivo(pty.Esclavo(), {{locks.path()}}).estado, EstadoPuerto::Libre);
+}
+
+// A device given by a relative name is the one under the current folder, a
+// bare name the one under /dev.
+TEST(RutaAbsoluta, DeCadaFormaDelNombre) {
+    const QString antes = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QStringLiteral("/dev")));
+    EXPECT_EQ(RutaAbsoluta(QStringLiteral("pts/3")), QStringLiteral("/dev/pts/3"));
+    EXPECT_EQ(ExaminarPuerto(QStringLiteral("./null")).ruta, QStringLiteral("/dev/null"));
+    ASSERT_TRUE(QDir::setCurrent(QStringLiteral("/dev/pts")));
+    EXPECT_EQ(RutaAbsoluta(QStringLiteral("./3")), QStringLiteral("/dev/pts/3"));
+    EXPECT_EQ(RutaAbsoluta(QStringLiteral("../ttyS0")), QStringLiteral("/dev/ttyS0"));
+    EXPECT_EQ(RutaAbsoluta(QStringLiteral("ttyS0")), QStringLiteral("/dev/ttyS0"));
+    EXPECT_EQ(RutaAbsoluta(QStringLiteral("/dev/ttyS0")), QStringLiteral("/dev/ttyS0"));
+    QDir::setCurrent(antes);
 }
 
 TEST(ListarPuertos, CadaPuertoConSuEstado) {

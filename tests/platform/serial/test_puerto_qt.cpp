@@ -6,13 +6,20 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <ctime>
+#include <functional>
 
 #include "platform/serial/PuertoQt.h"
 #include "support/Pty.h"
+#include "support/Soltador.h"
 
 namespace cotelor {
 namespace {
@@ -274,6 +281,158 @@ TEST(PuertoQtCerrado, PermisoDenegado) {
     PuertoQt puerto(pty.Esclavo());
     EXPECT_FALSE(puerto.SetPortOpen(true));
     EXPECT_EQ(puerto.UltimoFallo(), FalloApertura::Permiso);
+}
+
+// The real open, against the system's lock folder, where Qt keeps its own
+// lock: Qt is asked to open only when no entry there holds the port, and then
+// its lock takes the place of a dead program's.
+QString CandadoDelSistema(const std::string& dispositivo) {
+    return QStringLiteral("/run/lock/") +
+           NombresCandado(QString::fromStdString(dispositivo)).front();
+}
+
+bool Escribir(const QString& archivo, const QByteArray& contenido) {
+    QFile f(archivo);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           f.write(contenido) == contenido.size();
+}
+
+QByteArray PrimeraLinea(const QString& archivo) {
+    QFile f(archivo);
+    return f.open(QIODevice::ReadOnly) ? f.readLine().trimmed() : QByteArray("(no está)");
+}
+
+qint64 PidMuerto() {
+    QProcess muerto;
+    muerto.start(QStringLiteral("true"));
+    if (!muerto.waitForStarted()) return 0;
+    const qint64 pid = muerto.processId();
+    muerto.waitForFinished();
+    return pid;
+}
+
+struct CasoCandadoReal {
+    const char* nombre;
+    std::function<bool(const QString&, qint64 muerto)> crear;
+    bool abre;
+    const char* dice;  // when refused
+};
+
+void PrintTo(const CasoCandadoReal& c, std::ostream* os) {
+    *os << c.nombre;
+}
+
+class CandadoReal : public ::testing::TestWithParam<CasoCandadoReal> {};
+
+TEST_P(CandadoReal, SoloSeAbreSiNingunaEntradaLoRetiene) {
+    if (geteuid() != 0) GTEST_SKIP() << "escribe en /run/lock: hace falta root";
+    Pty pty;
+    ASSERT_FALSE(pty.Esclavo().empty());
+    const QString archivo = CandadoDelSistema(pty.Esclavo());
+    const QByteArray camino = QFile::encodeName(archivo);
+    const std::unique_ptr<const QByteArray, void (*)(const QByteArray*)> quitar(
+        &camino, [](const QByteArray* c) { unlink(c->constData()); });
+    const qint64 muerto = PidMuerto();
+    ASSERT_GT(muerto, 0);
+    ASSERT_TRUE(GetParam().crear(archivo, muerto));
+    const prueba::Soltador soltador(archivo);
+
+    PuertoQt puerto(pty.Esclavo());
+    QElapsedTimer reloj;
+    reloj.start();
+    const bool abierto = puerto.SetPortOpen(true);
+    EXPECT_LT(reloj.elapsed(), 1000) << "esperó a la entrada";
+    ASSERT_EQ(abierto, GetParam().abre) << puerto.UltimoFalloTexto();
+    struct stat datos {};
+    if (abierto) {
+        EXPECT_EQ(PrimeraLinea(archivo).toLongLong(), QCoreApplication::applicationPid());
+        puerto.SetPortOpen(false);
+        EXPECT_NE(lstat(camino.constData(), &datos), 0) << "quedó un archivo de bloqueo";
+        return;
+    }
+    EXPECT_EQ(puerto.UltimoFallo(), FalloApertura::EnUso);
+    const std::string texto = puerto.UltimoFalloTexto();
+    EXPECT_NE(texto.find(archivo.toStdString()), std::string::npos) << texto;
+    EXPECT_NE(texto.find(GetParam().dice), std::string::npos) << texto;
+    EXPECT_EQ(lstat(camino.constData(), &datos), 0) << "se borró la entrada de otro";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CandadoReal,
+    ::testing::Values(
+        CasoCandadoReal{"BinarioDeUnMuerto",
+                        [](const QString& a, qint64 m) {
+                            const auto pid = static_cast<qint32>(m);
+                            return Escribir(a, QByteArray(reinterpret_cast<const char*>(&pid), 4));
+                        },
+                        true, ""},
+        CasoCandadoReal{"DeQtDeUnMuertoEnOtroEquipo",
+                        [](const QString& a, qint64 m) {
+                            return Escribir(a,
+                                            QByteArray::number(m) + "\ncotelor-cli\notro-equipo\n");
+                        },
+                        true, ""},
+        CasoCandadoReal{"CuatroBytesDeTextoDeUnVivo",
+                        [](const QString& a, qint64) { return Escribir(a, "  1\n"); }, false,
+                        "en uso por el proceso 1 ("},
+        CasoCandadoReal{"Fifo",
+                        [](const QString& a, qint64) {
+                            return mkfifo(QFile::encodeName(a).constData(), 0666) == 0;
+                        },
+                        false, "no se puede leer (es una tubería con nombre (FIFO)"},
+        CasoCandadoReal{"EnlaceColgante",
+                        [](const QString& a, qint64) {
+                            return QFile::link(QStringLiteral("/run/lock/cotelor-no-existe"), a);
+                        },
+                        false, "no se puede leer (es un enlace simbólico que no lleva"},
+        CasoCandadoReal{"Basura",
+                        [](const QString& a, qint64) { return Escribir(a, "ni-un-numero\n"); },
+                        false, "no se puede leer (no dice el número de ningún proceso)"},
+        CasoCandadoReal{"Vacio", [](const QString& a, qint64) { return Escribir(a, {}); }, false,
+                        "no se puede leer (está vacío)"}),
+    [](const auto& p) { return std::string(p.param.nombre); });
+
+// A device named relatively or through a link is checked under each of its
+// names, and opened, and locked, under its absolute path.
+TEST(PuertoQtNombre, RelativoOPorUnEnlaceSeRevisaYSeAbreComoAbsoluto) {
+    if (geteuid() != 0) GTEST_SKIP() << "escribe en /run/lock: hace falta root";
+    Pty pty;
+    ASSERT_FALSE(pty.Esclavo().empty());
+    const QString esclavo = QString::fromStdString(pty.Esclavo());
+    const QString numero = QFileInfo(esclavo).fileName();
+    QTemporaryDir carpeta;
+    ASSERT_TRUE(QFile::link(esclavo, carpeta.filePath(QStringLiteral("impresora"))));
+    const QString archivo = CandadoDelSistema(pty.Esclavo());
+    const std::unique_ptr<const QString, void (*)(const QString*)> quitar(
+        &archivo, [](const QString* a) { QFile::remove(*a); });
+    const QString antes = QDir::currentPath();
+    const std::pair<QString, QString> formas[] = {{QStringLiteral("/dev/pts"), "./" + numero},
+                                                  {QStringLiteral("/dev"), "pts/" + numero},
+                                                  {carpeta.path(), QStringLiteral("./impresora")}};
+    QProcess otro;
+    otro.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(otro.waitForStarted());
+    ASSERT_TRUE(
+        Escribir(archivo, QByteArray::number(otro.processId()).rightJustified(10, ' ') + '\n'));
+    for (const auto& [donde, nombre] : formas) {
+        ASSERT_TRUE(QDir::setCurrent(donde));
+        PuertoQt puerto(nombre.toStdString());
+        EXPECT_FALSE(puerto.SetPortOpen(true)) << nombre.toStdString();
+        ASSERT_TRUE(puerto.UltimoPoseedor().has_value()) << puerto.UltimoFalloTexto();
+        EXPECT_EQ(puerto.UltimoPoseedor()->pid, otro.processId());
+    }
+    otro.kill();
+    otro.waitForFinished();
+    ASSERT_TRUE(QFile::remove(archivo));
+    for (const auto& [donde, nombre] : formas) {
+        ASSERT_TRUE(QDir::setCurrent(donde));
+        PuertoQt puerto(nombre.toStdString());
+        EXPECT_TRUE(puerto.SetPortOpen(true))
+            << nombre.toStdString() << ": " << puerto.UltimoFalloTexto();
+        EXPECT_EQ(PrimeraLinea(archivo).toLongLong(), QCoreApplication::applicationPid())
+            << nombre.toStdString();
+    }
+    QDir::setCurrent(antes);
 }
 
 }  // namespace
