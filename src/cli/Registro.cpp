@@ -78,7 +78,7 @@ bool Registro::Abrir(const std::string& ruta) {
     }
     struct stat datos {};
     if (::fstat(fd_, &datos) != 0 || !S_ISREG(datos.st_mode)) {
-        error_ = "no es un archivo común: el registro se guarda en un archivo";
+        error_ = "no es un archivo común; dé la ruta de un archivo";
         ::close(fd_);
         fd_ = -1;
         return false;
