@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -35,6 +36,21 @@ QString EstadoBreve(const InfoPuerto& p) {
     return TextoEstado(p);
 }
 
+// The full state, kept as plain text for the label below the list.
+constexpr int kRolEstado = Qt::UserRole;
+
+// A label that shows what it is given as it is: program names, device names,
+// addresses and the system's words come from outside, and markup in one of
+// them must not be rendered (a name can make the dialog grow past the screen).
+QLabel* Etiqueta(QWidget* padre, const QString& nombre, const QString& texto = {}) {
+    auto* etiqueta = new QLabel(padre);
+    etiqueta->setTextFormat(Qt::PlainText);
+    etiqueta->setObjectName(nombre);
+    etiqueta->setWordWrap(true);
+    etiqueta->setText(texto);
+    return etiqueta;
+}
+
 }  // namespace
 
 FrmPuerto::FrmPuerto(const std::string& actual, OrigenPuerto origen, const QString& error,
@@ -57,14 +73,12 @@ FrmPuerto::FrmPuerto(const std::string& actual, OrigenPuerto origen, const QStri
             origenVisto += QStringLiteral(", guardado en %1").arg(leida.archivo);
     }
     auto* enUso =
-        new QLabel(error.isEmpty()
-                       ? QStringLiteral("Puerto en uso: %1 (%2)")
-                             .arg(QString::fromStdString(actual), origenVisto)
-                       : QStringLiteral("No se puede usar: %1. Corrija el puerto abajo y guárdelo.")
-                             .arg(error),
-                   this);
-    enUso->setObjectName(QStringLiteral("LblEnUso"));
-    enUso->setWordWrap(true);
+        Etiqueta(this, QStringLiteral("LblEnUso"),
+                 error.isEmpty()
+                     ? QStringLiteral("Puerto en uso: %1 (%2)")
+                           .arg(QString::fromStdString(actual), origenVisto)
+                     : QStringLiteral("No se puede usar: %1. Corrija el puerto abajo y guárdelo.")
+                           .arg(error));
     enUso->setTextInteractionFlags(Qt::TextSelectableByMouse);
     columna->addWidget(enUso);
 
@@ -77,9 +91,7 @@ FrmPuerto::FrmPuerto(const std::string& actual, OrigenPuerto origen, const QStri
     lista_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     lista_->setMinimumSize(720, 140);
     columna->addWidget(lista_);
-    auto* detalle = new QLabel(this);
-    detalle->setObjectName(QStringLiteral("LblDetalle"));
-    detalle->setWordWrap(true);
+    auto* detalle = Etiqueta(this, QStringLiteral("LblDetalle"));
     detalle->setTextInteractionFlags(Qt::TextSelectableByMouse);
     columna->addWidget(detalle);
 
@@ -103,24 +115,18 @@ FrmPuerto::FrmPuerto(const std::string& actual, OrigenPuerto origen, const QStri
     else
         textoDestino = QStringLiteral("Se guarda sólo para este usuario, en %1, porque %2.")
                            .arg(destino_.archivo, destino_.motivo);
-    auto* donde = new QLabel(textoDestino, this);
-    donde->setObjectName(QStringLiteral("LblDestino"));
-    donde->setWordWrap(true);
+    auto* donde = Etiqueta(this, QStringLiteral("LblDestino"), textoDestino);
     donde->setTextInteractionFlags(Qt::TextSelectableByMouse);
     columna->addWidget(donde);
 
-    aviso_ = new QLabel(this);
-    aviso_->setObjectName(QStringLiteral("LblAviso"));
-    aviso_->setWordWrap(true);
+    aviso_ = Etiqueta(this, QStringLiteral("LblAviso"));
     QPalette rojo = aviso_->palette();
     rojo.setColor(QPalette::WindowText, QColor(192, 0, 0));
     aviso_->setPalette(rojo);
     aviso_->hide();
     columna->addWidget(aviso_);
 
-    prueba_ = new QLabel(this);
-    prueba_->setObjectName(QStringLiteral("LblPrueba"));
-    prueba_->setWordWrap(true);
+    prueba_ = Etiqueta(this, QStringLiteral("LblPrueba"));
     prueba_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     prueba_->hide();
     columna->addWidget(prueba_);
@@ -156,7 +162,7 @@ FrmPuerto::FrmPuerto(const std::string& actual, OrigenPuerto origen, const QStri
     connect(lista_, &QTreeWidget::currentItemChanged, this, [this, detalle](QTreeWidgetItem* item) {
         detalle->clear();
         if (item == nullptr) return;
-        detalle->setText(item->toolTip(kColEstado));
+        detalle->setText(item->data(kColEstado, kRolEstado).toString());
         const QString estable = item->text(kColEstable);
         direccion_->setText(estable.isEmpty() ? item->text(kColPuerto) : estable);
     });
@@ -175,7 +181,11 @@ void FrmPuerto::Actualizar() {
         item->setText(kColDescripcion, Descripcion(p));
         item->setText(kColEstable, p.rutaEstable);
         item->setText(kColEstado, EstadoBreve(p));
-        item->setToolTip(kColEstado, QStringLiteral("%1: %2").arg(p.ruta, TextoEstado(p)));
+        // A tooltip has no plain text mode: it is given as rich text with
+        // every character of the text escaped.
+        const QString estado = QStringLiteral("%1: %2").arg(p.ruta, TextoEstado(p));
+        item->setData(kColEstado, kRolEstado, estado);
+        item->setToolTip(kColEstado, Qt::convertFromPlainText(estado));
     }
     if (puertos.empty()) {
         auto* item = new QTreeWidgetItem(lista_);
@@ -192,6 +202,10 @@ void FrmPuerto::Avisar(const QString& texto) {
 
 void FrmPuerto::Guardar() {
     const std::string direccion = direccion_->text().trimmed().toStdString();
+    if (const QString rechazo = EleccionPuerto::Rechazo(direccion); !rechazo.isEmpty()) {
+        Avisar(QStringLiteral("No se guarda: %1.").arg(rechazo));
+        return;
+    }
     if (const std::string error = ValidarDireccion(direccion); !error.empty()) {
         Avisar(QString::fromStdString(error));
         return;
@@ -210,6 +224,7 @@ void FrmPuerto::Guardar() {
                     .arg(info.ruta),
                 QMessageBox::Yes | QMessageBox::No, this);
             pregunta.setObjectName(QStringLiteral("CajaConfirmar"));
+            pregunta.setTextFormat(Qt::PlainText);
             pregunta.setDefaultButton(QMessageBox::No);
             pregunta.button(QMessageBox::Yes)->setText(QStringLiteral("&Guardar igual"));
             pregunta.button(QMessageBox::No)->setText(QStringLiteral("&No guardar"));
@@ -236,6 +251,7 @@ void FrmPuerto::Guardar() {
         QMessageBox nota(QMessageBox::Information, windowTitle(), texto + QLatin1Char('.'),
                          QMessageBox::Ok, this);
         nota.setObjectName(QStringLiteral("CajaGuardado"));
+        nota.setTextFormat(Qt::PlainText);
         nota.exec();
     }
     elegido_ = direccion;
@@ -297,7 +313,8 @@ void FrmPuerto::Buscar() {
     std::vector<const InfoPuerto*> libres;
     for (const InfoPuerto& p : puertos_)
         if (p.estado == EstadoPuerto::Libre) libres.push_back(&p);
-    EmpezarPrueba(QStringLiteral("Buscando la impresora en %1 puertos libres...").arg(libres.size()));
+    EmpezarPrueba(
+        QStringLiteral("Buscando la impresora en %1 puertos libres...").arg(libres.size()));
     buscar_->setText(QStringLiteral("&Detener"));
     buscar_->setEnabled(true);
     QString final = QStringLiteral("La impresora no respondió en ninguno de los %1 puertos libres.")

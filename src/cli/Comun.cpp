@@ -2,10 +2,14 @@
 
 #include <cstdio>
 
+#include "platform/desktop/TextoVisible.h"
+
 namespace cotelor {
 
+// Every line of the program's carries names and words from outside: none of
+// their control characters reaches the terminal raw (TextoVisible).
 void Corrida::Decir(const std::string& texto) const {
-    std::fprintf(entorno.errores, "cotelor-cli: %s\n", texto.c_str());
+    std::fprintf(entorno.errores, "cotelor-cli: %s\n", TextoVisible(texto).c_str());
     std::fflush(entorno.errores);
 }
 
@@ -15,7 +19,7 @@ void Corrida::Avisar(const std::string& texto) const {
 
 void Corrida::Informar(const std::string& texto) const {
     if (silencioso) return;
-    std::fprintf(entorno.salida, "%s\n", texto.c_str());
+    std::fprintf(entorno.salida, "%s\n", TextoVisible(texto).c_str());
     std::fflush(entorno.salida);
 }
 

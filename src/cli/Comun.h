@@ -17,6 +17,9 @@ namespace cotelor {
 inline constexpr int kSalidaUso = 64;
 inline constexpr int kSalidaFalla = 70;
 inline constexpr int kSalidaConfiguracion = 78;
+// sysexits.h EX_IOERR: the request went well, but its line in the log could not
+// be written.
+inline constexpr int kSalidaRegistro = 74;
 // A printer that did not answer, or a port that could not be used.
 inline constexpr int kSalidaComunicacion = 2;
 
@@ -26,7 +29,9 @@ struct Corrida {
     QJsonObject& json;
     bool silencioso = false;
 
-    // A line of the program's own on stderr: "cotelor-cli: ...".
+    // A line of the program's own on stderr: "cotelor-cli: ...". Each of the
+    // three writes one line, with any control character (a line feed too)
+    // written visibly escaped.
     void Decir(const std::string& texto) const;
     // The same, but not with --silencioso: it is no failure.
     void Avisar(const std::string& texto) const;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/desktop/TextoVisible.h"
 #include "platform/interfaces/Parametros.h"
 #include "platform/ports/AbrirPuerto.h"
 #include "platform/ports/Direcciones.h"
@@ -10,15 +11,20 @@
 namespace cotelor {
 
 void PlataformaConsola::MsgBox(const std::string& texto, const std::string& titulo, Icono) {
-    std::string lineas;
+    // A box's own line break is CR (or CR LF); anything else of control in it
+    // came from outside and is shown escaped.
+    std::string lineas, linea;
     for (std::size_t i = 0; i < texto.size(); ++i) {
         if (texto[i] != CR) {
-            lineas += texto[i];
-        } else if (i + 1 >= texto.size() || texto[i + 1] != '\n') {
-            lineas += '\n';
+            linea += texto[i];
+            continue;
         }
+        if (i + 1 < texto.size() && texto[i + 1] == '\n') ++i;
+        lineas += TextoVisible(linea) + '\n';
+        linea.clear();
     }
-    std::fprintf(errores_, "%s\n%s\n\n", titulo.c_str(), lineas.c_str());
+    lineas += TextoVisible(linea);
+    std::fprintf(errores_, "%s\n%s\n\n", TextoVisible(titulo).c_str(), lineas.c_str());
     std::fflush(errores_);
     cajas_.push_back({titulo, texto});
 }

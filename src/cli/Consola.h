@@ -16,7 +16,8 @@
 namespace cotelor {
 
 // The desktop services on a console: each message box is written to stderr as a
-// block (title, text with its carriage returns as line breaks, a blank line).
+// block (title, text with its carriage returns as line breaks, a blank line),
+// other control characters escaped as TextoVisible does.
 class PlataformaConsola final : public PlataformaQt {
   public:
     explicit PlataformaConsola(std::FILE* errores, double escalaReloj = 1.0)

@@ -39,11 +39,20 @@ int PedidoRegistrando(Corrida& c, const Argumentos& a) {
     pedido.hora = HoraLocalIso();
     pedido.puesto = ProveedorIdentidad().Identidad();
     pedido.comando = a.comando;
-    // The line is written whatever ends the request, a fault included.
+    // The line is written whatever ends the request, a fault included. One
+    // that cannot be written whole is taken back, and the run does not end as
+    // a success: a log that misses a request would pass for a quiet month.
     const auto registrar = [&](int codigo) {
-        if (a.registro && !registro.Agregar(pedido, codigo))
-            c.Decir("no se pudo agregar la línea de este pedido al registro (" + registro.Error() +
-                    ")");
+        if (!a.registro || registro.Agregar(pedido, codigo)) return codigo;
+        const std::string donde =
+            "no se pudo escribir en el registro «" + *a.registro + "»: " + registro.Error();
+        if (codigo == 0 || codigo == 1)
+            c.Decir("el pedido se envió a la impresora, pero su línea " + donde);
+        else
+            c.Decir("la línea de este pedido " + donde);
+        if (!c.json.contains(QStringLiteral("error")))
+            c.json[QStringLiteral("error")] = QStringLiteral("registro");
+        return codigo == 0 ? kSalidaRegistro : codigo;
     };
     int codigo = kSalidaFalla;
     try {
@@ -52,8 +61,7 @@ int PedidoRegistrando(Corrida& c, const Argumentos& a) {
         registrar(kSalidaFalla);
         throw;
     }
-    registrar(codigo);
-    return codigo;
+    return registrar(codigo);
 }
 
 int Despachar(Corrida& c, const Argumentos& a) {

@@ -38,12 +38,14 @@ int Puertos(Corrida& c, const Argumentos& a) {
         lista.push_back(ExaminarPuerto(QString::fromLocal8Bit(d.c_str())));
 
     QJsonArray puertos;
-    std::string texto;
-    const auto renglon = [&texto](const char* nombre, const QString& valor) {
+    // One line each: a name from the system holding a line feed does not
+    // make a line of its own.
+    std::vector<std::string> lineas;
+    const auto renglon = [&lineas](const char* nombre, const QString& valor) {
         if (valor.isEmpty()) return;
         char etiqueta[32];
         std::snprintf(etiqueta, sizeof etiqueta, "  %-17s", nombre);
-        texto += etiqueta + valor.toLocal8Bit().toStdString() + "\n";
+        lineas.push_back(etiqueta + valor.toLocal8Bit().toStdString());
     };
     for (const InfoPuerto& p : lista) {
         QJsonObject o{{QStringLiteral("path"), p.ruta},
@@ -65,7 +67,7 @@ int Puertos(Corrida& c, const Argumentos& a) {
         if (!p.detalle.isEmpty()) o[QStringLiteral("detail")] = p.detalle;
         puertos.append(o);
 
-        texto += p.ruta.toLocal8Bit().toStdString() + "\n";
+        lineas.push_back(p.ruta.toLocal8Bit().toStdString());
         renglon("descripción:", p.descripcion);
         renglon("fabricante:", p.fabricante);
         if (p.idFabricante || p.idProducto)
@@ -78,9 +80,8 @@ int Puertos(Corrida& c, const Argumentos& a) {
     }
     json[QStringLiteral("ports")] = puertos;
     if (!a.json) {
-        if (lista.empty()) texto = "No se encontró ningún puerto serie.\n";
-        texto.pop_back();
-        c.Informar(texto);
+        if (lista.empty()) lineas = {"No se encontró ningún puerto serie."};
+        for (const std::string& linea : lineas) c.Informar(linea);
     }
     // Asked about given ports, the answer is also the exit status: usable now or not.
     const bool todosLibres = std::all_of(lista.begin(), lista.end(), [](const InfoPuerto& p) {
@@ -88,6 +89,5 @@ int Puertos(Corrida& c, const Argumentos& a) {
     });
     return a.dispositivos.empty() || todosLibres ? 0 : 1;
 }
-
 
 }  // namespace cotelor

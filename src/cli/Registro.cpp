@@ -1,10 +1,16 @@
 #include "cli/Registro.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace cotelor {
 namespace {
@@ -31,17 +37,53 @@ QString Resultado(int codigo) {
     }
 }
 
-}  // namespace
-
-bool Registro::Abrir(const std::string& ruta) {
-    archivo_.setFileName(QString::fromLocal8Bit(ruta.c_str()));
-    // Append: the system puts every write at the end (O_APPEND). Unbuffered:
-    // a line is handed to the system in one write, never split across two.
-    return archivo_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+// Why the system refused, in words for the user.
+std::string PorQue(int numero) {
+    switch (numero) {
+        case ENOENT:
+        case ENOTDIR:
+            return "la carpeta no existe";
+        case EACCES:
+        case EPERM:
+            return "no tiene permiso para escribir ahí";
+        case EISDIR:
+            return "es una carpeta";
+        case ENXIO:
+            return "no es un archivo común";
+        case ENOSPC:
+        case EDQUOT:
+            return "el disco está lleno";
+        case EFBIG:
+            return "el archivo llegó al tamaño máximo";
+        case EROFS:
+            return "el disco sólo se puede leer";
+        default:
+            return std::strerror(numero);
+    }
 }
 
-std::string Registro::Error() const {
-    return archivo_.errorString().toLocal8Bit().toStdString();
+}  // namespace
+
+Registro::~Registro() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool Registro::Abrir(const std::string& ruta) {
+    // Append: the system puts every write at the end. Non-blocking: a FIFO
+    // with nobody reading would otherwise hold the open for ever.
+    fd_ = ::open(ruta.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        error_ = PorQue(errno);
+        return false;
+    }
+    struct stat datos {};
+    if (::fstat(fd_, &datos) != 0 || !S_ISREG(datos.st_mode)) {
+        error_ = "no es un archivo común; dé la ruta de un archivo";
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    return true;
 }
 
 bool Registro::Agregar(const PedidoRegistrado& pedido, int codigo) {
@@ -61,9 +103,29 @@ bool Registro::Agregar(const PedidoRegistrado& pedido, int codigo) {
     QJsonObject completa = linea;
     if (!pedido.falloApertura.isEmpty())
         completa[QStringLiteral("openFailure")] = pedido.falloApertura;
-    if (!pedido.fallo.empty()) completa[QStringLiteral("failure")] = QString::fromStdString(pedido.fallo);
+    if (!pedido.fallo.empty())
+        completa[QStringLiteral("failure")] = QString::fromStdString(pedido.fallo);
     const QByteArray texto = QJsonDocument(completa).toJson(QJsonDocument::Compact) + '\n';
-    return archivo_.write(texto) == texto.size();
+    // One write, never a second for the rest: with another program appending
+    // meanwhile, a rest would land after its line.
+    ssize_t escrito;
+    do {
+        escrito = ::write(fd_, texto.constData(), static_cast<size_t>(texto.size()));
+    } while (escrito < 0 && errno == EINTR);
+    if (escrito == texto.size()) return true;
+    // A short write to a regular file: the disk (or the file's limit) is full.
+    error_ = PorQue(escrito < 0 ? errno : ENOSPC);
+    if (escrito > 0) {
+        // The offset is where this write ended, whatever others appended
+        // before it: the file is cut back to where the line began.
+        const off_t fin = ::lseek(fd_, 0, SEEK_CUR);
+        if (fin < escrito || ::ftruncate(fd_, fin - escrito) != 0) {
+            error_ += "; el comienzo de la línea quedó en el archivo y no se pudo quitar";
+            return false;
+        }
+    }
+    error_ += "; el registro quedó como estaba, sin esta línea";
+    return false;
 }
 
 std::string HoraLocalIso() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFile>
 #include <QJsonObject>
 #include <string>
 #include <vector>
@@ -25,16 +24,26 @@ struct PedidoRegistrado {
 // The log of --registro: one JSON line per request. The file is opened for
 // appending before anything is sent, and each line goes out in one write, so
 // the lines of programs logging to the same file at once never interleave.
+// Only a regular file is taken: a FIFO would hold the run until someone reads
+// it, and a device (/dev/full, /dev/null) keeps no record.
 class Registro {
   public:
+    Registro() = default;
+    Registro(const Registro&) = delete;
+    Registro& operator=(const Registro&) = delete;
+    ~Registro();
+
     // Opens (or creates) the file for appending; false with the reason in Error().
     bool Abrir(const std::string& ruta);
-    std::string Error() const;
-    // Appends the request's line with its exit status; false if it was not written whole.
+    // Why the last step failed, in Spanish.
+    std::string Error() const { return error_; }
+    // Appends the request's line with its exit status. A line that does not go
+    // out whole (a full disk) is taken back, leaving the file as it was; false then.
     bool Agregar(const PedidoRegistrado& pedido, int codigo);
 
   private:
-    QFile archivo_;
+    int fd_ = -1;
+    std::string error_;
 };
 
 // This moment on the computer's clock, local time with its offset.

@@ -2,6 +2,8 @@
 // context menu, it lists the ports, saves the workstation's choice, and the
 // window's next request goes to the saved port.
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,18 +12,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QtTest>
 
 #include "Ayudas.h"
 #include "app/FrmPuerto.h"
 #include "fiscal/link/pfComunicacion.h"
+#include "platform/desktop/PlataformaQt.h"
 #include "platform/ports/Direcciones.h"
 #include "platform/serial/PuertoQt.h"
 #include "simulator/SimuladorImpresora.h"
-#include "platform/desktop/PlataformaQt.h"
 #include "support/ComoOtroUsuario.h"
 #include "support/Falsos.h"
+#include "support/ProgramaConNombre.h"
 
 using namespace cotelor;
 using namespace cotelor::prueba;
@@ -247,6 +251,11 @@ class PruebaDialogoPuerto : public QObject {
             << "escríbala con tcp:// adelante (tcp://127.0.0.1:27001)";
         QTest::newRow("algo que no es un puerto") << true << "/dev/null"
                                                   << "/dev/null no es un puerto serie";
+        // A line break would plant another workstation's section in the file.
+        QTest::newRow("salto de linea") << true << "/dev/ttyS0\n[OTRAPuerto]\nPuerto=/dev/ttyS1"
+                                        << "No se guarda: la dirección tiene un salto de línea";
+        QTest::newRow("caracter de control") << true << "/dev/tty\x1bS0"
+                                             << "un carácter de control (U+001B)";
         QTest::newRow("carpeta donde no se puede escribir")
             << false << "tcp://127.0.0.1:4001"
             << "es un archivo y no una carpeta (bórrelo o cámbiele el nombre). El puerto no se "
@@ -455,6 +464,55 @@ class PruebaDialogoPuerto : public QObject {
                      .arg(inst.archivoUsuario, inst.maquina));
         QCOMPARE(Contenido(inst.archivoUsuario), "[CAJA2Puerto]\nPuerto=tcp://127.0.0.1:4002\n");
         QCOMPARE(v->DireccionPuerto(), std::string("tcp://127.0.0.1:4002"));
+    }
+
+    // What another program calls itself is shown as text: markup is not
+    // rendered (it would grow the dialog past the screen) and a terminal's
+    // escapes stay characters.
+    void elNombreDeOtroProgramaSeMuestraComoTexto() {
+        const int maestro = posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(maestro >= 0);
+        QVERIFY(grantpt(maestro) == 0 && unlockpt(maestro) == 0);
+        const QString ruta = QString::fromLocal8Bit(ptsname(maestro));
+        ProgramaConNombre otro(kNombreHostil, ruta);
+        QVERIFY(otro.Listo());
+
+        QTemporaryDir carpeta;
+        PlataformaDePrueba plataforma(20.0);
+        FrmPuerto d(
+            ruta.toStdString(), OrigenPuerto::Opcion, {}, EleccionPuerto({carpeta.path()}, "caja2"),
+            [ruta] { return std::vector<InfoPuerto>{ExaminarPuerto(ruta)}; }, Pruebas(plataforma));
+        d.show();
+        auto* lista = d.findChild<QTreeWidget*>(QStringLiteral("ListaPuertos"));
+        QTreeWidgetItem* fila = lista->topLevelItem(0);
+        QVERIFY2(fila->text(1).contains(kNombreHostil), qPrintable(fila->text(1)));
+        lista->setCurrentItem(fila);
+        d.findChild<QLineEdit*>(QStringLiteral("TxtPuerto"))->setText(ruta);
+        d.findChild<QPushButton*>(QStringLiteral("CmdProbar"))->click();
+        QVERIFY(!d.Probando());
+
+        // The tooltip, as it is rendered, reads the name as it is.
+        const QString ayuda = fila->toolTip(1);
+        QTextDocument documento;
+        if (Qt::mightBeRichText(ayuda))
+            documento.setHtml(ayuda);
+        else
+            documento.setPlainText(ayuda);
+        QVERIFY2(documento.toPlainText().contains(kNombreHostil), qPrintable(ayuda));
+        // The state below the list and the check's verdict name it, as text.
+        QStringList conNombre;
+        for (QLabel* etiqueta : d.findChildren<QLabel*>()) {
+            if (!etiqueta->text().contains(kNombreHostil)) continue;
+            conNombre << etiqueta->objectName();
+            QVERIFY2(etiqueta->textFormat() == Qt::PlainText, qPrintable(etiqueta->objectName()));
+        }
+        QCOMPARE(conNombre,
+                 (QStringList{QStringLiteral("LblDetalle"), QStringLiteral("LblPrueba")}));
+        // Rendered, the image alone would be 3000 pixels wide.
+        QVERIFY2(d.sizeHint().width() < 2000 && d.sizeHint().height() < 2000,
+                 qPrintable(
+                     QStringLiteral("%1x%2").arg(d.sizeHint().width()).arg(d.sizeHint().height())));
+        close(maestro);
     }
 
     // A port chosen while a request runs leaves that request its own port; the

@@ -4,6 +4,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -30,13 +34,13 @@
 #include "platform/serial/PuertoQt.h"
 #include "simulator/SimuladorImpresora.h"
 #include "support/PeerTcp.h"
+#include "support/ProgramaConNombre.h"
 
 namespace cotelor {
 namespace {
 
 using sim::Escenario;
 using sim::Opciones;
-
 
 // The program's code run in this process, its clock `escala` times faster.
 Salida CorrerAqui(const std::vector<std::string>& args, double escala) {
@@ -595,6 +599,94 @@ TEST(Cli, RegistroQueNoSePuedeEscribirNoEnviaNada) {
     }
 }
 
+// Only a regular file is a log: a FIFO, read or not (one not read would hold
+// the run for ever), and a device are refused before anything is sent.
+TEST(Cli, UnRegistroQueNoEsUnArchivoSeRechazaAntesDeEnviar) {
+    QTemporaryDir carpeta;
+    const QString tubo = carpeta.filePath(QStringLiteral("tubo"));
+    ASSERT_EQ(mkfifo(tubo.toLocal8Bit().constData(), 0600), 0);
+    for (const bool conLector : {false, true}) {
+        for (const QString& registro : {tubo, QStringLiteral("/dev/full")}) {
+            if (conLector && registro != tubo) continue;
+            const int lector =
+                conLector ? open(tubo.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK) : -1;
+            sim::SimuladorEnHilo impresora(Con(Escenario::Normal));
+            const std::string dispositivo = impresora.Iniciar();
+            ASSERT_FALSE(dispositivo.empty());
+            const Salida s =
+                Correr({QStringLiteral("numeros"), QStringLiteral("1"), QStringLiteral("2"),
+                        QStringLiteral("--puerto"), QString::fromStdString(dispositivo),
+                        QStringLiteral("--registro"), registro});
+            EXPECT_EQ(s.codigo, 64) << registro.toStdString() << conLector;
+            EXPECT_NE(s.err.find("no se puede escribir en el registro «" + registro.toStdString() +
+                                 "» (no es un archivo común"),
+                      std::string::npos)
+                << s.err;
+            EXPECT_EQ(impresora.Tramas(), 0);
+            if (lector >= 0) close(lector);
+        }
+    }
+}
+
+// A small memory disk of this process's own mounts at `carpeta`, holding a
+// log whose last block has `libres` bytes to spare and nothing else free.
+// False when this system does not let a process mount one.
+bool DiscoCasiLleno(const QString& carpeta, const QString& registro, int libres) {
+    const QByteArray ruta = carpeta.toLocal8Bit();
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", ruta.constData(), "tmpfs", 0, "size=64k") != 0)
+        return false;
+    QFile log(registro);
+    if (!log.open(QIODevice::WriteOnly)) return false;
+    const QByteArray relleno(4096 - libres - 13, 'x');
+    log.write("{\"previo\":\"" + relleno + "\"}\n");
+    log.close();
+    QFile resto(carpeta + QStringLiteral("/resto"));
+    if (!resto.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+    const QByteArray bloque(4096, 'x');
+    while (resto.write(bloque) == bloque.size()) {
+    }
+    struct statvfs disco {};
+    return statvfs(ruta.constData(), &disco) == 0 && disco.f_bavail == 0;
+}
+
+// A line that does not fit on the disk is taken back, leaving the log as it
+// was; a request that went well does not end as a success then, and one that
+// failed keeps its own status.
+TEST(Cli, UnaLineaQueNoEntraEnElDiscoSeQuitaYLaCorridaNoEsExito) {
+    QTemporaryDir carpeta;
+    const QString registro = carpeta.filePath(QStringLiteral("cierres.log"));
+    if (!DiscoCasiLleno(carpeta.path(), registro, 60))
+        GTEST_SKIP() << "este sistema no deja montar un disco en memoria (hace falta root)";
+    const QByteArray antes = [&] {
+        QFile f(registro);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    for (const auto& [fiscal, salida] : {std::pair{"0600", 74}, std::pair{"8000", 1}}) {
+        sim::SimuladorEnHilo impresora(Con(Escenario::Normal, "0600", fiscal));
+        const std::string dispositivo = impresora.Iniciar();
+        ASSERT_FALSE(dispositivo.empty());
+        const Salida s =
+            Correr({QStringLiteral("numeros"), QStringLiteral("1"), QStringLiteral("2"),
+                    QStringLiteral("--puerto"), QString::fromStdString(dispositivo),
+                    QStringLiteral("--registro"), registro});
+        EXPECT_EQ(s.codigo, salida) << s.err;
+        EXPECT_EQ(impresora.Tramas(), 1);
+        EXPECT_NE(s.err.find("el pedido se envió a la impresora, pero su línea no se pudo "
+                             "escribir en el registro «" +
+                             registro.toStdString() +
+                             "»: el disco está lleno; el registro quedó como estaba, sin esta "
+                             "línea"),
+                  std::string::npos)
+            << s.err;
+        QFile f(registro);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), antes);
+    }
+    umount2(carpeta.path().toLocal8Bit().constData(), MNT_DETACH);
+}
+
 TEST(Cli, AyudaYVersion) {
     const Salida ayuda = Correr({QStringLiteral("--help")});
     EXPECT_EQ(ayuda.codigo, 0);
@@ -650,6 +742,42 @@ TEST(CliPuertos, NombraAlProgramaQueRetieneElPuerto) {
     fcntl(maestro, F_SETFL, O_NONBLOCK);
     char byte = 0;
     EXPECT_LE(read(maestro, &byte, 1), 0);
+    close(maestro);
+}
+
+// What another program calls itself reaches the terminal as text: its
+// escapes are written visibly, never raw, in a request's reasons and trace and
+// in the port list; the JSON keeps the name as it is.
+TEST(CliPuertos, ElNombreDeOtroProgramaNoManejaLaTerminal) {
+    const int maestro = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(maestro, 0);
+    ASSERT_EQ(grantpt(maestro), 0);
+    ASSERT_EQ(unlockpt(maestro), 0);
+    const QString ruta = QString::fromLocal8Bit(ptsname(maestro));
+    prueba::ProgramaConNombre otro(prueba::kNombreHostil, ruta);
+    ASSERT_TRUE(otro.Listo());
+    const std::string visible = "en uso por el proceso " + std::to_string(otro.Pid()) +
+                                " (<img width=3000 height=3000><h1>caja\\x1b[2J\\x1b]0;"
+                                "titulo\\x07)";
+
+    const Salida pedido =
+        Correr({QStringLiteral("numeros"), QStringLiteral("1"), QStringLiteral("2"),
+                QStringLiteral("--traza"), QStringLiteral("--puerto"), ruta});
+    EXPECT_EQ(pedido.codigo, 2);
+    const Salida lista = Correr({QStringLiteral("puertos"), ruta});
+    EXPECT_EQ(lista.codigo, 1);
+    for (const std::string& texto : {pedido.err, lista.out}) {
+        EXPECT_NE(texto.find(visible), std::string::npos) << texto;
+        EXPECT_EQ(texto.find_first_of("\x1b\x07"), std::string::npos) << texto;
+    }
+    EXPECT_NE(pedido.err.find("] no se pudo abrir el puerto: " + visible), std::string::npos)
+        << pedido.err;
+
+    const Salida json = Correr({QStringLiteral("puertos"), QStringLiteral("--json"), ruta});
+    EXPECT_EQ(
+        Json(
+            json.out)[QStringLiteral("ports")][0][QStringLiteral("holder")][QStringLiteral("name")],
+        QJsonValue(prueba::kNombreHostil));
     close(maestro);
 }
 
@@ -782,6 +910,27 @@ TEST(CliEleccion, UnPuertoGuardadoRotoNoSeReemplazaPorOtro) {
     EXPECT_EQ(linea[QStringLiteral("result")],
               QJsonValue(QStringLiteral("puerto-guardado-invalido")));
     EXPECT_EQ(linea[QStringLiteral("port")], QJsonValue(QStringLiteral("tcp://127.0.0.1")));
+}
+
+// A saved address with a control character is a broken choice: nothing is
+// sent, and the file is named.
+TEST(CliEleccion, UnPuertoGuardadoConUnCaracterDeControlEsUnaEleccionRota) {
+    QTemporaryDir carpeta;
+    const QString archivo = carpeta.filePath(QLatin1String(kArchivoEleccion));
+    QFile f(archivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[" + QString::fromStdString(ProveedorIdentidad().Identidad()).toUpper().toUtf8() +
+            "Puerto]\nPuerto=/dev/tty\x1b[2JS0\n");
+    f.close();
+    EntornoCli entorno{std::tmpfile(), std::tmpfile(), 1.0, {carpeta.path().toStdString()}};
+    EXPECT_EQ(Principal({"numeros", "1", "2"}, entorno), 78);
+    Contenido(entorno.salida);
+    const std::string errores = Contenido(entorno.errores);
+    EXPECT_NE(errores.find(archivo.toStdString() +
+                           " no sirve: la dirección guardada tiene un carácter de control "
+                           "(U+001B)"),
+              std::string::npos)
+        << errores;
 }
 
 // The real program finds the choice in the user's configuration folder.

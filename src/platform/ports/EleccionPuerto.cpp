@@ -78,6 +78,20 @@ QString PorQueFallo(const QString& archivo, qint64 bytes) {
         .arg(archivo);
 }
 
+// The first control character of a value (C0, DEL, C1) in words, or empty. A
+// saved value is one line: a line break in a port's name would plant a line,
+// or a section of another workstation, in the file.
+QString CaracterDeControl(const std::string& valor) {
+    for (const QChar c : QString::fromStdString(valor)) {
+        if (c.category() != QChar::Other_Control) continue;
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            return QStringLiteral("un salto de línea");
+        return QStringLiteral("un carácter de control (U+%1)")
+            .arg(QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper());
+    }
+    return {};
+}
+
 // A saved choice that cannot be read, as a problem of the choice read...
 QString NoSeLee(const QString& archivo) {
     return QFileInfo(archivo).isReadable()
@@ -123,13 +137,16 @@ std::optional<Hallada> Buscar(const QStringList& carpetas, const QString& seccio
 
 // Writes the address under `seccion` of `archivo`, keeping the rest of the
 // file. Empty when done, else why not (Spanish).
-QString Escribir(const QString& archivo, const QString& seccion, const std::string& direccion) {
+QString Escribir(const QString& archivo, const QString& seccion, const std::string& direccion,
+                 bool deLaMaquina) {
     if (QString impedimento = Impedimento(archivo); !impedimento.isEmpty()) return impedimento;
 
     // The file is read the way LectorIni reads it, and written back in the same
     // encoding, so the bytes of the other sections do not change.
     QByteArray anterior;
-    if (QFile actual(archivo); actual.exists()) {
+    QFile actual(archivo);
+    const bool existia = actual.exists();
+    if (existia) {
         if (!actual.open(QIODevice::ReadOnly)) return NoSePuedeConservar(archivo);
         anterior = actual.readAll();
     }
@@ -146,8 +163,18 @@ QString Escribir(const QString& archivo, const QString& seccion, const std::stri
     // Unbuffered: a buffered write that a full disk refuses at commit() is
     // reported as done by QSaveFile, leaving an empty file in place of the old.
     QSaveFile salida(archivo);
-    if (!salida.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        salida.write(bytes) != bytes.size() || !salida.commit())
+    if (!salida.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return PorQueFallo(archivo, bytes.size());
+    // Every user of the workstation reads the machine's file, whatever umask
+    // the one saving it had (under 077 it would be root's alone). QSaveFile
+    // gives an existing file's own permissions to the new one.
+    if (deLaMaquina) {
+        constexpr QFileDevice::Permissions kLegible =
+            QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        salida.setPermissions(existia ? salida.permissions() | kLegible
+                                      : kLegible | QFileDevice::WriteOwner);
+    }
+    if (salida.write(bytes) != bytes.size() || !salida.commit())
         return PorQueFallo(archivo, bytes.size());
     return {};
 }
@@ -188,6 +215,11 @@ EleccionLeida EleccionPuerto::Leer() const {
     if (!hallada->legible) {
         leida.estado = EleccionLeida::Estado::Rota;
         leida.problema = NoSeLee(hallada->archivo);
+        return leida;
+    }
+    if (const QString control = CaracterDeControl(leida.direccion); !control.isEmpty()) {
+        leida.estado = EleccionLeida::Estado::Rota;
+        leida.problema = QStringLiteral("la dirección guardada tiene %1").arg(control);
         return leida;
     }
     if (const std::string error = ValidarDireccion(leida.direccion); !error.empty()) {
@@ -231,12 +263,23 @@ EleccionPuerto::DestinoGuardado EleccionPuerto::Destino() const {
     return d;
 }
 
+QString EleccionPuerto::Rechazo(const std::string& direccion) {
+    const QString control = CaracterDeControl(direccion);
+    if (control.isEmpty()) return {};
+    return QStringLiteral(
+               "la dirección tiene %1, y se guarda en una sola línea (escríbala de nuevo, "
+               "sin copiarla)")
+        .arg(control);
+}
+
 EleccionPuerto::Resultado EleccionPuerto::Guardar(const std::string& direccion) const {
     Resultado r;
+    if (r.error = Rechazo(direccion); !r.error.isEmpty()) return r;
     if (const std::optional<Hallada> hallada = Buscar(carpetas_, seccion_)) {
         r.archivo = hallada->archivo;
         r.paraEsteUsuario = hallada->carpeta > 0;
-        const QString motivo = hallada->legible ? Escribir(hallada->archivo, seccion_, direccion)
+        const QString motivo = hallada->legible ? Escribir(hallada->archivo, seccion_, direccion,
+                                                           hallada->carpeta == 0)
                                                 : NoSePuedeConservar(hallada->archivo);
         if (motivo.isEmpty())
             r.guardado = true;
@@ -251,7 +294,7 @@ EleccionPuerto::Resultado EleccionPuerto::Guardar(const std::string& direccion) 
     QStringList fallas;
     for (qsizetype i = 0; i < carpetas_.size(); ++i) {
         const QString archivo = QDir(carpetas_[i]).filePath(QLatin1String(kArchivoEleccion));
-        const QString falla = Escribir(archivo, seccion_, direccion);
+        const QString falla = Escribir(archivo, seccion_, direccion, i == 0);
         if (falla.isEmpty()) {
             r.guardado = true;
             r.archivo = archivo;

@@ -28,7 +28,8 @@ struct EleccionLeida {
     enum class Estado {
         Ninguna,  // no file, or nothing saved for this workstation
         Valida,
-        Rota  // a file that cannot be read, or an address that cannot work
+        Rota  // a file that cannot be read, or an address that cannot work (or
+              // holds a control character)
     };
     Estado estado = Estado::Ninguna;
     std::string direccion;  // as saved (also when broken, so it can be corrected)
@@ -69,10 +70,16 @@ class EleccionPuerto {
         QString motivo;  // saved for this user: why not for the machine (Spanish)
         QString error;   // Spanish, when not saved: what failed and what to do
     };
+    // Why `direccion` cannot be saved as it stands (Spanish), or empty: a value
+    // is kept on one line, so a line break or another control character is
+    // refused. Guardar refuses it too; a dialog may ask first.
+    static QString Rechazo(const std::string& direccion);
+
     // Writes the address under this workstation's section, leaving the rest of
     // the file as it was. The file is replaced whole at once (written aside and
     // renamed), so a failure leaves the old one intact. Where the machine's
-    // folder cannot take it, not even once tried, it goes to the user's.
+    // folder cannot take it, not even once tried, it goes to the user's. The
+    // machine's file is left readable by every user.
     Resultado Guardar(const std::string& direccion) const;
 
     QString Seccion() const { return seccion_; }

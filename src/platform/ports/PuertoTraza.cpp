@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/desktop/TextoVisible.h"
+
 namespace cotelor {
 
 namespace {
@@ -40,7 +42,8 @@ PuertoTraza::~PuertoTraza() {
 void PuertoTraza::Linea(const std::string& texto) {
     const double s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio_).count();
-    std::fprintf(salida_, "traza [%8.3f s] %s\n", s, texto.c_str());
+    // A failure's text may name another program, as it calls itself.
+    std::fprintf(salida_, "traza [%8.3f s] %s\n", s, TextoVisible(texto).c_str());
     std::fflush(salida_);
 }
 

@@ -373,6 +373,77 @@ TEST(EleccionPuerto, UnDiscoLlenoOSoloDeLecturaSeDiceEnCastellano) {
                   antes.toStdString());
 }
 
+// A saved value is one line. A line break would plant another workstation's
+// section in a shared file; a control character, saved or found there, is
+// refused the same way, naming the file when read.
+TEST(EleccionPuerto, UnValorConUnCaracterDeControlNoSeGuardaNiSeUsa) {
+    const std::pair<const char*, const char*> casos[] = {
+        {"/dev/ttyS0\n[OTRAPuerto]\nPuerto=/dev/ttyS1", "un salto de línea"},
+        {"tcp://127.0.0.1:4001\r\n", "un salto de línea"},
+        {"/dev/tty\x1b[2JS0", "un carácter de control (U+001B)"},
+        {"/dev/tty\x7fS0", "un carácter de control (U+007F)"},
+        {"/dev/tty\u009bS0", "un carácter de control (U+009B)"},
+        {"/dev/tty\tS0", "un carácter de control (U+0009)"},
+    };
+    for (const auto& [valor, que] : casos) {
+        QTemporaryDir carpeta;
+        const QString archivo = carpeta.filePath(QLatin1String(kArchivoEleccion));
+        const QByteArray antes = "[CAJA3Puerto]\nPuerto=COM2\n";
+        Escribir(archivo, antes);
+        const EleccionPuerto eleccion({carpeta.path()}, "caja2");
+        const auto r = eleccion.Guardar(valor);
+        EXPECT_FALSE(r.guardado) << valor;
+        EXPECT_EQ(r.error.toStdString(), std::string("la dirección tiene ") + que +
+                                             ", y se guarda en una sola línea (escríbala de "
+                                             "nuevo, sin copiarla)");
+        EXPECT_EQ(Leer(archivo), antes) << valor;
+
+        // Written there by hand, it is a broken choice (a line break cannot
+        // come back: the file's lines are read one by one).
+        if (std::string(que) == "un salto de línea") continue;
+        Escribir(archivo, QByteArray("[CAJA2Puerto]\nPuerto=") + valor + "\n");
+        EXPECT_EQ(eleccion.Leer().estado, EleccionLeida::Estado::Rota) << valor;
+        const PuertoElegido p = ElegirPuerto(std::nullopt, eleccion);
+        EXPECT_EQ(p.error.toStdString(),
+                  QStringLiteral("el puerto guardado para esta estación en %1 no sirve: la "
+                                 "dirección guardada tiene %2")
+                      .arg(archivo, QString::fromUtf8(que))
+                      .toStdString());
+    }
+}
+
+// Whatever the umask of whoever saves it, every user reads the machine's file;
+// the user's own stays as his umask makes it.
+TEST(EleccionPuerto, ElArchivoDeLaMaquinaLoLeenTodos) {
+    const mode_t mascara = umask(077);
+    QTemporaryDir raiz;
+    const QString maquina = raiz.filePath(QStringLiteral("etc"));
+    const QString usuario = raiz.filePath(QStringLiteral("usuario"));
+    const auto modo = [](const QString& ruta) {
+        struct stat datos {};
+        return stat(ruta.toLocal8Bit().constData(), &datos) == 0 ? datos.st_mode & 07777 : 0u;
+    };
+    const EleccionPuerto eleccion({maquina, usuario}, "caja2");
+    const auto nuevo = eleccion.Guardar("/dev/ttyUSB0");
+    ASSERT_TRUE(nuevo.guardado) << nuevo.error.toStdString();
+    ASSERT_FALSE(nuevo.paraEsteUsuario);
+    EXPECT_EQ(modo(nuevo.archivo), 0644u);
+    // One left unreadable by an earlier save is made readable again.
+    chmod(nuevo.archivo.toLocal8Bit().constData(), 0600);
+    ASSERT_TRUE(eleccion.Guardar("/dev/ttyUSB1").guardado);
+    EXPECT_EQ(modo(nuevo.archivo), 0644u);
+
+    // A file where the machine's folder should be: the save goes to the user.
+    QTemporaryDir otra;
+    const QString noCarpeta = otra.filePath(QStringLiteral("etc"));
+    Escribir(noCarpeta, "");
+    const auto propio = EleccionPuerto({noCarpeta, usuario}, "caja3").Guardar("/dev/ttyS0");
+    umask(mascara);
+    ASSERT_TRUE(propio.guardado) << propio.error.toStdString();
+    ASSERT_TRUE(propio.paraEsteUsuario);
+    EXPECT_EQ(modo(propio.archivo), 0600u);
+}
+
 TEST(Direcciones, CadaDireccionDaSuPuerto) {
     EXPECT_NE(dynamic_cast<PuertoTcp*>(CrearPuerto("tcp://127.0.0.1:4001").get()), nullptr);
     EXPECT_NE(dynamic_cast<PuertoQt*>(CrearPuerto("/dev/serial/by-id/usb-x-if00").get()), nullptr);
