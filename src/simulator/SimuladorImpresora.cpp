@@ -41,8 +41,15 @@ constexpr milliseconds kPausaByteAByte{2};
 // hang-up flushes what the slave has not read yet.
 constexpr milliseconds kPausaAntesDeDesaparecer{200};
 constexpr double kOcupadoAleatorioMaximo = 1.0;
+// A GPS receiver's position sentence, the kind of line a device that talks on
+// its own sends: no control code of the protocol in it.
+constexpr std::string_view kLineaCharlatan =
+    "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+constexpr milliseconds kIntervaloCharlatan{200};
+// What Inunda writes at a time; the line's own buffer sets the pace.
+constexpr std::size_t kBloqueInunda = 4096;
 
-constexpr std::array<std::pair<std::string_view, Escenario>, 13> kNombres{{
+constexpr std::array<std::pair<std::string_view, Escenario>, 16> kNombres{{
     {"normal", Escenario::Normal},
     {"ocupado", Escenario::Ocupado},
     {"nak", Escenario::Nak},
@@ -56,6 +63,9 @@ constexpr std::array<std::pair<std::string_view, Escenario>, 13> kNombres{{
     {"eco", Escenario::Eco},
     {"desaparece", Escenario::Desaparece},
     {"aleatorio", Escenario::Aleatorio},
+    {"charlatan", Escenario::Charlatan},
+    {"inunda", Escenario::Inunda},
+    {"ocupado-sin-fin", Escenario::OcupadoSinFin},
 }};
 
 constexpr std::array<Escenario, 7> kSorteables{
@@ -152,7 +162,11 @@ std::vector<Paso> Ocupado(double segundos, std::string respuesta) {
 std::vector<Paso> Responder(const std::string& trama, Escenario escenario,
                             const Opciones& opciones) {
     if (escenario == Escenario::Eco) return {{milliseconds{0}, trama}};
-    if (escenario == Escenario::Silencio) return {};
+    if (escenario == Escenario::Silencio || escenario == Escenario::Charlatan ||
+        escenario == Escenario::Inunda)
+        return {};
+    // The first notice at once; Rellenar() keeps them coming.
+    if (escenario == Escenario::OcupadoSinFin) return {{milliseconds{0}, std::string(1, DC2)}};
     if (!SumaCorrecta(trama)) return {{milliseconds{0}, std::string(1, NAK)}};
 
     const char secuencia = trama[1];
@@ -195,6 +209,9 @@ std::vector<Paso> Responder(const std::string& trama, Escenario escenario,
         case Escenario::Eco:
         case Escenario::Silencio:
         case Escenario::Aleatorio:
+        case Escenario::Charlatan:
+        case Escenario::Inunda:
+        case Escenario::OcupadoSinFin:
             break;
     }
     return {};
@@ -251,10 +268,12 @@ struct SimuladorEnHilo::Estado {
     std::deque<Paso> cola;
     std::size_t enviados = 0;  // of the front step's bytes
     Reloj::time_point inicioPaso;
+    bool ocupadoSinFin = false;  // OcupadoSinFin: a frame came, the notices go on
     std::thread hilo;
 
     bool AbrirLinea(Pty& linea);
     void AlRecibir(const std::string& trama);
+    void Rellenar();
     int EjecutarCola();
     void Desaparecer();
     void Bucle();
@@ -295,14 +314,49 @@ void SimuladorEnHilo::Estado::AlRecibir(const std::string& trama) {
     }
     ultimo = escenario;
     ++tramas;
+    if (escenario == Escenario::OcupadoSinFin) {
+        // The notices already coming go on; a second frame does not add more.
+        if (ocupadoSinFin) return;
+        ocupadoSinFin = true;
+    }
     if (cola.empty()) inicioPaso = Reloj::now();
     for (auto& paso : Responder(trama, escenario, actuales)) cola.push_back(std::move(paso));
 }
 
-// Writes every step that is due; returns how long to wait for the next one
-// (-1: nothing pending, 0: the line is full and must drain first).
+// The scenarios that send without being asked keep one step queued, so the
+// line never runs dry: the next position line, the next block, the next DC2.
+void SimuladorEnHilo::Estado::Rellenar() {
+    if (!cola.empty()) return;
+    Escenario escenario;
+    {
+        std::lock_guard bloqueo(cerrojo);
+        escenario = opciones.escenario;
+    }
+    inicioPaso = Reloj::now();
+    switch (escenario) {
+        case Escenario::Charlatan:
+            cola.push_back({kIntervaloCharlatan, std::string(kLineaCharlatan)});
+            break;
+        case Escenario::Inunda: {
+            std::string bloque(kBloqueInunda, '\0');
+            for (std::size_t i = 0; i < bloque.size(); ++i)
+                bloque[i] = static_cast<char>('0' + i % 64);  // '0' to 'o': no control code
+            cola.push_back({milliseconds{0}, std::move(bloque)});
+            break;
+        }
+        case Escenario::OcupadoSinFin:
+            if (ocupadoSinFin) cola.push_back({kIntervaloOcupado, std::string(1, DC2)});
+            break;
+        default:
+            ocupadoSinFin = false;
+            break;
+    }
+}
+
+// Writes the step that is due; returns how long to wait for the next one (-1:
+// nothing pending, 0: when the line takes more, at once if it has room).
 int SimuladorEnHilo::Estado::EjecutarCola() {
-    while (!cola.empty()) {
+    for (Rellenar(); !cola.empty(); Rellenar()) {
         Paso& paso = cola.front();
         const auto ahora = Reloj::now();
         const auto vence = inicioPaso + paso.espera;
@@ -327,6 +381,9 @@ int SimuladorEnHilo::Estado::EjecutarCola() {
         cola.pop_front();
         enviados = 0;
         inicioPaso = Reloj::now();
+        // One step per turn: however fast the line drains (Inunda never runs
+        // dry), input and the stop request are looked at between steps.
+        return 0;
     }
     return -1;
 }

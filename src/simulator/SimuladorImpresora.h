@@ -21,12 +21,19 @@ enum class Escenario {
     ByteAByte,         // the answer one byte at a time
     Eco,               // the received frame back, byte for byte (a loopback line)
     Desaparece,        // half the answer, then the line goes away and comes back elsewhere
-    Aleatorio          // one of the faults above drawn per frame from `semilla`
+    Aleatorio,         // one of the faults above drawn per frame from `semilla`
+    // Devices that are not a printer, or a printer that never finishes. These
+    // answer no frame, whatever its checksum.
+    Charlatan,     // a position line ("$GPGGA,...*47" CR LF) five times a second, from the start
+    Inunda,        // printable bytes as fast as the line takes them, from the start
+    OcupadoSinFin  // each frame answered only with DC2 every half second, for ever
 };
 
 struct Opciones {
-    std::string estadoImpresora = "0600";  // hex text sent as reply field 1
-    std::string estadoFiscal = "0600";     // hex text sent as reply field 2
+    // Sent as is as reply fields 1 and 2: four hex digits from a printer, any
+    // other text to try a client on a status it cannot read.
+    std::string estadoImpresora = "0600";
+    std::string estadoFiscal = "0600";
     Escenario escenario = Escenario::Normal;
     double segundosOcupado = 2.0;  // Ocupado; Aleatorio uses it too, capped at one second
     unsigned semilla = 1;          // Aleatorio
@@ -39,7 +46,8 @@ struct Opciones {
 //
 // Each complete frame (STX, sequence, command, data, ETX, four checksum
 // digits) is counted and answered once. A frame whose checksum is wrong gets
-// NAK (Eco echoes it and Silencio ignores it like any other). After
+// NAK (Eco echoes it, and Silencio and the scenarios that are not a printer
+// ignore it like any other). After
 // Desaparece the simulator serves a new device with Escenario::Normal until
 // CambiarOpciones says otherwise.
 class SimuladorEnHilo {

@@ -31,11 +31,14 @@ constexpr const char* kAyuda =
     "dispositivo en una línea y atiende tramas hasta recibir SIGINT, SIGTERM o\n"
     "SIGHUP. No lee su entrada estándar.\n"
     "\n"
-    "  --estado-impresora HEX   estado de la impresora en la respuesta (por omisión 0600)\n"
-    "  --estado-fiscal HEX      estado fiscal en la respuesta (por omisión 0600)\n"
+    "  --estado-impresora HEX   estado de la impresora en la respuesta (por omisión 0600);\n"
+    "                           cualquier otro texto corto, o vacío, para probar un\n"
+    "                           estado que no se puede leer\n"
+    "  --estado-fiscal HEX      estado fiscal en la respuesta (por omisión 0600), igual\n"
     "  --escenario NOMBRE       normal, ocupado, nak, silencio, checksum, secuencia,\n"
     "                           comando, corto, basura, byte-a-byte, eco, desaparece,\n"
-    "                           aleatorio (por omisión normal)\n"
+    "                           aleatorio, charlatan, inunda, ocupado-sin-fin\n"
+    "                           (por omisión normal)\n"
     "  --segundos-ocupado N     duración del escenario ocupado (por omisión 2)\n"
     "  --semilla N              semilla del escenario aleatorio (por omisión 1)\n"
     "  --enlace RUTA            enlace simbólico que apunta siempre al dispositivo actual\n"
@@ -46,10 +49,13 @@ struct ErrorDeUso {
     std::string mensaje;
 };
 
-bool EsHexadecimal(std::string_view texto) {
-    if (texto.empty() || texto.size() > 4) return false;
+// A status text goes into the reply as is: up to eight printable characters,
+// so a client can be tried on words it cannot read ("", "ZZZZ", "18000"),
+// never on a control code that would break the frame itself.
+bool EsTextoDeEstado(std::string_view texto) {
+    if (texto.size() > 8) return false;
     for (const char c : texto)
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+        if (c < 0x20 || c > 0x7E) return false;
     return true;
 }
 
@@ -95,9 +101,11 @@ Accion LeerArgumentos(const std::vector<std::string>& argumentos, Opciones& opci
         };
         if (nombre == "--estado-impresora" || nombre == "--estado-fiscal") {
             const auto texto = conValor();
-            if (!EsHexadecimal(texto))
+            if (!EsTextoDeEstado(texto))
                 throw ErrorDeUso{"el valor de " + nombre +
-                                 " debe tener de 1 a 4 dígitos hexadecimales: \"" + texto + "\""};
+                                 " debe ser un texto de hasta 8 caracteres imprimibles "
+                                 "(una impresora manda 4 dígitos hexadecimales): \"" +
+                                 texto + "\""};
             (nombre == "--estado-fiscal" ? opciones.estadoFiscal : opciones.estadoImpresora) =
                 texto;
         } else if (nombre == "--escenario") {

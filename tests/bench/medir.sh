@@ -12,7 +12,7 @@ build="${COTELOR_BUILD_MEDIR:-$raiz/build-medir}"
 if [[ ! -f "$build/build.ninja" ]]; then
     cmake -S "$raiz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-ninja -C "$build" -j2 bench_cotelor cotelor-cli >/dev/null
+ninja -C "$build" -j2 bench_cotelor cotelor-cli cotelor-simulador >/dev/null
 # The window is measured when its program builds.
 if ninja -C "$build" -t targets all | grep -q '^cotelor:'; then
     ninja -C "$build" -j2 cotelor >/dev/null || echo "aviso: cotelor no se pudo construir" >&2
@@ -35,10 +35,10 @@ echo
 cli="$build/bin/cotelor-cli"
 ventana="$build/bin/cotelor"
 [[ -x "$ventana" ]] || ventana=""
-python3 - "$cli" "$ventana" <<'PY'
-import os, signal, statistics, subprocess, sys, time
+python3 - "$cli" "$ventana" "$build/bin/cotelor-simulador" <<'PY'
+import os, signal, socket, statistics, subprocess, sys, threading, time
 
-cli, ventana = sys.argv[1], sys.argv[2]
+cli, ventana, simulador = sys.argv[1], sys.argv[2], sys.argv[3]
 
 
 def correr(args, env=None, hasta=None, plazo=30.0):
@@ -90,4 +90,78 @@ inicio = time.monotonic()
 _, rss = correr([cli, "numeros", "1", "5", "--simulador"], {"LC_ALL": "C"})
 print("== Línea de órdenes (cotelor-cli numeros 1 5 --simulador)")
 print("  memoria máxima (RSS): %.1f MiB; duración %.0f ms" % (rss / 1024, (time.monotonic() - inicio) * 1000))
+
+
+# A line that is not a printer: the simulator's flood and endless busy notices
+# on a pseudo-terminal, and a peer on 127.0.0.1 that floods. --espera-maxima 3
+# ends each run in seconds; the peak is the program's whole answer to the flood
+# (the ports keep at most 64 KiB, the trace 4096 bytes per dump).
+#
+# A child's peak starts at the size of the process that spawned it (the kernel
+# counts the memory it had before exec), and this Python is about as big as
+# the program: GNU time, small, spawns it instead when it is there.
+def rss_de_fuera(args):
+    if not os.path.exists("/usr/bin/time"):
+        return correr(args, {"LC_ALL": "C"})[1]
+    import tempfile
+    with tempfile.NamedTemporaryFile("r") as cifra:
+        correr(["/usr/bin/time", "-f", "%M", "-o", cifra.name] + args, {"LC_ALL": "C"})
+        return int(cifra.read().split()[-1])
+
+
+def con_simulador(escenario, extra):
+    sim = subprocess.Popen([simulador, "--escenario", escenario], stdin=subprocess.DEVNULL,
+                           stdout=subprocess.PIPE, text=True)
+    try:
+        dispositivo = sim.stdout.readline().strip()
+        return rss_de_fuera([cli, "numeros", "1", "2", "--puerto", dispositivo] + extra)
+    finally:
+        sim.terminate()
+        sim.wait(5)
+
+
+def con_inundador_tcp(extra):
+    escucha = socket.socket()
+    escucha.bind(("127.0.0.1", 0))
+    escucha.listen(1)
+    escucha.settimeout(10)
+    parar = threading.Event()
+
+    def servir():
+        try:
+            cliente, _ = escucha.accept()
+        except OSError:
+            return
+        cliente.settimeout(0.2)
+        bloque = bytes(48 + i % 64 for i in range(4096))
+        while not parar.is_set():
+            try:
+                cliente.send(bloque)
+            except socket.timeout:
+                continue
+            except OSError:
+                break
+        cliente.close()
+
+    hilo = threading.Thread(target=servir)
+    hilo.start()
+    try:
+        return rss_de_fuera([cli, "numeros", "1", "2", "--puerto",
+                             "tcp://127.0.0.1:%d" % escucha.getsockname()[1]] + extra)
+    finally:
+        parar.set()
+        escucha.close()
+        hilo.join(10)
+
+
+print("== Línea que no es una impresora (cotelor-cli numeros 1 2 --espera-maxima 3)")
+for traza in ([], ["--traza"]):
+    extra = ["--espera-maxima", "3"] + traza
+    nombre = " con --traza" if traza else ""
+    filas = [("pedido normal (simulador en un pseudoterminal)", con_simulador("normal", traza)),
+             ("pseudoterminal que inunda (inunda)", con_simulador("inunda", extra)),
+             ("TCP que inunda (127.0.0.1)", con_inundador_tcp(extra)),
+             ("DC2 cada medio segundo (ocupado-sin-fin)", con_simulador("ocupado-sin-fin", extra))]
+    for texto, rss in filas:
+        print("  %s%s: memoria máxima (RSS) %.1f MiB" % (texto, nombre, rss / 1024))
 PY

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,6 +22,7 @@
 #include "platform/serial/PuertoQt.h"
 #include "simulator/SimuladorImpresora.h"
 #include "support/ComoOtroUsuario.h"
+#include "support/PeerTcp.h"
 
 namespace cotelor {
 namespace {
@@ -31,16 +33,23 @@ struct Resultado {
     int codigo = -1;
     std::string out;
     std::string err;
-    QJsonObject json;  // stdout read as JSON, with --json
+    QJsonObject json;     // stdout read as JSON, with --json
+    double segundos = 0;  // how long it took, in the program's own (faster) seconds
 };
 
-// The program's code in this process, its clock 20 times faster (the
-// check's three seconds take 150 ms), the saved choice in `carpeta`.
-Resultado Correr(const std::vector<std::string>& args, const std::string& carpeta = {}) {
-    EntornoCli entorno{std::tmpfile(), std::tmpfile(), 20.0};
+constexpr double kEscala = 20.0;
+
+// The program's code in this process, its clock `escala` times faster (at 20,
+// the check's three seconds take 150 ms), the saved choice in `carpeta`.
+Resultado Correr(const std::vector<std::string>& args, const std::string& carpeta = {},
+                 double escala = kEscala) {
+    EntornoCli entorno{std::tmpfile(), std::tmpfile(), escala};
     if (!carpeta.empty()) entorno.carpetasEleccion = {carpeta};
     Resultado c;
+    QElapsedTimer reloj;
+    reloj.start();
     c.codigo = Principal(args, entorno);
+    c.segundos = static_cast<double>(reloj.elapsed()) / 1000.0 * escala;
     c.out = Contenido(entorno.salida);
     c.err = Contenido(entorno.errores);
     c.json = QJsonDocument::fromJson(QByteArray::fromStdString(c.out)).object();
@@ -58,6 +67,9 @@ struct CasoProbar {
     Escenario escenario;
     const char* veredicto;
     int codigo;
+    // Slower for the lines that send on their own, so their pace (five lines, two
+    // DC2 a second) still falls within the check's three seconds.
+    double escala = kEscala;
 };
 
 void PrintTo(const CasoProbar& c, std::ostream* os) {
@@ -71,7 +83,7 @@ TEST_P(Probar, UnVeredictoPorCadaLinea) {
     sim::SimuladorEnHilo impresora(Con(c.escenario));
     const std::string dispositivo = impresora.Iniciar();
     ASSERT_FALSE(dispositivo.empty()) << impresora.Error();
-    const Resultado r = Correr({"probar", "--puerto", dispositivo, "--json"});
+    const Resultado r = Correr({"probar", "--puerto", dispositivo, "--json"}, {}, c.escala);
     EXPECT_EQ(r.codigo, c.codigo) << r.err;
     EXPECT_EQ(r.json[QStringLiteral("verdict")].toString().toStdString(), c.veredicto) << r.out;
     EXPECT_FALSE(r.json[QStringLiteral("text")].toString().isEmpty());
@@ -79,14 +91,33 @@ TEST_P(Probar, UnVeredictoPorCadaLinea) {
     EXPECT_EQ(impresora.Tramas(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, Probar,
-                         ::testing::Values(CasoProbar{"Responde", Escenario::Normal, "answers", 0},
-                                           CasoProbar{"Silencio", Escenario::Silencio, "silent", 2},
-                                           CasoProbar{"Eco", Escenario::Eco, "echo", 2},
-                                           CasoProbar{"Nak", Escenario::Nak, "refused", 2},
-                                           CasoProbar{"SumaErronea", Escenario::ChecksumErroneo,
-                                                      "garbled", 2}),
-                         [](const auto& p) { return std::string(p.param.nombre); });
+INSTANTIATE_TEST_SUITE_P(
+    Casos, Probar,
+    ::testing::Values(CasoProbar{"Responde", Escenario::Normal, "answers", 0},
+                      CasoProbar{"Silencio", Escenario::Silencio, "silent", 2},
+                      CasoProbar{"Eco", Escenario::Eco, "echo", 2},
+                      CasoProbar{"Nak", Escenario::Nak, "refused", 2},
+                      CasoProbar{"SumaErronea", Escenario::ChecksumErroneo, "garbled", 2},
+                      CasoProbar{"OcupadaSinFin", Escenario::OcupadoSinFin, "busy", 2},
+                      CasoProbar{"Charlatan", Escenario::Charlatan, "garbled", 2, 4.0},
+                      CasoProbar{"Inunda", Escenario::Inunda, "garbled", 2}),
+    [](const auto& p) { return std::string(p.param.nombre); });
+
+// The simulator's DC2 every half second must stretch the program's wait, each
+// by one of its seconds, faster than its clock runs: under twice real time.
+constexpr double kEscalaOcupada = 1.9;
+
+// Busy notices without end keep the check no longer than its fifteen seconds.
+TEST(Probar, UnaImpresoraOcupadaSinFinTerminaALosQuinceSegundos) {
+    sim::SimuladorEnHilo impresora(Con(Escenario::OcupadoSinFin));
+    const std::string dispositivo = impresora.Iniciar();
+    ASSERT_FALSE(dispositivo.empty());
+    const Resultado r = Correr({"probar", "--puerto", dispositivo, "--json"}, {}, kEscalaOcupada);
+    EXPECT_EQ(r.codigo, 2);
+    EXPECT_EQ(r.json[QStringLiteral("verdict")], QJsonValue(QStringLiteral("busy"))) << r.out;
+    EXPECT_GE(r.segundos, 14.9);
+    EXPECT_LT(r.segundos, 20.0);
+}
 
 TEST(Probar, LaImpresoraRespondeConSusEstados) {
     sim::Opciones o = Con(Escenario::Normal);
@@ -249,6 +280,161 @@ TEST(Razones, UnaLineaCortadaSeDice) {
     EXPECT_EQ(r.codigo, 2);
     EXPECT_EQ(r.json[QStringLiteral("failure")], QJsonValue(QStringLiteral("hungUp"))) << r.out;
     EXPECT_NE(r.err.find("la línea se cortó"), std::string::npos) << r.err;
+}
+
+// Whatever the line sends, a request ends, and says why: a device that talks
+// on its own stretches the first stage ten seconds at most, a flood the same,
+// busy notices without end stop at --espera-maxima.
+struct CasoSinFin {
+    const char* nombre;
+    Escenario escenario;
+    std::vector<std::string> opciones;
+    const char* motivo;
+    double desde, hasta;  // the program's seconds it takes
+    double escala = kEscala;
+};
+
+void PrintTo(const CasoSinFin& c, std::ostream* os) {
+    *os << c.nombre;
+}
+
+class LineaSinFin : public ::testing::TestWithParam<CasoSinFin> {};
+
+TEST_P(LineaSinFin, ElPedidoTerminaYDicePorQue) {
+    const CasoSinFin& c = GetParam();
+    sim::SimuladorEnHilo impresora(Con(c.escenario));
+    const std::string dispositivo = impresora.Iniciar();
+    ASSERT_FALSE(dispositivo.empty());
+    std::vector<std::string> args{"numeros", "1", "2", "--puerto", dispositivo, "--json"};
+    args.insert(args.end(), c.opciones.begin(), c.opciones.end());
+    const Resultado r = Correr(args, {}, c.escala);
+    EXPECT_EQ(r.codigo, 2) << r.err;
+    EXPECT_EQ(r.json[QStringLiteral("ok")], QJsonValue(false));
+    EXPECT_EQ(r.json[QStringLiteral("failure")].toString().toStdString(), c.motivo) << r.out;
+    EXPECT_GE(r.segundos, c.desde);
+    EXPECT_LT(r.segundos, c.hasta);
+    EXPECT_EQ(impresora.Tramas(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, LineaSinFin,
+                         ::testing::Values(
+                             // Ten seconds of stage, ten of stretch at most, a half of rounding.
+                             CasoSinFin{
+                                 "Charlatan", Escenario::Charlatan, {}, "timeout", 9.5, 21.5},
+                             CasoSinFin{"CharlatanConEsperaMaxima",
+                                        Escenario::Charlatan,
+                                        {"--espera-maxima", "5"},
+                                        "maxWait",
+                                        4.9,
+                                        7.0},
+                             // Each emptying of the input may add its second.
+                             CasoSinFin{"Inunda", Escenario::Inunda, {}, "timeout", 9.5, 25.0},
+                             CasoSinFin{"InundaConEsperaMaxima",
+                                        Escenario::Inunda,
+                                        {"--espera-maxima", "5"},
+                                        "maxWait",
+                                        4.9,
+                                        8.0},
+                             CasoSinFin{"OcupadaSinFin",
+                                        Escenario::OcupadoSinFin,
+                                        {"--espera-maxima", "4"},
+                                        "maxWait",
+                                        3.9,
+                                        6.0,
+                                        kEscalaOcupada}),
+                         [](const auto& p) { return std::string(p.param.nombre); });
+
+// A status word that is not four hex digits fails the exchange: code 2, the
+// reason in the JSON, and the log says error-comunicacion, never aceptado.
+TEST(Razones, UnEstadoIlegibleNoSeAcepta) {
+    QTemporaryDir carpeta;
+    const std::string log = carpeta.filePath(QStringLiteral("cierres.log")).toStdString();
+    const std::vector<std::pair<std::string, std::string>> estados = {
+        {"0600", ""}, {"0600", "ZZZZ"}, {"0600", "18000"}, {"0600", " 800"}, {"", "0600"}};
+    for (const auto& [deImpresora, fiscal] : estados) {
+        SCOPED_TRACE("\"" + deImpresora + "\" \"" + fiscal + "\"");
+        sim::Opciones o;
+        o.estadoImpresora = deImpresora;
+        o.estadoFiscal = fiscal;
+        sim::SimuladorEnHilo impresora(o);
+        const std::string dispositivo = impresora.Iniciar();
+        ASSERT_FALSE(dispositivo.empty());
+        const Resultado r =
+            Correr({"numeros", "1", "2", "--puerto", dispositivo, "--json", "--registro", log});
+        EXPECT_EQ(r.codigo, 2) << r.err;
+        EXPECT_EQ(r.json[QStringLiteral("ok")], QJsonValue(false));
+        EXPECT_EQ(r.json[QStringLiteral("failure")], QJsonValue(QStringLiteral("badStatus")))
+            << r.out;
+        EXPECT_EQ(impresora.Tramas(), 1);
+    }
+    QFile archivo(QString::fromStdString(log));
+    ASSERT_TRUE(archivo.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lineas = archivo.readAll().trimmed().split('\n');
+    ASSERT_EQ(lineas.size(), static_cast<qsizetype>(estados.size()));
+    for (const QByteArray& linea : lineas) {
+        const QJsonObject registro = QJsonDocument::fromJson(linea).object();
+        EXPECT_EQ(registro[QStringLiteral("result")],
+                  QJsonValue(QStringLiteral("error-comunicacion")))
+            << linea.toStdString();
+        EXPECT_EQ(registro[QStringLiteral("failure")], QJsonValue(QStringLiteral("badStatus")));
+    }
+}
+
+// The same through the network: a peer that floods, one that drips busy
+// notices, each ends with its reason.
+TEST(Red, UnPeerQueNoContestaTerminaYDicePorQue) {
+    struct Caso {
+        const char* nombre;
+        prueba::PeerTcp::Modo modo;
+        std::vector<std::string> opciones;
+        const char* motivo;
+        double desde, hasta;
+        double escala = kEscala;
+    };
+    for (const Caso& c : {Caso{"inunda", prueba::PeerTcp::Modo::Inunda, {}, "timeout", 9.5, 25.0},
+                          Caso{"inunda con espera maxima",
+                               prueba::PeerTcp::Modo::Inunda,
+                               {"--espera-maxima", "5"},
+                               "maxWait",
+                               4.9,
+                               8.0},
+                          Caso{"gotea DC2",
+                               prueba::PeerTcp::Modo::GoteaDc2,
+                               {"--espera-maxima", "4"},
+                               "maxWait",
+                               3.9,
+                               6.0,
+                               kEscalaOcupada}}) {
+        SCOPED_TRACE(c.nombre);
+        prueba::PeerTcp peer(c.modo);
+        std::vector<std::string> args{"numeros", "1", "2", "--puerto", peer.Direccion(), "--json"};
+        args.insert(args.end(), c.opciones.begin(), c.opciones.end());
+        const Resultado r = Correr(args, {}, c.escala);
+        EXPECT_EQ(r.codigo, 2) << r.err;
+        EXPECT_EQ(r.json[QStringLiteral("failure")].toString().toStdString(), c.motivo) << r.out;
+        EXPECT_GE(r.segundos, c.desde);
+        EXPECT_LT(r.segundos, c.hasta);
+        EXPECT_EQ(peer.Tramas(), 1);
+    }
+}
+
+// A peer that goes quiet and then closes: the request and the check end when
+// the connection goes, far before their deadlines (clock at its own pace here,
+// so the ten seconds are real and the 0.3 s of silence too).
+TEST(Red, UnPeerQueCallaYCierraTerminaAlCerrar) {
+    prueba::PeerTcp peer(prueba::PeerTcp::Modo::CallaYCierra);
+    const Resultado r =
+        Correr({"numeros", "1", "2", "--puerto", peer.Direccion(), "--json"}, {}, 1.0);
+    EXPECT_EQ(r.codigo, 2) << r.err;
+    EXPECT_EQ(r.json[QStringLiteral("failure")], QJsonValue(QStringLiteral("hungUp"))) << r.out;
+    EXPECT_GE(r.segundos, prueba::PeerTcp::kSilencioAntesDeCerrar / 1000.0 - 0.05);
+    EXPECT_LT(r.segundos, 3.0);  // the stage's deadline is 9.5 s away at least
+
+    const Resultado p = Correr({"probar", "--puerto", peer.Direccion(), "--json"}, {}, 1.0);
+    EXPECT_EQ(p.codigo, 2) << p.err;
+    EXPECT_EQ(p.json[QStringLiteral("verdict")], QJsonValue(QStringLiteral("silent"))) << p.out;
+    EXPECT_LT(p.segundos, 2.0);  // the check's own three seconds not waited out
+    EXPECT_EQ(peer.Tramas(), 2);
 }
 
 // With --silencioso a request that goes well writes nothing at all (cron mails

@@ -95,6 +95,9 @@ std::string EsperadaPara(const std::string& trama, Escenario escenario) {
             return trama;
         case Escenario::Desaparece:
         case Escenario::Aleatorio:
+        case Escenario::Charlatan:
+        case Escenario::Inunda:
+        case Escenario::OcupadoSinFin:
             break;
     }
     return "?";
@@ -289,6 +292,68 @@ TEST(Simulador, ContestaElPedidoDeEstadoConLasDosPalabrasDeEstado) {
 
     EXPECT_EQ(cliente.recibido, esperado);
     EXPECT_EQ(simulador.Tramas(), 1);
+}
+
+// The devices that are not a printer send on their own, from the start and
+// without end, and a frame never changes what they send: no reply, no NAK.
+TEST(Simulador, LosQueNoSonImpresoraMandanSinQueLesPidanYNuncaUnaTrama) {
+    const std::string linea =
+        "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    struct Emisor {
+        const char* nombre;
+        Escenario escenario;
+        std::size_t minimo;  // bytes in each 600 ms at least
+    };
+    for (const Emisor& c : {Emisor{"charlatan", Escenario::Charlatan, 2 * linea.size()},
+                            Emisor{"inunda", Escenario::Inunda, 256 * 1024}}) {
+        SCOPED_TRACE(c.nombre);
+        SimuladorEnHilo simulador(Con(c.escenario));
+        Cliente cliente(simulador.Iniciar());
+        ASSERT_TRUE(cliente.Abierto());
+        cliente.Escuchar(600ms);
+        const std::size_t antes = cliente.recibido.size();
+        EXPECT_GE(antes, c.minimo);
+        cliente.Enviar(kTrama);
+        cliente.Escuchar(600ms);
+        EXPECT_GE(cliente.recibido.size() - antes, c.minimo);
+        EXPECT_EQ(simulador.Tramas(), 1);
+        EXPECT_EQ(cliente.recibido.find_first_of(std::string("\x02\x03\x12\x15\x1c", 5)),
+                  std::string::npos);
+        if (c.escenario == Escenario::Charlatan) {
+            // Whole lines, one after another, a few a second.
+            const std::string& r = cliente.recibido;
+            const std::size_t lineas = r.size() / linea.size();
+            EXPECT_EQ(r.substr(0, lineas * linea.size()), [&] {
+                std::string todas;
+                for (std::size_t i = 0; i < lineas; ++i) todas += linea;
+                return todas;
+            }());
+            EXPECT_LE(lineas, 10u);
+        }
+        EXPECT_FALSE(cliente.colgado);
+    }
+}
+
+// Busy for ever: DC2 every half second after the frame, nothing else; a second
+// frame does not double them.
+TEST(Simulador, OcupadoSinFinSoloMandaDc2) {
+    SimuladorEnHilo simulador(Con(Escenario::OcupadoSinFin));
+    Cliente cliente(simulador.Iniciar());
+    ASSERT_TRUE(cliente.Abierto());
+    cliente.Escuchar(300ms);
+    EXPECT_EQ(cliente.recibido, "");
+    cliente.Enviar(kTrama);
+    cliente.Escuchar(1250ms);
+    EXPECT_EQ(cliente.recibido, "\x12\x12\x12");
+    if (cliente.recibido.size() == 3) {
+        EXPECT_GE(cliente.Entre(0, 2), 950ms);
+    }
+    cliente.Enviar(kPedidoEstado);
+    cliente.Escuchar(1000ms);
+    EXPECT_EQ(cliente.recibido.find_first_not_of('\x12'), std::string::npos);
+    EXPECT_GE(cliente.recibido.size(), 4u);
+    EXPECT_LE(cliente.recibido.size(), 6u);
+    EXPECT_EQ(simulador.Tramas(), 2);
 }
 
 std::vector<Escenario> SorteoDe(unsigned semilla, int tramas) {
@@ -541,7 +606,8 @@ TEST(Ejecutable, RechazaOpcionesMalasConMensajeYSalida64) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> casos{
         {{"--puerto", "x"}, "opción desconocida"},
         {{"--escenario", "raro"}, "escenario desconocido"},
-        {{"--estado-fiscal", "12G4"}, "dígitos hexadecimales"},
+        {{"--estado-fiscal", "123456789"}, "dígitos hexadecimales"},
+        {{"--estado-impresora", "06\t0"}, "caracteres imprimibles"},
         {{"--segundos-ocupado", "-1"}, "--segundos-ocupado"},
         {{"--semilla"}, "falta el valor"},
     };

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #include "fiscal/shared/pfConstantes.h"
 #include "support/Falsos.h"
@@ -51,9 +52,44 @@ void PeerTcp::Atender(QTcpSocket* cliente) {
                 cliente->disconnectFromHost();
                 return;
             }
+            case Modo::Inunda:
+                if (!cliente->property("inunda").toBool()) {
+                    cliente->setProperty("inunda", true);
+                    QObject::connect(cliente, &QTcpSocket::bytesWritten, cliente,
+                                     [this, cliente] { Inundar(cliente); });
+                    Inundar(cliente);
+                }
+                break;
+            case Modo::GoteaDc2:
+                if (!cliente->property("gotea").toBool()) {
+                    cliente->setProperty("gotea", true);
+                    auto* reloj = new QTimer(cliente);
+                    QObject::connect(reloj, &QTimer::timeout, cliente,
+                                     [cliente] { cliente->write(&DC2, 1); });
+                    reloj->start(500);
+                    cliente->write(&DC2, 1);
+                }
+                break;
+            case Modo::CallaYCierra:
+                QTimer::singleShot(kSilencioAntesDeCerrar, cliente,
+                                   [cliente] { cliente->disconnectFromHost(); });
+                break;
         }
     }
     cliente->setProperty("recibido", recibido);
+}
+
+// Keeps at most 64 KiB waiting in our own socket: the rest is held back by the
+// connection itself, so the flood costs this process nothing while it lasts.
+void PeerTcp::Inundar(QTcpSocket* cliente) {
+    static const QByteArray bloque = [] {
+        QByteArray b(4096, '\0');
+        for (qsizetype i = 0; i < b.size(); ++i) b[i] = static_cast<char>('0' + i % 64);
+        return b;
+    }();
+    while (cliente->state() == QAbstractSocket::ConnectedState &&
+           cliente->bytesToWrite() < 64 * 1024)
+        cliente->write(bloque);
 }
 
 EscuchaLlena::EscuchaLlena() {

@@ -21,7 +21,12 @@ class PeerTcp : public QObject {
         Silencio,         // nothing at all
         CuelgaAMitad,     // half the answer, then the connection is closed
         RespondeYCuelga,  // the whole answer, and the connection closed at once
+        // Peers that never answer, from the first frame on:
+        Inunda,       // printable bytes as fast as the connection takes them, for ever
+        GoteaDc2,     // DC2 every half second, for ever
+        CallaYCierra  // nothing for kSilencioAntesDeCerrar, then the connection closed
     };
+    static constexpr int kSilencioAntesDeCerrar = 300;  // milliseconds
     explicit PeerTcp(Modo modo);
     quint16 Puerto() const { return servidor_.serverPort(); }
     std::string Direccion() const;  // "tcp://127.0.0.1:PORT"
@@ -31,6 +36,7 @@ class PeerTcp : public QObject {
 
   private:
     void Atender(QTcpSocket* cliente);
+    void Inundar(QTcpSocket* cliente);
     Modo modo_;
     QTcpServer servidor_;
     int conexiones_ = 0;

@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A half-duplex adapter: our own frame, then the printer's answer.
         Caso{"EcoYDespuesLaRespuesta",
              [](const std::string& trama) {
-                 return std::vector{std::pair{0.0, trama}, std::pair{0.3, Trama(CuerpoRespuesta(trama))}};
+                 return std::vector{std::pair{0.0, trama},
+                                    std::pair{0.3, Trama(CuerpoRespuesta(trama))}};
              },
              VeredictoSondeo::Responde, 0.3},
         // Another speed: bytes that never form a frame.
@@ -128,6 +129,45 @@ TEST(Sondeo, UnPuertoQueNoAbreNoEnviaNada) {
     EXPECT_EQ(r.veredicto, VeredictoSondeo::NoAbre);
     EXPECT_TRUE(b.puerto.escrito.empty());
     EXPECT_EQ(ClaveVeredicto(r.veredicto), "cannotOpen");
+}
+
+// A check on a line that hangs up ends as soon as the line goes, not when its
+// wait would; whatever the verdict, the port it was given is closed after it.
+TEST(Sondeo, UnaLineaQueSeCortaTerminaEnseguidaYElPuertoQuedaCerrado) {
+    struct Corte {
+        const char* nombre;
+        std::function<std::string(const std::string& t)> antes;  // what comes before the cut
+        VeredictoSondeo veredicto;
+        bool cuelga;
+    };
+    const std::vector<Corte> casos = {
+        {"nada", [](const std::string&) { return std::string(); }, VeredictoSondeo::Silencio, true},
+        {"ocupada", [](const std::string&) { return kDc2 + kDc2; }, VeredictoSondeo::Ocupada, true},
+        {"media respuesta",
+         [](const std::string& t) {
+             const std::string r = Trama(CuerpoRespuesta(t));
+             return r.substr(0, r.size() / 2);
+         },
+         VeredictoSondeo::Ilegible, true},
+        {"responde", [](const std::string& t) { return Trama(CuerpoRespuesta(t)); },
+         VeredictoSondeo::Responde, false},
+    };
+    for (const Corte& c : casos) {
+        Banco b;
+        const double inicio = b.plataforma.reloj;
+        b.puerto.alEscribir = [&](const std::string& t) {
+            b.puerto.Programar(inicio + 0.1, c.antes(t));
+            if (c.cuelga) b.puerto.Colgar(inicio + 0.4);
+        };
+        const ResultadoSondeo r = PFPruebaPuerto(b.enlace, "9600,n,8,1");
+        EXPECT_EQ(r.veredicto, c.veredicto) << c.nombre << ": " << ClaveVeredicto(r.veredicto);
+        EXPECT_LE(b.plataforma.reloj - inicio, (c.cuelga ? 0.4 : 0.1) + 1e-9) << c.nombre;
+        EXPECT_EQ(b.puerto.operaciones,
+                  (std::vector<std::string>{"Settings", "Close", "Open", "Close"}))
+            << c.nombre;
+        EXPECT_FALSE(b.puerto.abierto) << c.nombre;
+        EXPECT_EQ(b.puerto.tramas.size(), 1u) << c.nombre;
+    }
 }
 
 }  // namespace
