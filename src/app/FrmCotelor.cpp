@@ -217,14 +217,10 @@ void FrmCotelor::Form_Load() {
         // drawn: the frames take the classic form, the title set in the line.
         for (QGroupBox* marco : Frame1_) marco->setStyleSheet(QString::fromLatin1(kMarcoSinSkin));
     }
-    enlace_.emplace(*this, *plataforma_);
+    enlace_.emplace(puerto_.ParaEnlace(), *plataforma_);
     // The port is not opened here but by each request, and let go of when the
     // request ends: an idle window must not keep the shop's billing program
     // (or a scheduled run) off the printer.
-}
-
-PuertoSerie& FrmCotelor::prf_port() {
-    return puerto_.prf_port();
 }
 
 void FrmCotelor::LiberarPuerto() {

@@ -79,14 +79,16 @@ struct ComponentesVentana {
 // with "_" and the index for members of a control array: "TxtFields_0",
 // "Frame1_1", "Label1_12", "OptForma_0"; single controls keep their own name
 // ("CmdFecha", "txtsetting", "Label3").
-class FrmCotelor final : public QWidget, public Formulario {
+class FrmCotelor final : public QWidget {
     Q_OBJECT
 
   public:
     explicit FrmCotelor(ComponentesVentana componentes, QWidget* parent = nullptr);
     ~FrmCotelor() override;
 
-    PuertoSerie& prf_port() override;
+    // The printer's port in use (without a usable saved choice, one that never
+    // opens).
+    PuertoSerie& prf_port() { return puerto_.prf_port(); }
     SkinFramework& SkinFramework1() { return *skin_; }
 
     void AbrirComm();
@@ -148,8 +150,8 @@ class FrmCotelor final : public QWidget, public Formulario {
     bool ocupada_ = false;
     std::optional<std::chrono::steady_clock::time_point> finUltimaAccion_;
     QPointer<FrmPuerto> dialogoPuerto_;
-    // Made by the load: the link, which reaches the port and the boxes through
-    // this window, for the window's lifetime.
+    // Made by the load: the link, which reaches the port through puerto_ and
+    // the boxes through this window, for the window's lifetime.
     std::optional<EnlaceFiscal> enlace_;
 
     std::array<QGroupBox*, 2> Frame1_{};

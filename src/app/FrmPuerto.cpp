@@ -262,7 +262,7 @@ ResultadoSondeo FrmPuerto::ProbarDireccion(const std::string& direccion) {
     // The port of a check, held for the check's length.
     PuertoImpresora puerto(pruebas_.crearPuerto);
     puerto.Cambiar(direccion);
-    EnlaceFiscal enlace(puerto, *pruebas_.plataforma);
+    EnlaceFiscal enlace(puerto.ParaEnlace(), *pruebas_.plataforma);
     return PFPruebaPuerto(enlace, pruebas_.ajustes ? pruebas_.ajustes() : std::string());
 }
 

@@ -10,11 +10,8 @@ PuertoImpresora::PuertoImpresora(Fabrica fabrica, std::unique_ptr<PuertoSerie> p
       puerto_(std::move(puerto)),
       direccion_(std::move(direccion)),
       origen_(origen),
-      error_(std::move(error)) {}
-
-PuertoSerie& PuertoImpresora::prf_port() {
-    if (!puerto_) throw std::runtime_error(error_.toStdString());
-    return *puerto_;
+      error_(std::move(error)) {
+    if (puerto_) formulario_.FijarPuerto(*puerto_);
 }
 
 void PuertoImpresora::Usar(const std::string& direccion, bool enCurso) {
@@ -39,6 +36,7 @@ void PuertoImpresora::Cambiar(const std::string& direccion) {
     std::unique_ptr<PuertoSerie> nuevo = fabrica_ ? fabrica_(direccion) : nullptr;
     if (!nuevo) throw std::runtime_error("no se pudo crear el puerto " + direccion);
     Liberar();
+    formulario_.FijarPuerto(*nuevo);
     puerto_ = std::move(nuevo);
     direccion_ = direccion;
     origen_ = OrigenPuerto::Guardado;

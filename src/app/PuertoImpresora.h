@@ -14,12 +14,13 @@ namespace cotelor {
 
 // The printer's port as the window and its Puerto dialog hold it: the port made
 // for one address and where that address came from, or why the saved choice
-// cannot work (then there is no port). A link reaches the port through it.
+// cannot work (then there is no port). A link reaches the port through the
+// Formulario this keeps set to it.
 //
 // Another address's port replaces it at once, or, while a request runs, when the
 // next one starts: an exchange keeps its port to the last byte. The old port lets
 // its device go before the new one may want the same.
-class PuertoImpresora final : public Formulario {
+class PuertoImpresora final {
   public:
     using Fabrica = std::function<std::unique_ptr<PuertoSerie>(const std::string&)>;
 
@@ -27,9 +28,13 @@ class PuertoImpresora final : public Formulario {
     explicit PuertoImpresora(Fabrica fabrica, std::unique_ptr<PuertoSerie> puerto = nullptr,
                              std::string direccion = {},
                              OrigenPuerto origen = OrigenPuerto::PorDefecto, QString error = {});
+    PuertoImpresora(const PuertoImpresora&) = delete;
+    PuertoImpresora& operator=(const PuertoImpresora&) = delete;
 
-    // Without a port, a fault that says why the saved choice cannot work.
-    PuertoSerie& prf_port() override;
+    // What a link is given: it always holds the port in use.
+    Formulario& ParaEnlace() { return formulario_; }
+    // Without a port, one that never opens (Error() says why).
+    PuertoSerie& prf_port() { return formulario_.prf_port(); }
     bool HayPuerto() const { return puerto_ != nullptr; }
     const std::string& Direccion() const { return direccion_; }
     // Why the saved choice cannot work; empty when it can.
@@ -60,6 +65,7 @@ class PuertoImpresora final : public Formulario {
     OrigenPuerto origen_;
     QString error_;
     std::optional<std::string> pendiente_;
+    Formulario formulario_;
 };
 
 }  // namespace cotelor

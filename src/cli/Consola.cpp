@@ -29,25 +29,16 @@ void PlataformaConsola::MsgBox(const std::string& texto, const std::string& titu
     cajas_.push_back({titulo, texto});
 }
 
-FormularioConsola::FormularioConsola(std::unique_ptr<PuertoSerie> puerto, std::FILE* traza)
-    : puerto_(std::move(puerto)) {
-    if (traza != nullptr) traza_ = std::make_unique<PuertoTraza>(*puerto_, traza);
-}
-
-PuertoSerie& FormularioConsola::prf_port() {
-    if (traza_) return *traza_;
-    return *puerto_;
-}
-
 LineaConsola::LineaConsola(const Corrida& corrida, const std::string& direccion, bool traza,
                            std::optional<double> esperaMaxima)
-    : plataforma(corrida.entorno.errores, corrida.entorno.escalaReloj),
-      formulario(CrearPuerto(direccion, corrida.entorno.escalaReloj),
-                 traza ? corrida.entorno.errores : nullptr),
+    : puerto_(CrearPuerto(direccion, corrida.entorno.escalaReloj)),
+      traza_(traza ? std::make_unique<PuertoTraza>(*puerto_, corrida.entorno.errores) : nullptr),
+      plataforma(corrida.entorno.errores, corrida.entorno.escalaReloj),
+      formulario(traza_ ? static_cast<PuertoSerie&>(*traza_) : *puerto_),
       enlace(formulario, plataforma),
       corrida_(corrida),
       direccion_(direccion),
-      fin_([this] { formulario.Puerto().SetPortOpen(false); }) {
+      fin_([this] { Puerto().SetPortOpen(false); }) {
     if (esperaMaxima) {
         LimitesRecepcion limites = enlace.Limites();
         limites.segundosTotales = *esperaMaxima;
@@ -57,7 +48,7 @@ LineaConsola::LineaConsola(const Corrida& corrida, const std::string& direccion,
 
 bool LineaConsola::Abrir(const std::string& parametros) {
     PuertoSerie& puerto = formulario.prf_port();
-    if (!formulario.Puerto().Settings(parametros))
+    if (!Puerto().Settings(parametros))
         corrida_.Avisar("aviso: parámetros de línea rechazados: \"" + parametros +
                         "\"; se usan \"" + kParametrosPorDefecto + "\"");
     AbrirPuertoConAjustes(puerto, parametros);
@@ -76,7 +67,7 @@ bool LineaConsola::Abrir(const std::string& parametros) {
 }
 
 QJsonObject LineaConsola::FalloDeApertura() const {
-    const PuertoSerie& puerto = formulario.Puerto();
+    const PuertoSerie& puerto = Puerto();
     return cotelor::FalloDeApertura(ClaveFallo(puerto.UltimoFallo()), puerto.UltimoPoseedor(),
                                     puerto.UltimoFalloTexto());
 }

@@ -35,24 +35,9 @@ class PlataformaConsola final : public PlataformaQt {
     std::vector<Caja> cajas_;
 };
 
-// The command line's owner of the port (serial or network), optionally traced
-// on stderr.
-class FormularioConsola final : public Formulario {
-  public:
-    // With `traza` (a stream), every frame and received byte is written there.
-    FormularioConsola(std::unique_ptr<PuertoSerie> puerto, std::FILE* traza);
-    PuertoSerie& prf_port() override;
-    // The port itself, without the trace.
-    PuertoSerie& Puerto() { return *puerto_; }
-    const PuertoSerie& Puerto() const { return *puerto_; }
-
-  private:
-    std::unique_ptr<PuertoSerie> puerto_;
-    std::unique_ptr<PuertoTraza> traza_;
-};
-
-// One run's link to one port: the console's boxes, the port (traced when asked),
-// the link itself, and an orderly end that lets go of the port.
+// One run's link to one port: the console's boxes, the port (serial or network,
+// traced on stderr when asked), the link itself, and an orderly end that lets go
+// of the port.
 class LineaConsola {
   public:
     // `esperaMaxima`: the longest a reply may keep the link waiting (unset: the
@@ -70,8 +55,19 @@ class LineaConsola {
     // {"state", "holder", "text"} of the last open that failed.
     QJsonObject FalloDeApertura() const;
 
+    // The port itself, without the trace.
+    PuertoSerie& Puerto() { return *puerto_; }
+    const PuertoSerie& Puerto() const { return *puerto_; }
+
+  private:
+    std::unique_ptr<PuertoSerie> puerto_;
+    // Every frame and received byte written on stderr, when asked for.
+    std::unique_ptr<PuertoTraza> traza_;
+
+  public:
     PlataformaConsola plataforma;
-    FormularioConsola formulario;
+    // Set to the trace when there is one, else to the port.
+    Formulario formulario;
     EnlaceFiscal enlace;
 
   private:

@@ -34,10 +34,10 @@ ResultadoSondeo ProbarEn(const Corrida& c, const std::string& dispositivo,
     ResultadoSondeo r;
     if (linea.Abrir(ajustes)) {
         r = PFSondeaEstado(linea.enlace);
-        linea.formulario.Puerto().SetPortOpen(false);
+        linea.Puerto().SetPortOpen(false);
     } else {
         r.veredicto = VeredictoSondeo::NoAbre;
-        r.motivo = linea.formulario.Puerto().UltimoFalloTexto();
+        r.motivo = linea.Puerto().UltimoFalloTexto();
         intento[QStringLiteral("openFailure")] = linea.FalloDeApertura();
     }
     intento[QStringLiteral("verdict")] = QString::fromStdString(ClaveVeredicto(r.veredicto));

@@ -235,7 +235,7 @@ class PruebaDialogoPuerto : public QObject {
         v->findChild<QPushButton*>(QStringLiteral("CmdNumero"))->click();
         QCOMPARE(simulador.Tramas(), 1);
         QVERIFY(cerrador.cajas.isEmpty());
-        QCOMPARE(v->Enlace().pfRespuesta[1], std::string("0600"));
+        QCOMPARE(v->Enlace().Respuesta()[1], std::string("0600"));
     }
 
     void loQueNoSirveNoSeGuardaYSeDice_data() {

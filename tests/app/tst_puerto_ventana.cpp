@@ -161,8 +161,9 @@ class PruebaPuertoVentana : public QObject {
         QCOMPARE(puerto.DireccionElegida(), std::string("tcp://127.0.0.1:4001"));
     }
 
-    // A saved choice that cannot work: no port, and using it says why; a port
-    // saved in the dialog then takes its place.
+    // A saved choice that cannot work: no port, it says why, and the link finds
+    // one that never opens and takes nothing; a port saved in the dialog then
+    // takes its place, for the link too.
     void sinPuertoDiceElMotivo() {
         Fabrica fabrica;
         const QString motivo = QStringLiteral("el puerto guardado no sirve");
@@ -170,16 +171,17 @@ class PruebaPuertoVentana : public QObject {
                                OrigenPuerto::Guardado, motivo);
         QVERIFY(!puerto.HayPuerto());
         QCOMPARE(puerto.ErrorElegido(), motivo);
-        try {
-            puerto.prf_port();
-            QFAIL("sin puerto no hay prf_port");
-        } catch (const std::runtime_error& e) {
-            QCOMPARE(QString::fromStdString(e.what()), motivo);
-        }
+        QCOMPARE(puerto.Error(), motivo);
+        PuertoSerie& ausente = puerto.ParaEnlace().prf_port();
+        QVERIFY(&puerto.prf_port() == &ausente);
+        QVERIFY(!ausente.SetPortOpen(true));
+        QVERIFY(!ausente.PortOpen());
+        QVERIFY(!ausente.Output("x"));
         puerto.Liberar();
         puerto.Usar("/dev/ttyS0", false);
         QVERIFY(puerto.HayPuerto());
         QVERIFY(puerto.Error().isEmpty());
+        QVERIFY(&puerto.ParaEnlace().prf_port() == fabrica.hechos.at("/dev/ttyS0"));
     }
 
     // "Ejecutar >" of Por Numeros applies the settings text and reopens the
@@ -307,7 +309,7 @@ class PruebaPuertoVentana : public QObject {
         QVERIFY(cerrador.cajas[0].texto.contains(QStringLiteral("/x/cotelor-puerto.ini no sirve")));
         QVERIFY(cerrador.cajas[0].texto.endsWith(
             QStringLiteral("No se envió ningún comando a la impresora.")));
-        QVERIFY(v.Enlace().pfUltimoEnvio.empty());
+        QVERIFY(v.Enlace().UltimoEnvio().empty());
 
         v.AbrirDialogoPuerto();
         auto* dialogo = v.findChild<QDialog*>(QStringLiteral("FrmPuerto"));

@@ -248,7 +248,7 @@ class PruebaTeclas : public QObject {
         QCOMPARE(QApplication::focusWidget(), Control<QPushButton>(v, "CmdFecha"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(simulador.Tramas(), 1);
-        QVERIFY(QByteArray::fromStdString(v.Enlace().pfUltimoEnvio)
+        QVERIFY(QByteArray::fromStdString(v.Enlace().UltimoEnvio())
                     .contains("210305\x1c"
                               "210331"));
         QVERIFY(cerrador.cajas.isEmpty());
@@ -287,7 +287,7 @@ class PruebaTeclas : public QObject {
         else
             QTest::keyClick(accion, Qt::Key_Return);
         QCOMPARE(simulador.Tramas(), 1);
-        QCOMPARE(v.Enlace().pfUltimoEnvio.at(2), comando);
+        QCOMPARE(v.Enlace().UltimoEnvio().at(2), comando);
         QVERIFY(cerrador.cajas.isEmpty());
     }
 

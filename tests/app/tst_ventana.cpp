@@ -184,7 +184,7 @@ class PruebaVentana : public QObject {
             QFontDatabase::hasFamily(QStringLiteral("Liberation Sans")))
             QCOMPARE(Control<QLabel>(*v, "Label1_0")->font().family(),
                      QStringLiteral("Liberation Sans"));
-        QCOMPARE(&v->Enlace().pfFormulario, static_cast<Formulario*>(v.get()));
+        QVERIFY(&v->Enlace().Puerto() == &v->prf_port());
     }
 
     // What each control says, and where it sits.
@@ -546,7 +546,7 @@ class PruebaVentana : public QObject {
 
         QCOMPARE(simulador.Tramas(), 1);
         // Frame: STX, sequence, then command byte and fields up to ETX.
-        const QByteArray trama = QByteArray::fromStdString(v.Enlace().pfUltimoEnvio);
+        const QByteArray trama = QByteArray::fromStdString(v.Enlace().UltimoEnvio());
         QCOMPARE(trama.mid(2, trama.indexOf('\x03') - 2), datosEnviados);
         QVERIFY(cerrador.cajas.size() >= ultimasCajas.size());
         QCOMPARE(cerrador.cajas.mid(cerrador.cajas.size() - ultimasCajas.size()), ultimasCajas);
@@ -619,7 +619,7 @@ class PruebaVentana : public QObject {
                  texto + QStringLiteral("\nNo se envió ningún comando a la impresora."));
         QCOMPARE(cerrador.cajas[0].titulo, QString::fromLatin1(kTituloAplicacion));
         QCOMPARE(simulador.Tramas(), 0);
-        QVERIFY(v.Enlace().pfUltimoEnvio.empty());
+        QVERIFY(v.Enlace().UltimoEnvio().empty());
         auto* revisar = Control<QLineEdit>(v, qPrintable(campo));
         QCOMPARE(v.focusWidget(), revisar);
         QCOMPARE(revisar->selectedText(), revisar->text());

@@ -98,7 +98,7 @@ class Pty {
 };
 
 // The link on a TCP connection to 127.0.0.1, with this program's end of it.
-class EnlaceTcp : public Formulario {
+class EnlaceTcp {
   public:
     explicit EnlaceTcp(double escalaReloj = 1.0) : plataforma(escalaReloj) {
         escucha_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -113,6 +113,7 @@ class EnlaceTcp : public Formulario {
         puerto_ = std::make_unique<PuertoTcp>(DireccionTcp{"127.0.0.1", ntohs(dir.sin_port)});
         puerto_->Settings(prueba::kAjustes);
         if (!puerto_->SetPortOpen(true)) Morir(puerto_->UltimoFalloTexto().c_str());
+        formulario.FijarPuerto(*puerto_);
         // The connection is already complete in the queue; take our end of it.
         otroExtremo_ = accept4(escucha_, nullptr, nullptr, SOCK_CLOEXEC);
         if (otroExtremo_ < 0) Morir("accept");
@@ -122,14 +123,16 @@ class EnlaceTcp : public Formulario {
         const int si = 1;
         setsockopt(otroExtremo_, IPPROTO_TCP, TCP_NODELAY, &si, sizeof si);
     }
-    ~EnlaceTcp() override {
+    EnlaceTcp(const EnlaceTcp&) = delete;
+    EnlaceTcp& operator=(const EnlaceTcp&) = delete;
+    ~EnlaceTcp() {
         close(otroExtremo_);
         close(escucha_);
     }
-    PuertoSerie& prf_port() override { return *puerto_; }
     int OtroExtremo() const { return otroExtremo_; }
     prueba::PlataformaGrabadora plataforma;
-    EnlaceFiscal fiscal{*this, plataforma};
+    Formulario formulario;  // given the port once it is connected
+    EnlaceFiscal fiscal{formulario, plataforma};
 
   private:
     int escucha_ = -1;

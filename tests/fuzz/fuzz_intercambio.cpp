@@ -33,7 +33,6 @@
 namespace {
 
 using cotelor::prueba::Caja;
-using cotelor::prueba::FormularioFalso;
 using cotelor::prueba::PlataformaFalsa;
 using cotelor::prueba::PuertoFalso;
 
@@ -262,8 +261,8 @@ class PlataformaVigilada : public PlataformaFalsa {
         PlataformaFalsa::DoEvents();
         Vigilar();
     }
-    void EsperarEntrada(cotelor::PuertoSerie& puerto, double segundos) override {
-        PlataformaFalsa::EsperarEntrada(puerto, segundos);
+    void EsperarEntrada(cotelor::PuertoSerie& puerto, cotelor::Segundos limite) override {
+        PlataformaFalsa::EsperarEntrada(puerto, limite);
         Vigilar();
     }
 
@@ -316,15 +315,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam
 
     PuertoFalso puerto;
     PlataformaVigilada plataforma(puerto, inicio, 10000 + 20 * static_cast<long>(bytesLinea));
-    FormularioFalso formulario(puerto);
+    Formulario formulario(puerto);
     EnlaceFiscal enlace(formulario, plataforma);
-    enlace.pfHuboRespuesta = huboAntes;
+    enlace.FijarHuboRespuestaParaPrueba(huboAntes);
 
     // The sequence number the frame must carry, worked out here from the rules.
     int secuenciaTrama;
     if (sec < 192) {
-        enlace.pfNumeroSecuencia = static_cast<short>(32 + sec % 96);
-        secuenciaTrama = enlace.pfNumeroSecuencia + 1;
+        enlace.FijarSecuenciaParaPrueba(static_cast<short>(32 + sec % 96));
+        secuenciaTrama = enlace.NumeroSecuencia() + 1;
     } else {
         plataforma.aleatorio = (sec - 192) / 64.0;
         secuenciaTrama = 32 + static_cast<int>(std::floor(20 * plataforma.aleatorio)) + 1;
@@ -333,7 +332,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam
 
     enlace.PFLimpiaCampos();
     for (const auto& c : campos) PFAgregaCampo(enlace, c);
-    const std::string camposEnviados = enlace.pfCampos;
+    const std::string camposEnviados = enlace.Campos();
 
     std::string cuerpoTrama = std::string(1, static_cast<char>(secuenciaTrama)) +
                               static_cast<char>(comando) + camposEnviados;
@@ -353,33 +352,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam
     static const bool traza = std::getenv("FUZZ_INTERCAMBIO_TRAZA") != nullptr;
     if (traza)
         std::fprintf(stderr, "resultado %s, secuencia %d, %zu cajas, %.4f s\n",
-                     ok ? "verdadero" : "falso", enlace.pfNumeroSecuencia, plataforma.cajas.size(),
+                     ok ? "verdadero" : "falso", enlace.NumeroSecuencia(), plataforma.cajas.size(),
                      plataforma.reloj - inicio);
 
     Exigir(puerto.tramas.size() == 1, "exactly one frame goes out");
     Exigir(puerto.tramas[0] == trama, "the frame is not the one the rules build");
     Exigir(ok == e.ok, "result differs from the reference model");
-    Exigir(enlace.pfNumeroSecuencia >= 32 && enlace.pfNumeroSecuencia <= 127,
+    Exigir(enlace.NumeroSecuencia() >= 32 && enlace.NumeroSecuencia() <= 127,
            "sequence number out of 32..127");
-    Exigir(enlace.pfNumeroSecuencia == e.secuencia, "sequence number differs from the model");
-    Exigir(enlace.pfHuboRespuesta == e.huboRespuesta, "reply-accepted flag differs from the model");
-    Exigir(enlace.pfRecibido == e.recibido, "received text differs from the model");
-    Exigir(enlace.pfReintentos == (ok ? 0 : 1),
+    Exigir(enlace.NumeroSecuencia() == e.secuencia, "sequence number differs from the model");
+    Exigir(enlace.HuboRespuesta() == e.huboRespuesta, "reply-accepted flag differs from the model");
+    Exigir(enlace.Recibido() == e.recibido, "received text differs from the model");
+    Exigir(enlace.Reintentos() == (ok ? 0 : 1),
            "error counter is not 0 on success and 1 on failure");
     Exigir(esperados == 2, "the expected field count reads 2 afterwards");
-    Exigir(enlace.pfCampos == camposEnviados, "the exchange changed the outgoing fields");
+    Exigir(enlace.Campos() == camposEnviados, "the exchange changed the outgoing fields");
 
     if (ok) {
-        Exigir(enlace.pfRespuesta[0] == " 3", "slot 0 after success is not \" 3\"");
+        Exigir(enlace.Respuesta()[0] == " 3", "slot 0 after success is not \" 3\"");
         for (int i = 1; i <= 3; ++i)
-            Exigir(enlace.pfRespuesta[i] == Campo(e.recibido, i),
+            Exigir(enlace.Respuesta()[i] == Campo(e.recibido, i),
                    "reply field differs from the model");
     } else {
-        Exigir(enlace.pfRespuesta[0] == "0", "slot 0 after failure is not \"0\"");
+        Exigir(enlace.Respuesta()[0] == "0", "slot 0 after failure is not \"0\"");
         for (int i = 1; i <= 3; ++i)
-            Exigir(enlace.pfRespuesta[i].empty(), "slot 1..3 after failure");
+            Exigir(enlace.Respuesta()[i].empty(), "slot 1..3 after failure");
     }
-    for (int i = 4; i <= 30; ++i) Exigir(enlace.pfRespuesta[i].empty(), "slot above 3 was written");
+    for (int i = 4; i <= 30; ++i) Exigir(enlace.Respuesta()[i].empty(), "slot above 3 was written");
 
     std::vector<std::string> textos;
     for (const Caja& c : plataforma.cajas) textos.push_back(c.texto);

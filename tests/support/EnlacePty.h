@@ -33,17 +33,17 @@ class PlataformaGrabadora : public PlataformaQt {
 
 // A fresh link on a real port, for the lifetime of the object. `escalaReloj`
 // runs the link's clock that many times faster.
-class EnlacePty : public Formulario {
+class EnlacePty {
   public:
     explicit EnlacePty(const std::string& dispositivo, double escalaReloj = 1.0)
         : puerto(dispositivo), plataforma(escalaReloj) {}
     EnlacePty(const EnlacePty&) = delete;
     EnlacePty& operator=(const EnlacePty&) = delete;
-    PuertoSerie& prf_port() override { return puerto; }
 
     PuertoQt puerto;
     PlataformaGrabadora plataforma;
-    EnlaceFiscal fiscal{*this, plataforma};
+    Formulario formulario{puerto};
+    EnlaceFiscal fiscal{formulario, plataforma};
 };
 
 inline constexpr const char* kAjustes = "9600,n,8,1";

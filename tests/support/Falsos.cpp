@@ -61,8 +61,9 @@ void PlataformaFalsa::DoEvents() {
     puerto_.Entregar(reloj);
 }
 
-void PlataformaFalsa::EsperarEntrada(PuertoSerie&, double segundos) {
+void PlataformaFalsa::EsperarEntrada(PuertoSerie&, Segundos espera) {
     ++esperas;
+    const double segundos = espera.count();
     const double limite = reloj + (segundos > 0 ? segundos : 0) + 1e-6;
     const double proxima = puerto_.Entregar(reloj);
     if (puerto_.InBufferCount() > 0) return;

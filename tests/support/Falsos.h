@@ -22,7 +22,7 @@ class PuertoFalso : public PuertoSerie {
     int InBufferCount() override { return static_cast<int>(entrada.size() - leidos); }
     std::string Input() override;
     bool Output(const std::string& datos) override;
-    void EsperarEntrada(std::chrono::microseconds) override {}
+    void EsperarEntrada(Segundos) override {}
     bool Colgado() const override { return colgado; }
 
     // Schedules a burst of bytes to arrive at clock time `t`.
@@ -68,7 +68,7 @@ class PlataformaFalsa : public Plataforma {
     void DoEvents() override;
     double Reloj() override { return reloj; }
     double Rnd() override { return aleatorio; }
-    void EsperarEntrada(PuertoSerie& puerto, double segundos) override;
+    void EsperarEntrada(PuertoSerie& puerto, Segundos limite) override;
 
     double reloj;
     double aleatorio = 0.5;  // first sequence number 42, so the first frame carries 43
@@ -80,21 +80,11 @@ class PlataformaFalsa : public Plataforma {
     PuertoFalso& puerto_;
 };
 
-// Owner of the fake port.
-class FormularioFalso : public Formulario {
-  public:
-    explicit FormularioFalso(PuertoSerie& puerto) : puerto_(puerto) {}
-    PuertoSerie& prf_port() override { return puerto_; }
-
-  private:
-    PuertoSerie& puerto_;
-};
-
 // The fake port and desktop, and a fresh link on them.
 struct Banco {
     PuertoFalso puerto;
     PlataformaFalsa plataforma{puerto};
-    FormularioFalso formulario{puerto};
+    Formulario formulario{puerto};
     EnlaceFiscal enlace{formulario, plataforma};
 };
 
@@ -110,10 +100,10 @@ class PuertoAnotador : public PuertoSerie {
     int InBufferCount() override { return 0; }
     std::string Input() override { return {}; }
     bool Output(const std::string&) override { return false; }
-    void EsperarEntrada(std::chrono::microseconds limite) override { esperas.push_back(limite); }
+    void EsperarEntrada(Segundos limite) override { esperas.push_back(limite); }
 
     std::vector<std::string> operaciones;
-    std::vector<std::chrono::microseconds> esperas;
+    std::vector<Segundos> esperas;
 
   private:
     bool Anotar(const std::string& operacion);

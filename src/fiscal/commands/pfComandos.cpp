@@ -22,11 +22,11 @@ ResultadoComando EjecutarAuditoria(EnlaceFiscal& enlace, int comando, std::size_
     for (const std::string& campo : r.campos) PFAgregaCampo(enlace, campo);
     short campos = kCamposEsperados;
     r.aceptado = enlace.PFEjecutaComando(comando, campos);
-    r.motivo = enlace.pfMotivoFallo;
+    r.motivo = enlace.Motivo();
     // Judged whatever the exchange gave: after a failure the emptied slots pass.
-    r.estadoCorrecto = PFEstadoOK(enlace.pfRespuesta);
-    r.estadoImpresora = enlace.pfRespuesta[1];
-    r.estadoFiscal = enlace.pfRespuesta[2];
+    r.estadoCorrecto = PFEstadoOK(enlace.Respuesta());
+    r.estadoImpresora = enlace.Respuesta()[1];
+    r.estadoFiscal = enlace.Respuesta()[2];
     return r;
 }
 
@@ -93,8 +93,7 @@ std::string MotivoNumeroZ(ProblemaNumeroZ problema, const std::string& texto) {
 }
 
 void PFAgregaCampo(EnlaceFiscal& enlace, const std::string& valor) {
-    enlace.pfCampos += FS;
-    enlace.pfCampos += valor;
+    enlace.AgregarCampo(valor);
 }
 
 ResultadoComando PFCierresPorFecha(EnlaceFiscal& enlace, const std::string& desde,

@@ -39,10 +39,10 @@ ResultadoSondeo PFSondeaEstado(EnlaceFiscal& enlace, double segundos) {
         }
         // Our own frame back, byte for byte (the status request's body is too
         // short to pass for a reply, so the stages call it short, not an echo).
-        const bool eco = enlace.pfMotivoFallo == MotivoFallo::Eco ||
-                         (enlace.pfMotivoFallo == MotivoFallo::RespuestaCorta &&
-                          enlace.Captura().find(enlace.pfUltimoEnvio) != std::string::npos);
-        switch (eco ? MotivoFallo::Eco : enlace.pfMotivoFallo) {
+        const bool eco = enlace.Motivo() == MotivoFallo::Eco ||
+                         (enlace.Motivo() == MotivoFallo::RespuestaCorta &&
+                          enlace.Captura().find(enlace.UltimoEnvio()) != std::string::npos);
+        switch (eco ? MotivoFallo::Eco : enlace.Motivo()) {
             case MotivoFallo::Eco:
                 // A half-duplex line returns our own frame; the answer may follow.
                 huboEco = true;
@@ -75,7 +75,7 @@ ResultadoSondeo PFSondeaEstado(EnlaceFiscal& enlace, double segundos) {
     enlace.FijarLimites(antes);
     r.recibido = enlace.Captura();
     if (*veredicto == VeredictoSondeo::Responde) {
-        const PalabrasEstado estados = EstadosDeRespuesta(enlace.pfRecibido);
+        const PalabrasEstado estados = EstadosDeRespuesta(enlace.Recibido());
         if (!EstadoLegible(estados.impresora) || !EstadoLegible(estados.fiscal)) {
             // Framed and verified, but its status cannot be read: not an answer
             // to trust.
@@ -92,7 +92,7 @@ ResultadoSondeo PFSondeaEstado(EnlaceFiscal& enlace, double segundos) {
 }
 
 ResultadoSondeo PFPruebaPuerto(EnlaceFiscal& enlace, const std::string& ajustes, double segundos) {
-    PuertoSerie& puerto = enlace.pfFormulario.prf_port();
+    PuertoSerie& puerto = enlace.Puerto();
     // Refused settings leave the previous ones, as for a request.
     puerto.Settings(ajustes);
     if (puerto.PortOpen()) puerto.SetPortOpen(false);

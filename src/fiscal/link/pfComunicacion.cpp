@@ -63,10 +63,10 @@ MotivoFallo EnlaceFiscal::MotivoVencido(double plazo) {
 // Blocks (in the event loop, through the platform) until a byte is waiting, the
 // line is hung up or the deadline has passed. A hung-up line is never waited on:
 // nothing can wake that wait before the deadline.
-void EnlaceFiscal::EsperarEntrada(PuertoSerie& puerto, double plazo) {
+void EnlaceFiscal::EsperarHasta(PuertoSerie& puerto, double plazo) {
     const double fin = std::min(plazo, limiteTotal_);
     while (puerto.InBufferCount() <= 0 && !puerto.Colgado() && !Vencido(plazo))
-        pfPlataforma.EsperarEntrada(puerto, fin - pfPlataforma.Reloj());
+        pfPlataforma.EsperarEntrada(puerto, Segundos(fin - pfPlataforma.Reloj()));
 }
 
 // Next waiting byte as 0..255, or -1 if the port had nothing after all.
@@ -161,7 +161,7 @@ short EnlaceFiscal::PFEsperaInicio() {
     PuertoSerie& puerto = Puerto();
     double plazo = NuevoPlazo();
     while (!Vencido(plazo)) {
-        EsperarEntrada(puerto, plazo);
+        EsperarHasta(puerto, plazo);
         if (Vencido(plazo)) break;
         if (Cortada(puerto)) return Fallo(pfFalso, MotivoFallo::LineaColgada);
         switch (TomarCaracter(puerto)) {
@@ -192,7 +192,7 @@ short EnlaceFiscal::PFLeePaquete() {
     PuertoSerie& puerto = Puerto();
     double plazo = NuevoPlazo();
     while (!Vencido(plazo)) {
-        EsperarEntrada(puerto, plazo);
+        EsperarHasta(puerto, plazo);
         if (Vencido(plazo)) break;
         if (Cortada(puerto)) return Fallo(pfFalso, MotivoFallo::LineaColgada);
         while (puerto.InBufferCount() > 0) {
@@ -233,7 +233,7 @@ short EnlaceFiscal::PFControlaCRC() {
     // The count is looked at only once the input runs dry, so anything that came in
     // the same burst as the four digits joins the checksum text and spoils it.
     while (!Vencido(plazo) && cuenta < 4) {
-        EsperarEntrada(puerto, plazo);
+        EsperarHasta(puerto, plazo);
         if (Vencido(plazo)) return Fallo(pfFalso, MotivoVencido(plazo));
         if (Cortada(puerto)) return Fallo(pfFalso, MotivoFallo::LineaColgada);
         while (puerto.InBufferCount() > 0) {
@@ -332,6 +332,11 @@ bool EnlaceFiscal::PFEjecutaComando(int comando, short& camposEsperados) {
         MsgBox(kMsgResumenFallo, kTituloAplicacion);
     }
     return exito;
+}
+
+void EnlaceFiscal::AgregarCampo(const std::string& valor) {
+    pfCampos += FS;
+    pfCampos += valor;
 }
 
 void EnlaceFiscal::PFLimpiaCampos() {

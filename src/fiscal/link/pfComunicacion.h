@@ -91,6 +91,47 @@ class EnlaceFiscal {
     void PFLimpiaCampos();
     std::string UPRN_sacarcampo(const std::string& texto, short n);
 
+    // The link's state, read-only: the procedures above write it, and the
+    // commands add their fields through AgregarCampo.
+    const TablaRespuesta& Respuesta() const { return pfRespuesta; }
+    const std::string& Campos() const { return pfCampos; }
+    const std::string& Recibido() const { return pfRecibido; }
+    const std::string& UltimoEnvio() const { return pfUltimoEnvio; }
+    short NumeroSecuencia() const { return pfNumeroSecuencia; }
+    bool HuboRespuesta() const { return pfHuboRespuesta; }
+    short Reintentos() const { return pfReintentos; }
+    MotivoFallo Motivo() const { return pfMotivoFallo; }
+    // The port in use now, as the owner of pfFormulario has set it.
+    PuertoSerie& Puerto() { return pfFormulario.prf_port(); }
+
+    // For the commands: appends one field, led by FS, to the outgoing ones
+    // (what PFAgregaCampo does).
+    void AgregarCampo(const std::string& valor);
+
+    // For tests only: puts the link where earlier exchanges would have left it,
+    // so a case starts in the state it is about. The program never calls these.
+    void FijarSecuenciaParaPrueba(short numero) { pfNumeroSecuencia = numero; }
+    void FijarHuboRespuestaParaPrueba(bool hubo) { pfHuboRespuesta = hubo; }
+    void FijarUltimoEnvioParaPrueba(const std::string& trama) { pfUltimoEnvio = trama; }
+    void FijarCamposParaPrueba(const std::string& campos) { pfCampos = campos; }
+    void FijarMotivoParaPrueba(MotivoFallo motivo) { pfMotivoFallo = motivo; }
+    TablaRespuesta& RespuestaParaPrueba() { return pfRespuesta; }
+
+  private:
+    void Ceder(int veces);
+    void MsgBox(const std::string& texto, const char* titulo);
+    double NuevoPlazo();
+    bool Vencido(double plazo);
+    // The reason a stage that ran out of time gives: its own deadline, or the
+    // limit of the whole wait.
+    MotivoFallo MotivoVencido(double plazo);
+    // Waits until `plazo`, a reading of the platform's clock.
+    void EsperarHasta(PuertoSerie& puerto, double plazo);
+    static bool Cortada(PuertoSerie& puerto);
+    int TomarCaracter(PuertoSerie& puerto);
+    // Records why the running step failed and passes its outcome on.
+    short Fallo(short resultado, MotivoFallo motivo);
+
     TablaRespuesta pfRespuesta;    // the last reply's fields (slot 0: their count)
     std::string pfCampos;          // the outgoing fields, each led by FS
     std::string pfRecibido;        // the reply between STX and ETX
@@ -102,24 +143,9 @@ class EnlaceFiscal {
     // fails writes it, so after a stage called on its own it tells that stage's.
     MotivoFallo pfMotivoFallo = MotivoFallo::Ninguno;
 
-    // Reached at each use: the window may put another port in place between requests.
+    // Reached at each use: the owner may put another port in place between requests.
     Formulario& pfFormulario;
     Plataforma& pfPlataforma;
-
-  private:
-    PuertoSerie& Puerto() { return pfFormulario.prf_port(); }
-    void Ceder(int veces);
-    void MsgBox(const std::string& texto, const char* titulo);
-    double NuevoPlazo();
-    bool Vencido(double plazo);
-    // The reason a stage that ran out of time gives: its own deadline, or the
-    // limit of the whole wait.
-    MotivoFallo MotivoVencido(double plazo);
-    void EsperarEntrada(PuertoSerie& puerto, double plazo);
-    static bool Cortada(PuertoSerie& puerto);
-    int TomarCaracter(PuertoSerie& puerto);
-    // Records why the running step failed and passes its outcome on.
-    short Fallo(short resultado, MotivoFallo motivo);
 
     LimitesRecepcion limites_;
     double limiteTotal_ = std::numeric_limits<double>::infinity();  // when the whole wait ends

@@ -28,11 +28,43 @@ inline constexpr short pfVerdadero = -1;
 inline constexpr short pfFalso = 0;
 inline constexpr short pfNak = 21;
 
-// The owner of the serial port (the window, or the command line's stand-in).
+// Where the link finds the serial port: its owner (the window's port holder, the
+// command line, a test) sets it, and sets it again when it puts another port in
+// place. Without a port it answers with one of its own that never opens, so a
+// request then fails as on a closed port, never with a fault.
 class Formulario {
   public:
-    virtual ~Formulario() = default;
-    virtual PuertoSerie& prf_port() = 0;
+    Formulario() = default;
+    explicit Formulario(PuertoSerie& puerto) : puerto_(&puerto) {}
+    Formulario(const Formulario&) = delete;
+    Formulario& operator=(const Formulario&) = delete;
+
+    // The port in use; the owner keeps it alive as long as it is set here.
+    PuertoSerie& prf_port() { return puerto_ != nullptr ? *puerto_ : ausente_; }
+    void FijarPuerto(PuertoSerie& puerto) { puerto_ = &puerto; }
+    // No port from now on, until the next FijarPuerto.
+    void QuitarPuerto() { puerto_ = nullptr; }
+    bool HayPuerto() const { return puerto_ != nullptr; }
+
+  private:
+    // Never open: it takes no settings, does not open, refuses every write, and
+    // its line counts as hung up, so no stage waits on it.
+    class PuertoAusente final : public PuertoSerie {
+      public:
+        bool Settings(const std::string&) override { return false; }
+        bool PortOpen() const override { return false; }
+        bool SetPortOpen(bool abrir) override { return !abrir; }
+        int InBufferCount() override { return 0; }
+        std::string Input() override { return {}; }
+        bool Output(const std::string&) override { return false; }
+        void EsperarEntrada(Segundos limite) override;
+        bool Colgado() const override { return true; }
+        FalloApertura UltimoFallo() const override { return FalloApertura::Ausente; }
+        std::string UltimoFalloTexto() const override { return "no hay ningún puerto elegido"; }
+    };
+
+    PuertoSerie* puerto_ = nullptr;
+    PuertoAusente ausente_;
 };
 
 // The 31 reply slots; an index outside 0..30 is a fault (std::out_of_range).

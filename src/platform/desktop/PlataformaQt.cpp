@@ -25,13 +25,12 @@ double PlataformaQt::Rnd() {
     return r < 1.0 ? r : std::nextafter(1.0, 0.0);
 }
 
-void PlataformaQt::EsperarEntrada(PuertoSerie& puerto, double segundos) {
-    if (!(segundos > 0)) return;
-    // Rounded up and one microsecond more, so that when the port's wait ends for
-    // lack of input the caller's deadline has really passed.
-    const double micro = std::ceil(segundos * 1e6 / escala_) + 1;
-    puerto.EsperarEntrada(std::chrono::microseconds(
-        static_cast<std::chrono::microseconds::rep>(std::min(micro, 1e15))));
+void PlataformaQt::EsperarEntrada(PuertoSerie& puerto, Segundos limite) {
+    if (!(limite.count() > 0)) return;
+    // Rounded up to the microsecond and one more, so that when the port's wait
+    // ends for lack of input the caller's deadline has really passed.
+    const double micro = std::ceil(limite.count() * 1e6 / escala_) + 1;
+    puerto.EsperarEntrada(Segundos(std::min(micro, 1e15) * 1e-6));
 }
 
 }  // namespace cotelor

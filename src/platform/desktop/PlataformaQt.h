@@ -20,7 +20,7 @@ class PlataformaQt : public Plataforma {
     // Monotonic seconds since this object was made, times the clock scale.
     double Reloj() override;
     double Rnd() override;
-    void EsperarEntrada(PuertoSerie& puerto, double segundos) override;
+    void EsperarEntrada(PuertoSerie& puerto, Segundos limite) override;
 
     double Escala() const { return escala_; }
 

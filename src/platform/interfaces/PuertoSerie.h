@@ -8,6 +8,9 @@
 
 namespace cotelor {
 
+// The one unit of every wait: seconds, with a fraction.
+using Segundos = std::chrono::duration<double>;
+
 // Why an open failed, so a front end can tell the user what to do about it. The
 // last four belong to a port reached over the network.
 enum class FalloApertura {
@@ -33,8 +36,11 @@ struct PoseedorPuerto {
     std::string programa;  // its full name; empty when the system does not say
 };
 
-// The serial port as the fiscal link sees it: the six operations it uses, plus a
-// blocking wait so that nobody has to poll the input count in a loop.
+// The serial port as the link and the front ends see it: the six operations of
+// a serial control that the link uses (settings, open state read and written,
+// input count, input, output); a blocking wait, so that nobody has to poll the
+// input count in a loop; whether the line hung up; and, for the front ends,
+// whose line it is, the settings in force and why an open failed.
 class PuertoSerie {
   public:
     virtual ~PuertoSerie() = default;
@@ -47,7 +53,8 @@ class PuertoSerie {
     // False when the port could not be opened (or closed); see UltimoFallo().
     virtual bool SetPortOpen(bool abrir) = 0;
 
-    // Number of received bytes waiting to be taken (0 when the port is closed).
+    // Number of received bytes waiting to be taken: 0 when the port is closed,
+    // except for what a line that hung up left behind (see Colgado).
     virtual int InBufferCount() = 0;
     // Takes exactly one waiting byte as a one-character text; empty when none waits.
     virtual std::string Input() = 0;
@@ -60,7 +67,7 @@ class PuertoSerie {
     // the wait began, has nothing to wake it: it waits the time out, never
     // returning early in a spin. So a caller stops waiting on a hung-up line by
     // looking at Colgado(), not by waiting again.
-    virtual void EsperarEntrada(std::chrono::microseconds limite) = 0;
+    virtual void EsperarEntrada(Segundos limite) = 0;
 
     // True once the line was hung up since the port was opened: the device failed
     // or went away, or the network peer closed. Nothing more can come, but the

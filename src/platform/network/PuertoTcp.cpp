@@ -183,7 +183,7 @@ bool PuertoTcp::Output(const std::string& datos) {
     return PortOpen() && socket_.bytesToWrite() == 0;
 }
 
-void PuertoTcp::EsperarEntrada(std::chrono::microseconds limite) {
+void PuertoTcp::EsperarEntrada(Segundos limite) {
     // A connection that is gone has nothing to wake the loop: it waits the whole
     // time, without a spin. Its going during the wait ends the wait.
     const bool conectado = PortOpen();

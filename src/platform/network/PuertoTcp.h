@@ -33,7 +33,7 @@ class PuertoTcp final : public PuertoSerie {
     int InBufferCount() override;
     std::string Input() override;
     bool Output(const std::string& datos) override;
-    void EsperarEntrada(std::chrono::microseconds limite) override;
+    void EsperarEntrada(Segundos limite) override;
     bool Colgado() const override { return colgado_; }
     bool LineaPropia() const override { return false; }
     FalloApertura UltimoFallo() const override { return fallo_; }

@@ -150,7 +150,7 @@ bool PuertoTraza::Output(const std::string& datos) {
     return ok;
 }
 
-void PuertoTraza::EsperarEntrada(std::chrono::microseconds limite) {
+void PuertoTraza::EsperarEntrada(Segundos limite) {
     if (InBufferCount() <= 0) VolcarRecibido();
     interior_.EsperarEntrada(limite);
     NotarCorte(interior_.InBufferCount());

@@ -30,7 +30,7 @@ class PuertoTraza final : public PuertoSerie {
     int InBufferCount() override;
     std::string Input() override;
     bool Output(const std::string& datos) override;
-    void EsperarEntrada(std::chrono::microseconds limite) override;
+    void EsperarEntrada(Segundos limite) override;
     bool Colgado() const override { return interior_.Colgado(); }
     bool LineaPropia() const override { return interior_.LineaPropia(); }
     std::optional<Parametros> AjustesEnVigor() const override { return interior_.AjustesEnVigor(); }

@@ -295,7 +295,7 @@ bool PuertoQt::Output(const std::string& datos) {
     return escrito;
 }
 
-void PuertoQt::EsperarEntrada(std::chrono::microseconds limite) {
+void PuertoQt::EsperarEntrada(Segundos limite) {
     CerrarSiHuboFallo();
     // A closed port, or one whose line went before this wait, has nothing to wake
     // the loop: it waits the whole time. The line failing during the wait ends it.

@@ -35,7 +35,7 @@ class PuertoQt final : public PuertoSerie {
     int InBufferCount() override;
     std::string Input() override;
     bool Output(const std::string& datos) override;
-    void EsperarEntrada(std::chrono::microseconds limite) override;
+    void EsperarEntrada(Segundos limite) override;
     bool Colgado() const override { return colgado_ || cerrarPendiente_; }
     std::optional<Parametros> AjustesEnVigor() const override { return ajustes_; }
     FalloApertura UltimoFallo() const override { return fallo_; }

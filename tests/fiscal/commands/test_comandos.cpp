@@ -88,7 +88,7 @@ TEST(Comandos, CamposYComandoEnElCable) {
         const std::string& t = b.puerto.tramas[0];
         EXPECT_EQ(t[2], c.comando) << c.nombre;
         EXPECT_EQ(t.substr(3, t.size() - 8), c.datos) << c.nombre;
-        EXPECT_EQ(b.enlace.pfCampos, c.datos) << c.nombre;
+        EXPECT_EQ(b.enlace.Campos(), c.datos) << c.nombre;
         EXPECT_EQ(r.campos, c.campos) << c.nombre;
     }
 }
@@ -164,7 +164,7 @@ TEST(Comandos, UnEstadoIlegibleNoPasaPorExito) {
         EXPECT_FALSE(r.aceptado) << c.nombre;
         EXPECT_FALSE(r.Exito()) << c.nombre;
         EXPECT_EQ(r.motivo, MotivoFallo::EstadoIlegible) << c.nombre;
-        EXPECT_EQ(b.enlace.pfRespuesta[0], "0") << c.nombre;
+        EXPECT_EQ(b.enlace.Respuesta()[0], "0") << c.nombre;
         std::vector<std::string> textos;
         for (const auto& caja : b.plataforma.cajas) textos.push_back(caja.texto);
         EXPECT_EQ(textos, (std::vector<std::string>{kMsgErrorProtocolo, kMsgResumenFallo}))
@@ -221,7 +221,7 @@ TEST(Comandos, IntercambioFallidoEsFalsoAunqueElEstadoVacioPase) {
         b.puerto.Programar(b.plataforma.reloj, std::string(1, NAK));
     };
     EXPECT_FALSE(PFCierresPorFecha(b.enlace, "210305", "211231", "D").Exito());
-    EXPECT_TRUE(PFEstadoOK(b.enlace.pfRespuesta));
+    EXPECT_TRUE(PFEstadoOK(b.enlace.Respuesta()));
     EXPECT_EQ(b.puerto.tramas.size(), 1u);
 }
 

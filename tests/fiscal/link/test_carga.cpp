@@ -104,8 +104,8 @@ TEST(Carga, MilesDeIntercambiosConFallosAlAzar) {
         // As the window does before every command: settings again, close, open.
         AbrirPuertoConAjustes(enlace.puerto, kAjustes);
         const int tramasAntes = impresora.Tramas();
-        const int secuenciaAntes = enlace.fiscal.pfNumeroSecuencia;
-        const bool huboAntes = enlace.fiscal.pfHuboRespuesta;
+        const int secuenciaAntes = enlace.fiscal.NumeroSecuencia();
+        const bool huboAntes = enlace.fiscal.HuboRespuesta();
 
         const bool ok = PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito();
 
@@ -114,25 +114,25 @@ TEST(Carga, MilesDeIntercambiosConFallosAlAzar) {
         const Esperado esperado = EsperadoPara(e);
         bool bien = ok == esperado.ok && enlace.plataforma.cajas == esperado.cajas;
         if (esperado.ok)
-            bien = bien && enlace.fiscal.pfRespuesta[0] == " 3" &&
-                   enlace.fiscal.pfRespuesta[1] == "0600" && enlace.fiscal.pfRespuesta[2] == "0600";
+            bien = bien && enlace.fiscal.Respuesta()[0] == " 3" &&
+                   enlace.fiscal.Respuesta()[1] == "0600" && enlace.fiscal.Respuesta()[2] == "0600";
         else
             bien =
-                bien && enlace.fiscal.pfRespuesta[0] == "0" && enlace.fiscal.pfRespuesta[1].empty();
+                bien && enlace.fiscal.Respuesta()[0] == "0" && enlace.fiscal.Respuesta()[1].empty();
         if (secuenciaAntes != 0) {
             // The frame advances the number once; an accepted reply, or a wrong
             // command byte before any reply was accepted, once more.
             const bool dos = ok || (e == Escenario::ComandoErroneo && !huboAntes);
-            bien = bien && Avance(secuenciaAntes, enlace.fiscal.pfNumeroSecuencia) == (dos ? 2 : 1);
+            bien = bien && Avance(secuenciaAntes, enlace.fiscal.NumeroSecuencia()) == (dos ? 2 : 1);
         }
         bien =
-            bien && enlace.fiscal.pfNumeroSecuencia >= 32 && enlace.fiscal.pfNumeroSecuencia <= 127;
+            bien && enlace.fiscal.NumeroSecuencia() >= 32 && enlace.fiscal.NumeroSecuencia() <= 127;
         const int tramas = impresora.Tramas() - tramasAntes;
         if (!bien || tramas != 1) {
             ADD_FAILURE() << "exchange " << hechos << " (" << sim::NombreDeEscenario(e)
                           << "): result " << ok << ", " << enlace.plataforma.cajas.size()
-                          << " boxes, slot 0 \"" << enlace.fiscal.pfRespuesta[0] << "\", sequence "
-                          << secuenciaAntes << " -> " << enlace.fiscal.pfNumeroSecuencia << ", "
+                          << " boxes, slot 0 \"" << enlace.fiscal.Respuesta()[0] << "\", sequence "
+                          << secuenciaAntes << " -> " << enlace.fiscal.NumeroSecuencia() << ", "
                           << tramas << " frames on the line";
             break;
         }

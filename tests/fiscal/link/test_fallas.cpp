@@ -51,7 +51,7 @@ TEST(Fallas, LaImpresoraSeVaAMitadDeRespuestaYVuelve) {
     EXPECT_FALSE(r.Exito());
     EXPECT_EQ(r.motivo, MotivoFallo::LineaColgada);
     EXPECT_EQ(enlace.plataforma.cajas, (std::vector<CajaVista>{kCajaComunicacion, kCajaResumen}));
-    EXPECT_EQ(enlace.fiscal.pfRespuesta[0], "0");
+    EXPECT_EQ(enlace.fiscal.Respuesta()[0], "0");
     EXPECT_LT(pared, 3.0) << "the exchange waited for a line that had hung up";
     // A port that keeps reporting its lost line would spin a core.
     EXPECT_LT(cpu, 0.5) << "CPU " << cpu << " s over " << pared << " s";
@@ -64,7 +64,7 @@ TEST(Fallas, LaImpresoraSeVaAMitadDeRespuestaYVuelve) {
     AbrirPuertoConAjustes(enlace.puerto, kAjustes);
     EXPECT_TRUE(PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito());
     EXPECT_TRUE(enlace.plataforma.cajas.empty());
-    EXPECT_EQ(enlace.fiscal.pfRespuesta[1], "0600");
+    EXPECT_EQ(enlace.fiscal.Respuesta()[1], "0600");
     EXPECT_EQ(impresora.Tramas(), 2);
 }
 

@@ -28,21 +28,21 @@ TEST(Intercambio, ExitoLlenaLaTablaSinCajas) {
         b.puerto.Programar(b.plataforma.reloj + 0.2,
                            Trama(CuerpoRespuesta(t, "C080", "0600") + kFs + "extra"));
     };
-    b.enlace.pfRespuesta[3] = "viejo";
-    b.enlace.pfRespuesta[8] = "intacto";
-    b.enlace.pfCampos = kFs + "1";
-    b.enlace.pfMotivoFallo = MotivoFallo::Nak;  // left by an earlier exchange
+    b.enlace.RespuestaParaPrueba()[3] = "viejo";
+    b.enlace.RespuestaParaPrueba()[8] = "intacto";
+    b.enlace.FijarCamposParaPrueba(kFs + "1");
+    b.enlace.FijarMotivoParaPrueba(MotivoFallo::Nak);  // left by an earlier exchange
     short campos = 2;
     EXPECT_TRUE(b.enlace.PFEjecutaComando(0x3B, campos));
     EXPECT_TRUE(b.plataforma.cajas.empty());
-    EXPECT_EQ(b.enlace.pfRespuesta[0], " 3");
-    EXPECT_EQ(b.enlace.pfRespuesta[1], "C080");
-    EXPECT_EQ(b.enlace.pfRespuesta[2], "0600");
-    EXPECT_EQ(b.enlace.pfRespuesta[3], "extra");
-    EXPECT_EQ(b.enlace.pfRespuesta[8], "intacto");
-    EXPECT_EQ(b.enlace.pfReintentos, 0);
-    EXPECT_EQ(b.enlace.pfMotivoFallo, MotivoFallo::Ninguno);
-    EXPECT_EQ(b.enlace.pfCampos, kFs + "1");
+    EXPECT_EQ(b.enlace.Respuesta()[0], " 3");
+    EXPECT_EQ(b.enlace.Respuesta()[1], "C080");
+    EXPECT_EQ(b.enlace.Respuesta()[2], "0600");
+    EXPECT_EQ(b.enlace.Respuesta()[3], "extra");
+    EXPECT_EQ(b.enlace.Respuesta()[8], "intacto");
+    EXPECT_EQ(b.enlace.Reintentos(), 0);
+    EXPECT_EQ(b.enlace.Motivo(), MotivoFallo::Ninguno);
+    EXPECT_EQ(b.enlace.Campos(), kFs + "1");
     EXPECT_EQ(b.puerto.tramas.size(), 1u);
 }
 
@@ -103,18 +103,18 @@ TEST(Intercambio, FallosCajasEnOrdenTablaReiniciadaYUnaSolaTrama) {
     for (auto& c : casos) {
         Banco b;
         c.preparar(b);
-        for (int i = 0; i <= 30; ++i) b.enlace.pfRespuesta[i] = "x";
+        for (int i = 0; i <= 30; ++i) b.enlace.RespuestaParaPrueba()[i] = "x";
         const double t0 = b.plataforma.reloj;
         short campos = 4;
         EXPECT_FALSE(b.enlace.PFEjecutaComando(c.comando, campos)) << c.nombre;
         EXPECT_EQ(b.plataforma.cajas, c.cajas) << c.nombre;
         EXPECT_EQ(b.puerto.tramas.size(), c.tramas) << c.nombre << ": never sent twice";
-        EXPECT_EQ(b.enlace.pfRespuesta[0], "0");
-        for (int i = 1; i <= 3; ++i) EXPECT_EQ(b.enlace.pfRespuesta[i], "") << c.nombre << i;
-        EXPECT_EQ(b.enlace.pfRespuesta[4], " ") << c.nombre;
-        EXPECT_EQ(b.enlace.pfRespuesta[5], "x") << c.nombre;
-        EXPECT_EQ(b.enlace.pfReintentos, 1) << c.nombre;
-        EXPECT_EQ(b.enlace.pfMotivoFallo, c.motivo) << c.nombre;
+        EXPECT_EQ(b.enlace.Respuesta()[0], "0");
+        for (int i = 1; i <= 3; ++i) EXPECT_EQ(b.enlace.Respuesta()[i], "") << c.nombre << i;
+        EXPECT_EQ(b.enlace.Respuesta()[4], " ") << c.nombre;
+        EXPECT_EQ(b.enlace.Respuesta()[5], "x") << c.nombre;
+        EXPECT_EQ(b.enlace.Reintentos(), 1) << c.nombre;
+        EXPECT_EQ(b.enlace.Motivo(), c.motivo) << c.nombre;
         if (c.tramas == 0) {
             EXPECT_EQ(b.plataforma.reloj, t0) << c.nombre << ": a refused send waits for nothing";
         }
@@ -139,10 +139,10 @@ TEST(Intercambio, AjusteDeCamposEsperados) {
         short campos = c.pedido;
         ASSERT_TRUE(b.enlace.PFEjecutaComando(0x3A, campos));
         EXPECT_EQ(campos, c.ajustado);
-        EXPECT_EQ(b.enlace.pfRespuesta[0], c.cabeza);
+        EXPECT_EQ(b.enlace.Respuesta()[0], c.cabeza);
         const std::vector<std::string> esperado = {"0600", "0600", "a", "", "c"};
         for (int i = 1; i <= c.llenos; ++i)
-            EXPECT_EQ(b.enlace.pfRespuesta[i], esperado[i - 1]) << c.pedido << " " << i;
+            EXPECT_EQ(b.enlace.Respuesta()[i], esperado[i - 1]) << c.pedido << " " << i;
     }
 }
 
@@ -153,8 +153,8 @@ TEST(Intercambio, DosCamposSoloDejanElTerceroVacio) {
     };
     short campos = 2;
     ASSERT_TRUE(b.enlace.PFEjecutaComando(0x3A, campos));
-    EXPECT_EQ(b.enlace.pfRespuesta[0], " 3");
-    EXPECT_EQ(b.enlace.pfRespuesta[3], "");
+    EXPECT_EQ(b.enlace.Respuesta()[0], " 3");
+    EXPECT_EQ(b.enlace.Respuesta()[3], "");
 }
 
 TEST(Intercambio, MasCamposQueLaTablaEsUnaFalla) {
@@ -164,8 +164,46 @@ TEST(Intercambio, MasCamposQueLaTablaEsUnaFalla) {
     };
     short campos = 30;
     EXPECT_THROW(b.enlace.PFEjecutaComando(0x3A, campos), std::out_of_range);
-    EXPECT_THROW(b.enlace.pfRespuesta[31], std::out_of_range);
-    EXPECT_THROW(b.enlace.pfRespuesta[-1], std::out_of_range);
+    EXPECT_THROW(b.enlace.Respuesta()[31], std::out_of_range);
+    EXPECT_THROW(b.enlace.Respuesta()[-1], std::out_of_range);
+}
+
+// The link reaches the port its owner has set at each use: a port put in place
+// between requests is the next request's, and without one a request fails as on
+// a closed port, with no fault and nothing waited for.
+TEST(Intercambio, ElPuertoEsElQueElDuenioFijo) {
+    PuertoFalso primero;
+    PuertoFalso segundo;
+    PlataformaFalsa plataforma(primero);
+    Formulario formulario;
+    EnlaceFiscal enlace(formulario, plataforma);
+    short campos = 2;
+
+    const double antes = plataforma.reloj;
+    EXPECT_FALSE(enlace.PFEjecutaComando(0x3A, campos));
+    EXPECT_EQ(enlace.Motivo(), MotivoFallo::EscrituraFallida);
+    EXPECT_EQ(plataforma.cajas, Cajas({kComunicacion, kResumen}));
+    EXPECT_EQ(plataforma.reloj, antes);
+    EXPECT_EQ(enlace.PFEsperaInicio(), pfFalso);
+    EXPECT_EQ(enlace.Motivo(), MotivoFallo::LineaColgada);
+    EXPECT_EQ(plataforma.reloj, antes);
+    EXPECT_EQ(plataforma.esperas, 0);
+
+    formulario.FijarPuerto(primero);
+    EXPECT_FALSE(enlace.PFEjecutaComando(0x3A, campos));
+    formulario.FijarPuerto(segundo);
+    EXPECT_FALSE(enlace.PFEjecutaComando(0x3B, campos));
+    ASSERT_EQ(primero.tramas.size(), 1u);
+    ASSERT_EQ(segundo.tramas.size(), 1u);
+    EXPECT_EQ(primero.tramas[0][2], 0x3A);
+    EXPECT_EQ(segundo.tramas[0][2], 0x3B);
+
+    formulario.QuitarPuerto();
+    plataforma.cajas.clear();
+    EXPECT_FALSE(enlace.PFEjecutaComando(0x3A, campos));
+    EXPECT_EQ(enlace.Motivo(), MotivoFallo::EscrituraFallida);
+    EXPECT_EQ(plataforma.cajas, Cajas({kComunicacion, kResumen}));
+    EXPECT_EQ(primero.tramas.size() + segundo.tramas.size(), 2u);
 }
 
 TEST(SacarCampo, Tabla) {
@@ -201,13 +239,13 @@ TEST(SacarCampo, Tabla) {
 
 TEST(LimpiaCampos, VaciaCamposYCabezaDeLaTabla) {
     Banco b;
-    b.enlace.pfCampos = "algo";
-    for (int i = 0; i <= 30; ++i) b.enlace.pfRespuesta[i] = "x";
+    b.enlace.FijarCamposParaPrueba("algo");
+    for (int i = 0; i <= 30; ++i) b.enlace.RespuestaParaPrueba()[i] = "x";
     b.enlace.PFLimpiaCampos();
-    EXPECT_EQ(b.enlace.pfCampos, "");
-    EXPECT_EQ(b.enlace.pfRespuesta[0], "0");
-    for (int i = 1; i <= 7; ++i) EXPECT_EQ(b.enlace.pfRespuesta[i], "");
-    EXPECT_EQ(b.enlace.pfRespuesta[8], "x");
+    EXPECT_EQ(b.enlace.Campos(), "");
+    EXPECT_EQ(b.enlace.Respuesta()[0], "0");
+    for (int i = 1; i <= 7; ++i) EXPECT_EQ(b.enlace.Respuesta()[i], "");
+    EXPECT_EQ(b.enlace.Respuesta()[8], "x");
 }
 
 }  // namespace

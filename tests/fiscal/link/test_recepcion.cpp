@@ -300,25 +300,25 @@ TEST_P(TablaRecepcion, ResultadoRecibidoSecuenciaYRespuesta) {
         for (const auto& r : c.respuesta(trama)) b.puerto.Programar(t0 + r.t, r.bytes);
     };
     ASSERT_TRUE(b.enlace.PFEnviaPaquete(0x3A, kFs + "210301" + kFs + "211231" + kFs + "D"));
-    const short secuencia = b.enlace.pfNumeroSecuencia;
+    const short secuencia = b.enlace.NumeroSecuencia();
     const Recepcion r = Recibir(b.enlace);
     EXPECT_EQ(r.etapa, c.etapa);
     EXPECT_EQ(r.resultado, c.resultado);
     const std::string cuerpo = CuerpoRespuesta(b.puerto.escrito);
     switch (c.recibido) {
         case Caso::Vacio:
-            EXPECT_EQ(b.enlace.pfRecibido, "");
+            EXPECT_EQ(b.enlace.Recibido(), "");
             break;
         case Caso::Cuerpo:
-            EXPECT_EQ(b.enlace.pfRecibido, cuerpo);
+            EXPECT_EQ(b.enlace.Recibido(), cuerpo);
             break;
         case Caso::Conservado:
-            EXPECT_FALSE(b.enlace.pfRecibido.empty());
+            EXPECT_FALSE(b.enlace.Recibido().empty());
             break;
     }
-    EXPECT_EQ(b.enlace.pfNumeroSecuencia, secuencia + c.avanceSecuencia);
-    EXPECT_EQ(b.enlace.pfHuboRespuesta, c.hubo);
-    EXPECT_EQ(b.enlace.pfMotivoFallo, c.motivo);
+    EXPECT_EQ(b.enlace.NumeroSecuencia(), secuencia + c.avanceSecuencia);
+    EXPECT_EQ(b.enlace.HuboRespuesta(), c.hubo);
+    EXPECT_EQ(b.enlace.Motivo(), c.motivo);
     std::vector<std::string> textos;
     for (const auto& caja : b.plataforma.cajas) textos.push_back(caja.texto);
     EXPECT_EQ(textos, c.cajas);
@@ -355,7 +355,7 @@ TEST(Recepcion, LaEsperaEnteraTieneUnLimite) {
         ASSERT_TRUE(b.enlace.PFEnviaPaquete(0x3A, kFs + "1"));
         const Recepcion r = Recibir(b.enlace);
         EXPECT_EQ(r.resultado, pfFalso) << nombre;
-        EXPECT_EQ(b.enlace.pfMotivoFallo, MotivoFallo::EsperaAgotada) << nombre;
+        EXPECT_EQ(b.enlace.Motivo(), MotivoFallo::EsperaAgotada) << nombre;
         EXPECT_NEAR(b.plataforma.reloj - t0, 60.0, 0.01) << nombre;
     }
     // The default lets a printer busy with a long report go on for minutes.
@@ -376,7 +376,7 @@ TEST(Recepcion, VaciarLaEntradaTieneLimite) {
     b.puerto.alEscribir = [&](const std::string&) { b.puerto.Programar(t0 + 0.1, "xx"); };
     ASSERT_TRUE(b.enlace.PFEnviaPaquete(0x3A, kFs + "1"));
     EXPECT_EQ(b.enlace.PFEsperaInicio(), pfFalso);
-    EXPECT_EQ(b.enlace.pfMotivoFallo, MotivoFallo::SinRespuesta);
+    EXPECT_EQ(b.enlace.Motivo(), MotivoFallo::SinRespuesta);
     EXPECT_LT(b.plataforma.reloj - t0, 22.0);
     EXPECT_LT(leidos, 30000u);
 }
@@ -427,7 +427,7 @@ TEST(Recepcion, PlazoVencidoDuranteUnaRafagaVerificaLoRecibido) {
     ASSERT_EQ(b.enlace.PFLeePaquete(), pfVerdadero);
     b.puerto.alLeer = [&] { b.plataforma.reloj += 0.5; };
     EXPECT_EQ(b.enlace.PFControlaCRC(), pfNak);
-    EXPECT_EQ(b.enlace.pfRecibido, "");
+    EXPECT_EQ(b.enlace.Recibido(), "");
 }
 
 // Some bytes come 0.1 s after the frame and the line hangs up in the same
@@ -465,10 +465,10 @@ TEST(Recepcion, LineaColgada) {
         const Recepcion r = Recibir(b.enlace);
         EXPECT_EQ(r.etapa, f.etapa) << f.nombre;
         EXPECT_EQ(r.resultado, f.resultado) << f.nombre;
-        EXPECT_EQ(b.enlace.pfMotivoFallo, f.motivo) << f.nombre;
-        EXPECT_EQ(b.enlace.pfHuboRespuesta, f.resultado == pfVerdadero) << f.nombre;
+        EXPECT_EQ(b.enlace.Motivo(), f.motivo) << f.nombre;
+        EXPECT_EQ(b.enlace.HuboRespuesta(), f.resultado == pfVerdadero) << f.nombre;
         if (f.resultado == pfVerdadero) {
-            EXPECT_EQ(b.enlace.pfRecibido, CuerpoRespuesta(b.puerto.escrito)) << f.nombre;
+            EXPECT_EQ(b.enlace.Recibido(), CuerpoRespuesta(b.puerto.escrito)) << f.nombre;
         }
         // Ended by the hang-up (or the byte before it), not by a deadline.
         EXPECT_LE(b.plataforma.reloj - t0, 0.1 + 1e-3) << f.nombre;
@@ -484,14 +484,14 @@ TEST(Recepcion, OtroComandoTrasUnaRespuestaAceptadaNoAvanzaLaSecuencia) {
     };
     ASSERT_TRUE(b.enlace.PFEnviaPaquete(0x3A, ""));
     ASSERT_EQ(Recibir(b.enlace).resultado, pfVerdadero);
-    ASSERT_TRUE(b.enlace.pfHuboRespuesta);
+    ASSERT_TRUE(b.enlace.HuboRespuesta());
     b.puerto.alEscribir = [&](const std::string& t) {
         b.puerto.Programar(b.plataforma.reloj + 0.1, Trama(t.substr(1, 1) + "X" + kFs + "0600"));
     };
     ASSERT_TRUE(b.enlace.PFEnviaPaquete(0x3A, ""));
-    const short secuencia = b.enlace.pfNumeroSecuencia;
+    const short secuencia = b.enlace.NumeroSecuencia();
     EXPECT_EQ(Recibir(b.enlace).resultado, pfNak);
-    EXPECT_EQ(b.enlace.pfNumeroSecuencia, secuencia);
+    EXPECT_EQ(b.enlace.NumeroSecuencia(), secuencia);
 }
 
 }  // namespace

@@ -14,14 +14,14 @@ const std::string kFs(1, FS);
 
 TEST(Trama, EjemploTrabajadoVaAlCableByteABYte) {
     Banco b;
-    b.enlace.pfNumeroSecuencia = 46;  // advanced to 47 for the frame
+    b.enlace.FijarSecuenciaParaPrueba(46);  // advanced to 47 for the frame
     ASSERT_TRUE(b.enlace.PFEnviaPaquete(0x3B, kFs + "1" + kFs + "5" + kFs + "T"));
     const std::string esperado(
         "\x02\x2F\x3B\x1C\x31\x1C\x35\x1C\x54\x03"
         "017D",
         14);
     EXPECT_EQ(b.puerto.escrito, esperado);
-    EXPECT_EQ(b.enlace.pfUltimoEnvio, esperado);
+    EXPECT_EQ(b.enlace.UltimoEnvio(), esperado);
     ASSERT_EQ(b.puerto.tramas.size(), 1u);  // one write for the whole frame
     EXPECT_TRUE(b.plataforma.cajas.empty());
 }
@@ -52,7 +52,7 @@ TEST(Trama, ChecksumDeTextoCortoAvisaYDevuelveVacio) {
 
 TEST(Trama, SinDatosOchoCaracteres) {
     Banco b;
-    b.enlace.pfNumeroSecuencia = 31;
+    b.enlace.FijarSecuenciaParaPrueba(31);
     ASSERT_TRUE(b.enlace.PFEnviaPaquete(0, ""));
     EXPECT_EQ(b.puerto.escrito, std::string("\x02\x20\x00\x03", 4) + "0025");
 }
@@ -79,8 +79,8 @@ TEST(Trama, ComprobacionesDeEnvio) {
     };
     for (const auto& c : casos) {
         Banco b;
-        b.enlace.pfNumeroSecuencia = 60;
-        b.enlace.pfUltimoEnvio = "anterior";
+        b.enlace.FijarSecuenciaParaPrueba(60);
+        b.enlace.FijarUltimoEnvioParaPrueba("anterior");
         const bool ok = b.enlace.PFEnviaPaquete(c.comando, c.datos);
         EXPECT_EQ(ok, c.cajas.empty()) << c.nombre;
         std::vector<std::string> textos;
@@ -92,8 +92,8 @@ TEST(Trama, ComprobacionesDeEnvio) {
         EXPECT_EQ(textos, c.cajas) << c.nombre;
         if (!ok) {
             EXPECT_EQ(b.puerto.escrito, "") << c.nombre;
-            EXPECT_EQ(b.enlace.pfNumeroSecuencia, 60) << c.nombre;
-            EXPECT_EQ(b.enlace.pfUltimoEnvio, "anterior") << c.nombre;
+            EXPECT_EQ(b.enlace.NumeroSecuencia(), 60) << c.nombre;
+            EXPECT_EQ(b.enlace.UltimoEnvio(), "anterior") << c.nombre;
         } else {
             EXPECT_EQ(b.puerto.escrito[1], 61) << c.nombre;
         }
@@ -180,7 +180,7 @@ TEST(Secuencia, PrimerNumeroSalidaDelAzarYCiclo) {
     EXPECT_EQ(b.enlace.PFProximaSecuencia(""), 42);
     EXPECT_EQ(b.enlace.PFProximaSecuencia("p"), 43);
     EXPECT_EQ(b.enlace.PFProximaSecuencia("P"), 44);
-    b.enlace.pfNumeroSecuencia = 126;
+    b.enlace.FijarSecuenciaParaPrueba(126);
     EXPECT_EQ(b.enlace.PFProximaSecuencia("P"), 127);
     EXPECT_EQ(b.enlace.PFProximaSecuencia("P"), 32);  // 128 is never used
 }

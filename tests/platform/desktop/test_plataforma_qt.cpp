@@ -21,11 +21,10 @@ TEST(PlataformaQt, LaEscalaAceleraElRelojYAcortaLaEspera) {
     Servicios rapida(100);
     EXPECT_EQ(rapida.Escala(), 100.0);
     PuertoAnotador puerto(false);
-    rapida.EsperarEntrada(puerto, 1.0);
-    rapida.EsperarEntrada(puerto, 0.0000101);  // 0.101 µs real: rounded up, plus one
-    rapida.EsperarEntrada(puerto, 0.0);
-    EXPECT_EQ(puerto.esperas, (std::vector<std::chrono::microseconds>{
-                                  std::chrono::microseconds(10001), std::chrono::microseconds(2)}));
+    rapida.EsperarEntrada(puerto, Segundos(1.0));
+    rapida.EsperarEntrada(puerto, Segundos(0.0000101));  // 0.101 µs real: rounded up, plus one
+    rapida.EsperarEntrada(puerto, Segundos(0.0));
+    EXPECT_EQ(puerto.esperas, (std::vector<Segundos>{Segundos(10001 * 1e-6), Segundos(2 * 1e-6)}));
 }
 
 TEST(PlataformaQt, UnaEscalaQueNoEsPositivaDejaElRelojReal) {

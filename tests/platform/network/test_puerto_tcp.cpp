@@ -25,14 +25,14 @@ double CpuDelProceso() {
 
 // A fresh link on a network port; `escala` runs both the link's clock and the
 // connection deadline that many times faster.
-class EnlaceTcp : public Formulario {
+class EnlaceTcp {
   public:
     explicit EnlaceTcp(const std::string& direccion, double escala = 1.0)
         : puerto(*LeerDireccionTcp(direccion), escala), plataforma(escala) {}
-    PuertoSerie& prf_port() override { return puerto; }
     PuertoTcp puerto;
     PlataformaGrabadora plataforma;
-    EnlaceFiscal fiscal{*this, plataforma};
+    Formulario formulario{puerto};
+    EnlaceFiscal fiscal{formulario, plataforma};
 };
 
 const std::vector<CajaVista> kCajasComunicacion{kCajaComunicacion, kCajaResumen};
@@ -57,8 +57,8 @@ TEST(PuertoTcp, UnIntercambioYElSiguienteVuelveAConectar) {
     AbrirPuertoConAjustes(enlace.puerto, kAjustes);
     ASSERT_TRUE(enlace.puerto.PortOpen()) << enlace.puerto.UltimoFalloTexto();
     EXPECT_TRUE(PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito());
-    EXPECT_EQ(enlace.fiscal.pfRespuesta[1], "0600");
-    EXPECT_EQ(enlace.fiscal.pfRespuesta[2], "0600");
+    EXPECT_EQ(enlace.fiscal.Respuesta()[1], "0600");
+    EXPECT_EQ(enlace.fiscal.Respuesta()[2], "0600");
     EXPECT_TRUE(enlace.plataforma.cajas.empty());
 
     // The window reopens the port before every request: a new connection.
@@ -149,8 +149,8 @@ TEST(PuertoTcp, SilencioErrorDeComunicacionEnElPlazoSinGirarYLuegoReconecta) {
     const Medida m =
         Medir([&] { EXPECT_FALSE(PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito()); });
     EXPECT_EQ(enlace.plataforma.cajas, kCajasComunicacion);
-    EXPECT_EQ(enlace.fiscal.pfRespuesta[0], "0");
-    EXPECT_EQ(enlace.fiscal.pfMotivoFallo, MotivoFallo::SinRespuesta);
+    EXPECT_EQ(enlace.fiscal.Respuesta()[0], "0");
+    EXPECT_EQ(enlace.fiscal.Motivo(), MotivoFallo::SinRespuesta);
     EXPECT_GE(m.pared, 9.5 / kEscala - 0.02);
     EXPECT_LE(m.pared, 10.5 / kEscala + 0.5);
     EXPECT_LT(m.cpu, 0.1 * m.pared) << "CPU " << m.cpu << " s over " << m.pared << " s";
@@ -193,8 +193,8 @@ TEST_P(ServidorCuelga, LoLlegadoSeJuzgaYNadaSeEspera) {
     const Medida m = Medir(
         [&] { EXPECT_EQ(PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito(), c.exito); });
     EXPECT_EQ(enlace.plataforma.cajas, c.cajas);
-    EXPECT_EQ(enlace.fiscal.pfMotivoFallo, c.motivo);
-    EXPECT_EQ(enlace.fiscal.pfRespuesta[1], c.exito ? "0600" : "");
+    EXPECT_EQ(enlace.fiscal.Motivo(), c.motivo);
+    EXPECT_EQ(enlace.fiscal.Respuesta()[1], c.exito ? "0600" : "");
     EXPECT_LT(m.pared, 3.0) << "the exchange waited for a line that had hung up";
     EXPECT_LT(m.cpu, 0.5);
     EXPECT_EQ(impresora.Tramas(), 1);

@@ -14,13 +14,13 @@ namespace {
 
 using sim::Escenario;
 
-class EnlaceTcp : public Formulario {
+class EnlaceTcp {
   public:
     explicit EnlaceTcp(const std::string& direccion) : puerto(*LeerDireccionTcp(direccion)) {}
-    PuertoSerie& prf_port() override { return puerto; }
     PuertoTcp puerto;
     PlataformaGrabadora plataforma;
-    EnlaceFiscal fiscal{*this, plataforma};
+    Formulario formulario{puerto};
+    EnlaceFiscal fiscal{formulario, plataforma};
 };
 
 struct CasoSer2net {
@@ -58,8 +58,8 @@ TEST_P(Ser2netTest, DosPedidosSeguidos) {
         ASSERT_TRUE(enlace.puerto.PortOpen()) << enlace.puerto.UltimoFalloTexto();
         EXPECT_EQ(PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito(), c.ok)
             << "pedido " << pedido;
-        EXPECT_EQ(enlace.fiscal.pfRespuesta[1], "0600");
-        EXPECT_EQ(enlace.fiscal.pfRespuesta[2], c.fiscal);
+        EXPECT_EQ(enlace.fiscal.Respuesta()[1], "0600");
+        EXPECT_EQ(enlace.fiscal.Respuesta()[2], c.fiscal);
         EXPECT_TRUE(enlace.plataforma.cajas.empty());
         EXPECT_EQ(impresora.Tramas(), pedido);
     }
