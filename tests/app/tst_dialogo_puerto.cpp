@@ -628,6 +628,11 @@ class PruebaDialogoPuerto : public QObject {
         auto* probar = d.findChild<QPushButton*>(QStringLiteral("CmdProbar"));
         auto* buscar = d.findChild<QPushButton*>(QStringLiteral("CmdBuscar"));
         campo->setText(estable);
+        // Nor does the list get the focus while the check runs.
+        bool listaConFoco = false;
+        DuranteLaPrueba mirar(
+            d, [] { return true; },
+            [&] { listaConFoco = listaConFoco || QApplication::focusWidget() == lista; });
 
         QTest::mouseClick(probar, Qt::LeftButton);
         QVERIFY(!d.Probando());
@@ -652,7 +657,8 @@ class PruebaDialogoPuerto : public QObject {
         QVERIFY(!d.Probando());
         QCOMPARE(muda.Tramas(), 1);
         QCOMPARE(campo->text(), estable);
-        QVERIFY(QApplication::focusWidget() != lista);
+        QCOMPARE(QApplication::focusWidget(), buscar);
+        QVERIFY(!listaConFoco);
 
         // Guardar saves what was tested.
         QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("CmdGuardar")), Qt::LeftButton);
