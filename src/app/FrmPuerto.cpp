@@ -348,13 +348,11 @@ void FrmPuerto::Probar() {
         EsDireccionTcp(direccion)
             ? QStringLiteral("Probando %1: se conecta (hasta %2 segundos), se envía un pedido de "
                              "estado y se espera la respuesta, hasta %3 segundos más...")
-                  .arg(nombre)
-                  .arg(PuertoTcp::kSegundosConexion)
-                  .arg(kSegundosSondeo)
+                  .arg(nombre, QString::number(PuertoTcp::kSegundosConexion),
+                       QString::number(kSegundosSondeo))
             : QStringLiteral("Probando %1: se envía un pedido de estado y se espera la "
                              "respuesta, hasta %2 segundos...")
-                  .arg(nombre)
-                  .arg(kSegundosSondeo));
+                  .arg(nombre, QString::number(kSegundosSondeo)));
     const ResultadoSondeo r = ProbarDireccion(direccion);
     TerminarPrueba(nombre + QStringLiteral(": ") + QString::fromStdString(TextoVeredicto(r)));
 }
