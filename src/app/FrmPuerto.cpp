@@ -5,13 +5,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTextDocument>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "app/PuertoImpresora.h"
 #include "platform/network/DireccionTcp.h"
+#include "platform/network/PuertoTcp.h"
 #include "platform/ports/Direcciones.h"
 
 namespace cotelor {
@@ -38,6 +41,28 @@ QString EstadoBreve(const InfoPuerto& p) {
 
 // The full state, kept as plain text for the label below the list.
 constexpr int kRolEstado = Qt::UserRole;
+
+// The port list. Entering it by the keyboard makes its first row the current
+// one; that is no choice of the user's and writes nothing in the field.
+class ListaDePuertos final : public QTreeWidget {
+  public:
+    using QTreeWidget::QTreeWidget;
+    bool Entrando() const { return entrando_; }
+
+  protected:
+    void focusInEvent(QFocusEvent* evento) override {
+        const QScopedValueRollback<bool> entrando(entrando_, true);
+        QTreeWidget::focusInEvent(evento);
+    }
+
+  private:
+    bool entrando_ = false;
+};
+
+QString Puertos(std::size_t cuantos) {
+    return cuantos == 1 ? QStringLiteral("1 puerto libre")
+                        : QStringLiteral("%1 puertos libres").arg(cuantos);
+}
 
 // A label that shows what it is given as it is: program names, device names,
 // addresses and the system's words come from outside, and markup in one of
@@ -67,6 +92,9 @@ FrmPuerto::FrmPuerto(const std::string& actual, OrigenPuerto origen, const QStri
     // A saved port names its file: so the user learns, the next time, where a
     // save went (the machine's file or his own).
     QString origenVisto = TextoOrigen(origen);
+    if (origen == OrigenPuerto::Simulador)
+        origenVisto += QStringLiteral(
+            "; no se guarda como el puerto de esta estación: guarde el de la impresora");
     if (origen == OrigenPuerto::Guardado && error.isEmpty()) {
         const EleccionLeida leida = eleccion_.Leer();
         if (leida.estado == EleccionLeida::Estado::Valida && leida.direccion == actual)
@@ -82,7 +110,8 @@ FrmPuerto::FrmPuerto(const std::string& actual, OrigenPuerto origen, const QStri
     enUso->setTextInteractionFlags(Qt::TextSelectableByMouse);
     columna->addWidget(enUso);
 
-    lista_ = new QTreeWidget(this);
+    auto* lista = new ListaDePuertos(this);
+    lista_ = lista;
     lista_->setObjectName(QStringLiteral("ListaPuertos"));
     lista_->setHeaderLabels({QStringLiteral("Puerto"), QStringLiteral("Estado"),
                              QStringLiteral("Descripción"), QStringLiteral("Ruta estable")});
@@ -159,13 +188,18 @@ FrmPuerto::FrmPuerto(const std::string& actual, OrigenPuerto origen, const QStri
     connect(actualizar, &QPushButton::clicked, this, &FrmPuerto::Actualizar);
     connect(botones, &QDialogButtonBox::rejected, this, &QDialog::reject);
     // Picking a port writes its stable name, which survives re-plugging.
-    connect(lista_, &QTreeWidget::currentItemChanged, this, [this, detalle](QTreeWidgetItem* item) {
-        detalle->clear();
-        if (item == nullptr) return;
-        detalle->setText(item->data(kColEstado, kRolEstado).toString());
-        const QString estable = item->text(kColEstable);
-        direccion_->setText(estable.isEmpty() ? item->text(kColPuerto) : estable);
-    });
+    connect(lista_, &QTreeWidget::currentItemChanged, this,
+            [this, detalle, lista](QTreeWidgetItem* item) {
+                detalle->clear();
+                if (item == nullptr) return;
+                detalle->setText(item->data(kColEstado, kRolEstado).toString());
+                if (lista->Entrando()) return;
+                const QString estable = item->text(kColEstable);
+                direccion_->setText(estable.isEmpty() ? item->text(kColPuerto) : estable);
+            });
+
+    // What was said about the address before belongs to that address.
+    connect(direccion_, &QLineEdit::textChanged, aviso_, &QWidget::hide);
 
     Actualizar();
     direccion_->setFocus();
@@ -208,6 +242,13 @@ void FrmPuerto::Guardar() {
     }
     if (const std::string error = ValidarDireccion(direccion); !error.empty()) {
         Avisar(QString::fromStdString(error));
+        return;
+    }
+    // Nothing to confirm when it cannot be saved anyway.
+    if (const EleccionPuerto::DestinoGuardado destino = eleccion_.Destino();
+        destino.archivo.isEmpty()) {
+        Avisar(
+            QStringLiteral("No se puede guardar: %1. El puerto no se cambió.").arg(destino.motivo));
         return;
     }
     if (!EsDireccionTcp(direccion)) {
@@ -269,6 +310,10 @@ ResultadoSondeo FrmPuerto::ProbarDireccion(const std::string& direccion) {
 void FrmPuerto::EmpezarPrueba(const QString& texto) {
     probando_ = true;
     detener_ = false;
+    // A button turned off while it has the focus hands it to the next widget,
+    // the port list, which would pick its first row: the field keeps it.
+    foco_ = focusWidget();
+    if (qobject_cast<QPushButton*>(foco_) != nullptr) direccion_->setFocus();
     for (QPushButton* boton : findChildren<QPushButton*>())
         if (boton != buscar_) boton->setEnabled(false);
     if (buscar_ != nullptr) buscar_->setEnabled(false);
@@ -283,6 +328,9 @@ void FrmPuerto::TerminarPrueba(const QString& texto) {
     unsetCursor();
     prueba_->setText(texto);
     probando_ = false;
+    QWidget* foco = foco_;
+    if (foco == nullptr || !foco->isEnabled() || !foco->isVisible()) foco = direccion_;
+    foco->setFocus();
     if (cerrarAlTerminar_) QDialog::reject();
 }
 
@@ -295,10 +343,16 @@ void FrmPuerto::Probar() {
     }
     aviso_->hide();
     const QString nombre = QString::fromStdString(direccion);
-    EmpezarPrueba(QStringLiteral("Probando %1: se envía un pedido de estado y se espera la "
-                                 "respuesta, hasta %2 segundos...")
-                      .arg(nombre)
-                      .arg(kSegundosSondeo));
+    // A network address first connects, which has a limit of its own.
+    EmpezarPrueba(
+        EsDireccionTcp(direccion)
+            ? QStringLiteral("Probando %1: se conecta (hasta %2 segundos), se envía un pedido de "
+                             "estado y se espera la respuesta, hasta %3 segundos más...")
+                  .arg(nombre, QString::number(PuertoTcp::kSegundosConexion),
+                       QString::number(kSegundosSondeo))
+            : QStringLiteral("Probando %1: se envía un pedido de estado y se espera la "
+                             "respuesta, hasta %2 segundos...")
+                  .arg(nombre, QString::number(kSegundosSondeo)));
     const ResultadoSondeo r = ProbarDireccion(direccion);
     TerminarPrueba(nombre + QStringLiteral(": ") + QString::fromStdString(TextoVeredicto(r)));
 }
@@ -313,12 +367,16 @@ void FrmPuerto::Buscar() {
     std::vector<const InfoPuerto*> libres;
     for (const InfoPuerto& p : puertos_)
         if (p.estado == EstadoPuerto::Libre) libres.push_back(&p);
-    EmpezarPrueba(
-        QStringLiteral("Buscando la impresora en %1 puertos libres...").arg(libres.size()));
+    EmpezarPrueba(QStringLiteral("Buscando la impresora en %1...").arg(Puertos(libres.size())));
     buscar_->setText(QStringLiteral("&Detener"));
     buscar_->setEnabled(true);
-    QString final = QStringLiteral("La impresora no respondió en ninguno de los %1 puertos libres.")
-                        .arg(libres.size());
+    QString final =
+        libres.empty() ? QStringLiteral("No hay ningún puerto libre en la lista donde buscar.")
+        : libres.size() == 1
+            ? QStringLiteral("La impresora no respondió en el único puerto libre, %1.")
+                  .arg(libres.front()->ruta)
+            : QStringLiteral("La impresora no respondió en ninguno de los %1 puertos libres.")
+                  .arg(libres.size());
     for (std::size_t i = 0; i < libres.size(); ++i) {
         const InfoPuerto& p = *libres[i];
         prueba_->setText(QStringLiteral("Buscando la impresora: probando %1 (%2 de %3)...")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 #include <string>
 #include <vector>
@@ -89,6 +90,7 @@ class FrmPuerto final : public QDialog {
     QTreeWidget* lista_ = nullptr;
     QLineEdit* direccion_ = nullptr;
     QLabel* aviso_ = nullptr;
+    QPointer<QWidget> foco_;  // where the focus was when a check began
 };
 
 }  // namespace cotelor

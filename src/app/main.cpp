@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
 
     cotelor::SimuladorIncorporado simulador;
     if (opciones.simulador) {
-        elegido.origen = cotelor::OrigenPuerto::Opcion;
+        elegido.origen = cotelor::OrigenPuerto::Simulador;
         dispositivo = simulador.Iniciar();
         if (dispositivo.empty()) {
             Escribir(QStringLiteral("cotelor: no se pudo iniciar el simulador: %1\n")

@@ -273,7 +273,8 @@ std::string TextoDeAyuda(const std::string& dispositivoPorDefecto) {
            "  --velocidades LISTA   con buscar: cada velocidad a probar, separadas por comas\n"
            "                        (por ejemplo 9600,19200); si no, la de --parametros\n"
            "  --guardar             con buscar: guarda el primer puerto encontrado como el\n"
-           "                        de esta estación\n"
+           "                        de esta estación (un pseudo-terminal, /dev/pts/N, no: su\n"
+           "                        número cambia; sí un enlace a él)\n"
            "  --espera-maxima SEGUNDOS\n"
            "                        lo más que puede durar la espera de la respuesta, con\n"
            "                        los avisos de ocupada que la alargan (por omisión 1800,\n"
@@ -291,7 +292,8 @@ std::string TextoDeAyuda(const std::string& dispositivoPorDefecto) {
            "  64  error de uso, fecha o número inválido, o registro que no se puede\n"
            "      escribir (no se envía nada)\n"
            "  70  falla interna\n"
-           "  78  el puerto guardado para esta estación no sirve (no se envía nada)\n";
+           "  78  el puerto guardado para esta estación no sirve (no se envía nada);\n"
+           "      buscar --guardar: la impresora respondió, pero no se pudo guardar\n";
 }
 
 }  // namespace cotelor

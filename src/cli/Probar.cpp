@@ -131,10 +131,14 @@ int Buscar(Corrida& c, const Argumentos& a) {
         const std::string puerto =
             hallados.first().toObject()[QStringLiteral("port")].toString().toStdString();
         const EleccionPuerto::Resultado guardado = EleccionDeLaEstacion(c.entorno).Guardar(puerto);
-        c.json[QStringLiteral("saved")] = guardado.guardado ? guardado.archivo : QString();
+        // Found but not saved: `found` names the port, `saved` is null and
+        // `saveError` says why; the status is the saved choice's own, 78.
+        c.json[QStringLiteral("saved")] =
+            guardado.guardado ? QJsonValue(guardado.archivo) : QJsonValue(QJsonValue::Null);
         if (!guardado.guardado) {
-            c.Decir("no se pudo guardar " + puerto +
-                    " como el puerto de esta estación: " + guardado.error.toStdString());
+            c.json[QStringLiteral("saveError")] = guardado.error;
+            c.Decir("la impresora respondió en " + puerto + ", pero no se pudo guardar como el " +
+                    "puerto de esta estación: " + guardado.error.toStdString());
             return kSalidaConfiguracion;
         }
         if (!a.json)

@@ -11,10 +11,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTreeWidget>
 #include <QtTest>
+#include <functional>
 
 #include "Ayudas.h"
 #include "app/FrmPuerto.h"
@@ -25,6 +27,7 @@
 #include "simulator/SimuladorImpresora.h"
 #include "support/ComoOtroUsuario.h"
 #include "support/Falsos.h"
+#include "support/NombreEstable.h"
 #include "support/ProgramaConNombre.h"
 
 using namespace cotelor;
@@ -114,6 +117,36 @@ struct Instalacion {
         return chown(ruta.toLocal8Bit().constData(), ComoOtroUsuario::kNadie,
                      ComoOtroUsuario::kNingunGrupo) == 0;
     }
+};
+
+// Two rows a check must not pick by itself.
+std::vector<InfoPuerto> DosFilas() {
+    InfoPuerto s0;
+    s0.ruta = "/dev/ttyS0";
+    s0.estado = EstadoPuerto::Ausente;
+    InfoPuerto s1 = s0;
+    s1.ruta = "/dev/ttyS1";
+    return {s0, s1};
+}
+
+// Runs `accion` on every turn of the event loop while `d` checks a port,
+// the first time once `listo` holds.
+class DuranteLaPrueba : public QObject {
+  public:
+    DuranteLaPrueba(FrmPuerto& d, std::function<bool()> listo, std::function<void()> accion)
+        : listo_(std::move(listo)), accion_(std::move(accion)) {
+        reloj_.setInterval(2);
+        QObject::connect(&reloj_, &QTimer::timeout, this, [this, &d] {
+            if (!d.Probando() || !listo_()) return;
+            accion_();
+        });
+        reloj_.start();
+    }
+
+  private:
+    std::function<bool()> listo_;
+    std::function<void()> accion_;
+    QTimer reloj_;
 };
 
 }  // namespace
@@ -223,9 +256,10 @@ class PruebaDialogoPuerto : public QObject {
         const std::string dispositivo = simulador.Iniciar();
         QVERIFY(!dispositivo.empty());
         QTemporaryDir carpeta;
+        const std::string estable = NombreEstable(carpeta, dispositivo);
         auto v = Ventana({carpeta.path()});
-        Guardar(Dialogo(*v), QString::fromStdString(dispositivo));
-        QCOMPARE(v->DireccionPuerto(), dispositivo);
+        Guardar(Dialogo(*v), QString::fromStdString(estable));
+        QCOMPARE(v->DireccionPuerto(), estable);
         // Saving takes nothing: the port is opened by the next request.
         QVERIFY(!v->prf_port().PortOpen());
 
@@ -525,6 +559,7 @@ class PruebaDialogoPuerto : public QObject {
         const std::string segunda = nueva.Iniciar();
         QVERIFY(!primera.empty() && !segunda.empty());
         QTemporaryDir carpeta;
+        const std::string estable = NombreEstable(carpeta, segunda);
         ComponentesVentana c = Componentes(std::make_unique<PuertoQt>(primera));
         c.direccionPuerto = primera;
         c.carpetasEleccion = {carpeta.path()};
@@ -539,7 +574,7 @@ class PruebaDialogoPuerto : public QObject {
         QObject::connect(&sondeo, &QTimer::timeout, &v, [&] {
             if (ocupada.Tramas() == 0 || durante != nullptr) return;
             durante = &v.prf_port();
-            Guardar(Dialogo(v), QString::fromStdString(segunda));
+            Guardar(Dialogo(v), QString::fromStdString(estable));
             QVERIFY(&v.prf_port() == durante);
         });
         sondeo.start();
@@ -555,7 +590,7 @@ class PruebaDialogoPuerto : public QObject {
         FrmPuerto* d = Dialogo(v);
         QCOMPARE(Texto(d, "LblEnUso"),
                  QStringLiteral("Puerto en uso: %1 (elegido en esta estación, guardado en %2)")
-                     .arg(QString::fromStdString(segunda),
+                     .arg(QString::fromStdString(estable),
                           carpeta.filePath(QLatin1String(kArchivoEleccion))));
         d->reject();
         QTRY_VERIFY(v.findChild<FrmPuerto*>() == nullptr);
@@ -563,8 +598,286 @@ class PruebaDialogoPuerto : public QObject {
         v.findChild<QPushButton*>(QStringLiteral("CmdNumero"))->click();
         QCOMPARE(nueva.Tramas(), 1);
         QCOMPARE(ocupada.Tramas(), 1);
-        QCOMPARE(v.DireccionPuerto(), segunda);
+        QCOMPARE(v.DireccionPuerto(), estable);
         QVERIFY(cerrador.cajas.isEmpty());
+    }
+
+    // Probar and Buscar, clicked with the mouse or pressed with their keys,
+    // never change the field: the port saved is the port tested, and the
+    // focus goes back where it was, never to the list.
+    void probarYBuscarNoCambianElCampo() {
+        sim::SimuladorEnHilo impresora;
+        sim::SimuladorEnHilo muda({.escenario = sim::Escenario::Silencio});
+        const std::string dispositivo = impresora.Iniciar();
+        QVERIFY(!dispositivo.empty() && !muda.Iniciar().empty());
+        QTemporaryDir carpeta;
+        const QString estable = QString::fromStdString(NombreEstable(carpeta, dispositivo));
+        InfoPuerto libre;
+        libre.ruta = QString::fromStdString(muda.Dispositivo());
+        std::vector<InfoPuerto> filas = DosFilas();
+        filas.push_back(libre);
+        PlataformaDePrueba plataforma(20.0);
+        FrmPuerto d(
+            kSinPuerto, OrigenPuerto::PorDefecto, {}, EleccionPuerto({carpeta.path()}, "caja2"),
+            [filas] { return filas; }, Pruebas(plataforma));
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        auto* campo = d.findChild<QLineEdit*>(QStringLiteral("TxtPuerto"));
+        auto* lista = d.findChild<QTreeWidget*>(QStringLiteral("ListaPuertos"));
+        auto* probar = d.findChild<QPushButton*>(QStringLiteral("CmdProbar"));
+        auto* buscar = d.findChild<QPushButton*>(QStringLiteral("CmdBuscar"));
+        campo->setText(estable);
+        // Nor does the list get the focus while the check runs.
+        bool listaConFoco = false;
+        DuranteLaPrueba mirar(
+            d, [] { return true; },
+            [&] { listaConFoco = listaConFoco || QApplication::focusWidget() == lista; });
+
+        QTest::mouseClick(probar, Qt::LeftButton);
+        QVERIFY(!d.Probando());
+        QCOMPARE(campo->text(), estable);
+        QVERIFY2(Texto(&d, "LblPrueba")
+                     .startsWith(estable + QStringLiteral(": la impresora "
+                                                          "responde")),
+                 qPrintable(Texto(&d, "LblPrueba")));
+        QVERIFY(QApplication::focusWidget() != lista);
+        QCOMPARE(QApplication::focusWidget(), probar);
+
+        // With the keys: Space on the button that has the focus.
+        probar->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(probar, Qt::Key_Space);
+        QVERIFY(!d.Probando());
+        QCOMPARE(campo->text(), estable);
+        QCOMPARE(QApplication::focusWidget(), probar);
+        QCOMPARE(impresora.Tramas(), 2);
+
+        // A search that finds nothing leaves the field as the user wrote it.
+        QTest::mouseClick(buscar, Qt::LeftButton);
+        QVERIFY(!d.Probando());
+        QCOMPARE(muda.Tramas(), 1);
+        QCOMPARE(campo->text(), estable);
+        QCOMPARE(QApplication::focusWidget(), buscar);
+        QVERIFY(!listaConFoco);
+
+        // Guardar saves what was tested.
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("CmdGuardar")), Qt::LeftButton);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(QString::fromStdString(d.Elegido()), estable);
+        QCOMPARE(Contenido(carpeta.filePath(QLatin1String(kArchivoEleccion))),
+                 "[CAJA2Puerto]\nPuerto=" + estable.toUtf8() + "\n");
+    }
+
+    // Entering the list by the keyboard picks nothing: only a row the user
+    // chooses writes the field.
+    void entrarEnLaListaNoEligeUnaFila() {
+        QTemporaryDir carpeta;
+        FrmPuerto d(kSinPuerto, OrigenPuerto::PorDefecto, {},
+                    EleccionPuerto({carpeta.path()}, "caja2"), [] { return DosFilas(); });
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        auto* campo = d.findChild<QLineEdit*>(QStringLiteral("TxtPuerto"));
+        auto* lista = d.findChild<QTreeWidget*>(QStringLiteral("ListaPuertos"));
+        lista->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), lista);
+        QCOMPARE(campo->text(), QString::fromLatin1(kSinPuerto));
+        QTest::keyClick(lista, Qt::Key_Down);
+        QVERIFY2(campo->text().startsWith(QStringLiteral("/dev/ttyS")), qPrintable(campo->text()));
+    }
+
+    // With --simulador the dialog says the simulator is in use; its
+    // pseudo-terminal is no workstation's port and is not saved.
+    void elSimuladorNoSeGuarda() {
+        sim::SimuladorEnHilo simulador;
+        const std::string pty = simulador.Iniciar();
+        QVERIFY(!pty.empty());
+        QTemporaryDir carpeta;
+        FrmPuerto d(pty, OrigenPuerto::Simulador, {}, EleccionPuerto({carpeta.path()}, "caja2"),
+                    [] { return std::vector<InfoPuerto>{}; });
+        d.show();
+        QVERIFY2(Texto(&d, "LblEnUso")
+                     .contains(QStringLiteral("el simulador de impresora incorporado, pedido con "
+                                              "--simulador; no se guarda")),
+                 qPrintable(Texto(&d, "LblEnUso")));
+        CerradorDeCajas cerrador(QMessageBox::Yes);
+        d.findChild<QPushButton*>(QStringLiteral("CmdGuardar"))->click();
+        QVERIFY(d.isVisible());
+        QVERIFY(cerrador.cajas.isEmpty());
+        const QString aviso = Texto(&d, "LblAviso");
+        QVERIFY2(aviso.startsWith(QStringLiteral("No se guarda: %1 es un pseudo-terminal")
+                                      .arg(QString::fromStdString(pty))),
+                 qPrintable(aviso));
+        QVERIFY2(aviso.contains(QStringLiteral("/dev/serial/by-id/")), qPrintable(aviso));
+        QVERIFY(!QFile::exists(carpeta.filePath(QLatin1String(kArchivoEleccion))));
+    }
+
+    // The wait said for a network address includes its connection's limit.
+    void laEsperaDeUnaDireccionDeRedIncluyeLaConexion() {
+        QTcpServer servidor;  // connections complete, and nothing answers
+        QVERIFY(servidor.listen(QHostAddress::LocalHost));
+        const QString direccion = QStringLiteral("tcp://127.0.0.1:%1").arg(servidor.serverPort());
+        QTemporaryDir carpeta;
+        PlataformaDePrueba plataforma(20.0);
+        FrmPuerto d(kSinPuerto, OrigenPuerto::PorDefecto, {},
+                    EleccionPuerto({carpeta.path()}, "caja2"), {}, Pruebas(plataforma));
+        d.show();
+        d.findChild<QLineEdit*>(QStringLiteral("TxtPuerto"))->setText(direccion);
+        QString durante;
+        DuranteLaPrueba mirar(
+            d, [] { return true; }, [&] { durante = Texto(&d, "LblPrueba"); });
+        d.findChild<QPushButton*>(QStringLiteral("CmdProbar"))->click();
+        QCOMPARE(durante, QStringLiteral("Probando %1: se conecta (hasta 5 segundos), se envía un "
+                                         "pedido de estado y se espera la respuesta, hasta 3 "
+                                         "segundos más...")
+                              .arg(direccion));
+    }
+
+    // One free port is said in the singular.
+    void unSoloPuertoLibreSeDiceEnSingular() {
+        sim::SimuladorEnHilo muda({.escenario = sim::Escenario::Silencio});
+        InfoPuerto libre;
+        libre.ruta = QString::fromStdString(muda.Iniciar());
+        QVERIFY(!libre.ruta.isEmpty());
+        QTemporaryDir carpeta;
+        PlataformaDePrueba plataforma(20.0);
+        FrmPuerto d(
+            kSinPuerto, OrigenPuerto::PorDefecto, {}, EleccionPuerto({carpeta.path()}, "caja2"),
+            [libre] { return std::vector<InfoPuerto>{libre}; }, Pruebas(plataforma));
+        d.show();
+        d.findChild<QPushButton*>(QStringLiteral("CmdBuscar"))->click();
+        QCOMPARE(Texto(&d, "LblPrueba"),
+                 QStringLiteral("La impresora no respondió en el único puerto libre, %1.")
+                     .arg(libre.ruta));
+    }
+
+    // What was said about an address goes when the address changes.
+    void elAvisoSeVaAlCambiarElCampo() {
+        QTemporaryDir carpeta;
+        FrmPuerto d(kSinPuerto, OrigenPuerto::PorDefecto, {},
+                    EleccionPuerto({carpeta.path()}, "caja2"), {});
+        d.show();
+        auto* campo = d.findChild<QLineEdit*>(QStringLiteral("TxtPuerto"));
+        auto* aviso = d.findChild<QLabel*>(QStringLiteral("LblAviso"));
+        campo->setText(QStringLiteral("tcp://127.0.0.1"));
+        d.findChild<QPushButton*>(QStringLiteral("CmdGuardar"))->click();
+        QVERIFY(aviso->isVisible());
+        QTest::keyClick(campo, Qt::Key_1);
+        QVERIFY(!aviso->isVisible());
+        campo->setText(QStringLiteral("127.0.0.1:4001"));
+        d.findChild<QPushButton*>(QStringLiteral("CmdGuardar"))->click();
+        QVERIFY(aviso->isVisible());
+        campo->setText(QStringLiteral("tcp://127.0.0.1:4001"));
+        QVERIFY(!aviso->isVisible());
+    }
+
+    // A user who cannot save anywhere hears it before being asked about an
+    // absent device.
+    void sinDondeGuardarNoSePreguntaPorElDispositivo() {
+        QTemporaryDir raiz;
+        const QString archivo = raiz.filePath(QStringLiteral("archivo"));
+        QFile f(archivo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        FrmPuerto d(kSinPuerto, OrigenPuerto::PorDefecto, {}, EleccionPuerto({archivo}, "caja2"),
+                    {});
+        d.show();
+        CerradorDeCajas cerrador(QMessageBox::Yes);
+        Guardar(&d, QStringLiteral("/dev/ttyUSB-cotelor-desenchufado"));
+        QVERIFY(cerrador.cajas.isEmpty());
+        QVERIFY(d.isVisible());
+        QCOMPARE(Texto(&d, "LblAviso"),
+                 QStringLiteral("No se puede guardar: %1 es un archivo y no una carpeta (bórrelo "
+                                "o cámbiele el nombre). El puerto no se cambió.")
+                     .arg(archivo));
+    }
+
+    // A choice already in the machine's file, which this user can write, is
+    // saved there again: for the whole machine.
+    void laEleccionDeLaMaquinaSeGuardaParaToda() {
+        QTemporaryDir maquina;
+        QTemporaryDir usuario;
+        const QString archivo = maquina.filePath(QLatin1String(kArchivoEleccion));
+        QFile f(archivo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[CAJA2Puerto]\nPuerto=tcp://127.0.0.1:4001\n");
+        f.close();
+        FrmPuerto d("tcp://127.0.0.1:4001", OrigenPuerto::Guardado, {},
+                    EleccionPuerto({maquina.path(), usuario.path()}, "caja2"), {});
+        d.show();
+        QCOMPARE(Texto(&d, "LblDestino"),
+                 QStringLiteral("Se guarda para toda la máquina en %1").arg(archivo));
+        CerradorDeCajas cerrador;
+        Guardar(&d, QStringLiteral("tcp://127.0.0.1:4002"));
+        QVERIFY(cerrador.cajas.isEmpty());
+        QCOMPARE(Contenido(archivo), "[CAJA2Puerto]\nPuerto=tcp://127.0.0.1:4002\n");
+        QVERIFY(QDir(usuario.path()).isEmpty());
+    }
+
+    // In "save anyway?" Enter means "No guardar".
+    void enLaPreguntaEnterNoGuarda() {
+        QTemporaryDir carpeta;
+        FrmPuerto d(kSinPuerto, OrigenPuerto::PorDefecto, {},
+                    EleccionPuerto({carpeta.path()}, "caja2"), {});
+        d.show();
+        int preguntas = 0;
+        QTimer enter;
+        enter.setInterval(10);
+        QObject::connect(&enter, &QTimer::timeout, &d, [&] {
+            auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (caja == nullptr || !caja->isVisible()) return;
+            QCOMPARE(caja->objectName(), QStringLiteral("CajaConfirmar"));
+            ++preguntas;
+            QTest::keyClick(caja, Qt::Key_Return);
+        });
+        enter.start();
+        Guardar(&d, QStringLiteral("/dev/ttyUSB-cotelor-desenchufado"));
+        enter.stop();
+        QCOMPARE(preguntas, 1);
+        QVERIFY(d.isVisible());
+        QVERIFY(!QFile::exists(carpeta.filePath(QLatin1String(kArchivoEleccion))));
+    }
+
+    // Closed while Probar or Buscar runs, the dialog closes once the port being
+    // checked is done, and no other port is asked.
+    void cerrarDuranteUnaPruebaCierraAlTerminar_data() {
+        QTest::addColumn<bool>("buscando");
+        QTest::newRow("probar") << false;
+        QTest::newRow("buscar") << true;
+    }
+    void cerrarDuranteUnaPruebaCierraAlTerminar() {
+        QFETCH(bool, buscando);
+        sim::SimuladorEnHilo muda({.escenario = sim::Escenario::Silencio});
+        sim::SimuladorEnHilo muda2({.escenario = sim::Escenario::Silencio});
+        InfoPuerto primero;
+        primero.ruta = QString::fromStdString(muda.Iniciar());
+        InfoPuerto segundo;
+        segundo.ruta = QString::fromStdString(muda2.Iniciar());
+        QVERIFY(!primero.ruta.isEmpty() && !segundo.ruta.isEmpty());
+        QTemporaryDir carpeta;
+        PlataformaDePrueba plataforma(20.0);
+        FrmPuerto d(
+            kSinPuerto, OrigenPuerto::PorDefecto, {}, EleccionPuerto({carpeta.path()}, "caja2"),
+            [=] {
+                return std::vector<InfoPuerto>{primero, segundo};
+            },
+            Pruebas(plataforma));
+        d.show();
+        d.findChild<QLineEdit*>(QStringLiteral("TxtPuerto"))->setText(primero.ruta);
+        bool abiertoAlCerrar = false;
+        DuranteLaPrueba cerrar(
+            d, [&] { return muda.Tramas() == 1 && !abiertoAlCerrar; },
+            [&] {
+                QTest::keyClick(&d, Qt::Key_Escape);
+                abiertoAlCerrar = d.isVisible();
+            });
+        d.findChild<QPushButton*>(QLatin1String(buscando ? "CmdBuscar" : "CmdProbar"))->click();
+        QVERIFY(abiertoAlCerrar);
+        QVERIFY(!d.Probando());
+        QVERIFY(!d.isVisible());
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QCOMPARE(muda.Tramas(), 1);
+        QCOMPARE(muda2.Tramas(), 0);
     }
 };
 

@@ -33,6 +33,7 @@
 #include "platform/ports/EleccionPuerto.h"
 #include "platform/serial/PuertoQt.h"
 #include "simulator/SimuladorImpresora.h"
+#include "support/NombreEstable.h"
 #include "support/PeerTcp.h"
 #include "support/ProgramaConNombre.h"
 
@@ -859,16 +860,16 @@ TEST(CliEleccion, ElPuertoGuardadoSinPuertoEnLaLinea) {
     const std::string dispositivo = impresora.Iniciar();
     ASSERT_FALSE(dispositivo.empty());
     QTemporaryDir carpeta;
+    const std::string estable = prueba::NombreEstable(carpeta, dispositivo);
     ASSERT_TRUE(EleccionPuerto({carpeta.path()}, ProveedorIdentidad().Identidad())
-                    .Guardar(dispositivo)
+                    .Guardar(estable)
                     .guardado);
 
     EntornoCli entorno{std::tmpfile(), std::tmpfile(), 1.0, {carpeta.path().toStdString()}};
     EXPECT_EQ(Principal({"numeros", "1", "2", "--json"}, entorno), 0);
     const std::string salida = Contenido(entorno.salida);
     Contenido(entorno.errores);
-    EXPECT_EQ(Json(salida)[QStringLiteral("port")],
-              QJsonValue(QString::fromStdString(dispositivo)));
+    EXPECT_EQ(Json(salida)[QStringLiteral("port")], QJsonValue(QString::fromStdString(estable)));
     EXPECT_EQ(impresora.Tramas(), 1);
 
     EntornoCli otro{std::tmpfile(), std::tmpfile(), 1.0, {carpeta.path().toStdString()}};
@@ -912,6 +913,29 @@ TEST(CliEleccion, UnPuertoGuardadoRotoNoSeReemplazaPorOtro) {
     EXPECT_EQ(linea[QStringLiteral("port")], QJsonValue(QStringLiteral("tcp://127.0.0.1")));
 }
 
+// An empty saved port (Puerto= in this workstation's section) is a broken
+// choice too: it stops the request naming the file, and no frame goes to the
+// first serial port.
+TEST(CliEleccion, UnPuertoGuardadoVacioDetieneElPedido) {
+    QTemporaryDir carpeta;
+    const QString archivo = carpeta.filePath(QLatin1String(kArchivoEleccion));
+    QFile f(archivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[" + QString::fromStdString(ProveedorIdentidad().Identidad()).toUpper().toUtf8() +
+            "Puerto]\nPuerto=  \n");
+    f.close();
+    EntornoCli entorno{std::tmpfile(), std::tmpfile(), 1.0, {carpeta.path().toStdString()}};
+    EXPECT_EQ(Principal({"numeros", "1", "2", "--json"}, entorno), 78);
+    const QJsonObject json = Json(Contenido(entorno.salida));
+    const std::string errores = Contenido(entorno.errores);
+    EXPECT_NE(errores.find(archivo.toStdString() + " no sirve: la línea Puerto= está vacía"),
+              std::string::npos)
+        << errores;
+    EXPECT_NE(errores.find("no se envió nada a la impresora"), std::string::npos) << errores;
+    EXPECT_EQ(json[QStringLiteral("exitCode")], QJsonValue(78));
+    EXPECT_EQ(json[QStringLiteral("port")], QJsonValue(QString()));
+}
+
 // A saved address with a control character is a broken choice: nothing is
 // sent, and the file is named.
 TEST(CliEleccion, UnPuertoGuardadoConUnCaracterDeControlEsUnaEleccionRota) {
@@ -939,9 +963,10 @@ TEST(CliEleccion, ElProgramaLeeLaCarpetaDelUsuario) {
     const std::string dispositivo = impresora.Iniciar();
     ASSERT_FALSE(dispositivo.empty());
     QTemporaryDir config;
+    const std::string estable = prueba::NombreEstable(config, dispositivo);
     ASSERT_TRUE(EleccionPuerto({config.filePath(QStringLiteral("cotelor"))},
                                ProveedorIdentidad().Identidad())
-                    .Guardar(dispositivo)
+                    .Guardar(estable)
                     .guardado);
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -957,8 +982,7 @@ TEST(CliEleccion, ElProgramaLeeLaCarpetaDelUsuario) {
                       QLatin1String(kArchivoEleccion)))
         GTEST_SKIP() << "el directorio de los programas tiene su propia elección";
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    EXPECT_EQ(Json(salida)[QStringLiteral("port")],
-              QJsonValue(QString::fromStdString(dispositivo)));
+    EXPECT_EQ(Json(salida)[QStringLiteral("port")], QJsonValue(QString::fromStdString(estable)));
     EXPECT_EQ(impresora.Tramas(), 1);
 }
 

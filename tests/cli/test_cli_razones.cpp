@@ -22,6 +22,7 @@
 #include "platform/serial/PuertoQt.h"
 #include "simulator/SimuladorImpresora.h"
 #include "support/ComoOtroUsuario.h"
+#include "support/NombreEstable.h"
 #include "support/PeerTcp.h"
 
 namespace cotelor {
@@ -164,8 +165,7 @@ TEST(Probar, UnPuertoQueNoAbreDiceElMotivo) {
 TEST(Probar, ElPuertoSeNombraConSuRutaEntera) {
     const Resultado r = Correr({"probar", "--puerto", "ttyNoExisteCotelor", "--json"});
     EXPECT_EQ(r.codigo, 2);
-    EXPECT_EQ(r.json[QStringLiteral("port")].toString(),
-              QStringLiteral("/dev/ttyNoExisteCotelor"));
+    EXPECT_EQ(r.json[QStringLiteral("port")].toString(), QStringLiteral("/dev/ttyNoExisteCotelor"));
     const Resultado pedido =
         Correr({"numeros", "1", "2", "--puerto", "ttyNoExisteCotelor", "--json"});
     EXPECT_EQ(pedido.json[QStringLiteral("port")].toString(),
@@ -179,12 +179,15 @@ TEST(Buscar, EncuentraLaImpresoraYLaGuarda) {
     sim::SimuladorEnHilo impresora;
     sim::SimuladorEnHilo ocupada;
     const std::string silencio = muda.Iniciar();
-    const std::string responde = impresora.Iniciar();
     const std::string tomado = ocupada.Iniciar();
-    ASSERT_FALSE(silencio.empty() || responde.empty() || tomado.empty());
+    ASSERT_FALSE(silencio.empty() || impresora.Iniciar().empty() || tomado.empty());
     PuertoQt otroPrograma(tomado);
     ASSERT_TRUE(otroPrograma.SetPortOpen(true));
     QTemporaryDir carpeta;
+    // Its stable name: a pseudo-terminal's own is never saved.
+    QTemporaryDir enlaces;
+    const std::string responde = prueba::NombreEstable(enlaces, impresora.Dispositivo());
+    ASSERT_FALSE(responde.empty());
 
     const Resultado r = Correr({"buscar", silencio, tomado, responde, "--velocidades", "9600,19200",
                                 "--guardar", "--json"},
@@ -204,6 +207,82 @@ TEST(Buscar, EncuentraLaImpresoraYLaGuarda) {
     const EleccionLeida guardada =
         EleccionPuerto({carpeta.path()}, ProveedorIdentidad().Identidad()).Leer();
     EXPECT_EQ(guardada.direccion, responde);
+    EXPECT_EQ(r.json[QStringLiteral("saved")],
+              QJsonValue(carpeta.filePath(QLatin1String(kArchivoEleccion))));
+}
+
+// Found on a pseudo-terminal, whose number another session gets tomorrow: the
+// port is named but not saved, and the status and the JSON say so.
+TEST(Buscar, EncontradaEnUnPseudoTerminalNoSeGuarda) {
+    sim::SimuladorEnHilo impresora;
+    const std::string pty = impresora.Iniciar();
+    ASSERT_FALSE(pty.empty());
+    QTemporaryDir carpeta;
+    const Resultado r =
+        Correr({"buscar", pty, "--guardar", "--json"}, carpeta.path().toStdString());
+    EXPECT_EQ(r.codigo, 78) << r.err;
+    const QJsonArray hallados = r.json[QStringLiteral("found")].toArray();
+    ASSERT_EQ(hallados.size(), 1) << r.out;
+    EXPECT_EQ(hallados[0][QStringLiteral("port")].toString().toStdString(), pty);
+    EXPECT_TRUE(r.json.contains(QStringLiteral("saved")) &&
+                r.json[QStringLiteral("saved")].isNull())
+        << r.out;
+    EXPECT_TRUE(r.json[QStringLiteral("saveError")].toString().contains(
+        QStringLiteral("es un pseudo-terminal")))
+        << r.out;
+    EXPECT_FALSE(QFile::exists(carpeta.filePath(QLatin1String(kArchivoEleccion))));
+
+    const Resultado texto = Correr({"buscar", pty, "--guardar"}, carpeta.path().toStdString());
+    EXPECT_EQ(texto.codigo, 78);
+    EXPECT_NE(texto.err.find("la impresora respondió en " + pty + ", pero no se pudo guardar"),
+              std::string::npos)
+        << texto.err;
+    EXPECT_NE(texto.err.find("/dev/serial/by-id/"), std::string::npos) << texto.err;
+}
+
+// A port that is missing, or that this user may not open, is listed once as
+// skipped with its reason, and nothing is sent to it.
+TEST(Buscar, UnPuertoAusenteOSinPermisoSeSalteaUnaVez) {
+    sim::SimuladorEnHilo vedada;
+    const std::string sinPermiso = vedada.Iniciar();
+    ASSERT_FALSE(sinPermiso.empty());
+    ASSERT_EQ(chmod(sinPermiso.c_str(), 0600), 0);
+    const std::string ausente = "/dev/cotelor-buscar-ausente";
+    prueba::ComoOtroUsuario usuario;
+    if (!usuario.Basta()) GTEST_SKIP() << "root no puede volverse otro usuario aquí";
+    for (const bool json : {true, false}) {
+        std::vector<std::string> args{"buscar", ausente, sinPermiso, "--velocidades", "9600,19200"};
+        if (json) args.push_back("--json");
+        const Resultado r = Correr(args);
+        EXPECT_EQ(r.codigo, 2) << r.err;
+        EXPECT_EQ(vedada.Tramas(), 0);
+        if (!json) {
+            for (const auto& [puerto, motivo] :
+                 {std::pair(ausente, "no existe"), std::pair(sinPermiso, "permiso denegado")}) {
+                const std::string linea = puerto + ": se saltea, ";
+                const std::size_t donde =
+                    r.out.find(linea) != std::string::npos ? r.out.find(linea) : r.err.find(linea);
+                const std::string& salida = r.out.find(linea) != std::string::npos ? r.out : r.err;
+                ASSERT_NE(donde, std::string::npos) << r.out << r.err;
+                EXPECT_EQ(salida.find(linea, donde + 1), std::string::npos) << salida;
+                EXPECT_NE(salida.find(motivo, donde), std::string::npos) << salida;
+            }
+            continue;
+        }
+        const QJsonArray intentos = r.json[QStringLiteral("tried")].toArray();
+        ASSERT_EQ(intentos.size(), 2) << r.out;
+        const std::pair<std::string, const char*> esperados[] = {{ausente, "absent"},
+                                                                 {sinPermiso, "permissionDenied"}};
+        for (int i = 0; i < 2; ++i) {
+            const QJsonObject intento = intentos[i].toObject();
+            EXPECT_EQ(intento[QStringLiteral("port")].toString().toStdString(), esperados[i].first);
+            EXPECT_EQ(intento[QStringLiteral("verdict")], QJsonValue(QStringLiteral("skipped")));
+            const QJsonObject fallo = intento[QStringLiteral("openFailure")].toObject();
+            EXPECT_EQ(fallo[QStringLiteral("state")].toString().toStdString(), esperados[i].second)
+                << r.out;
+            EXPECT_FALSE(fallo[QStringLiteral("text")].toString().isEmpty()) << r.out;
+        }
+    }
 }
 
 TEST(Buscar, SinImpresoraSaleConDos) {

@@ -127,10 +127,14 @@ std::optional<Hallada> Buscar(const QStringList& carpetas, const QString& seccio
         const QString archivo = QDir(carpetas[i]).filePath(QLatin1String(kArchivoEleccion));
         if (!QFileInfo(archivo).isFile()) continue;
         if (QFile f(archivo); !f.open(QIODevice::ReadOnly)) return Hallada{i, archivo, false, {}};
+        // A value read is one line, so a line break is no value: it tells a
+        // missing key from an empty one, and an empty one is a broken choice.
+        const QString sinClave = QStringLiteral("\n");
         std::string direccion =
             LectorIni(QStringList())
-                .LeerIni(archivo.toStdString(), seccion.toStdString(), kClave, QString());
-        if (!direccion.empty()) return Hallada{i, archivo, true, std::move(direccion)};
+                .LeerIni(archivo.toStdString(), seccion.toStdString(), kClave, sinClave);
+        if (direccion != sinClave.toStdString())
+            return Hallada{i, archivo, true, std::move(direccion)};
     }
     return std::nullopt;
 }
@@ -217,6 +221,13 @@ EleccionLeida EleccionPuerto::Leer() const {
         leida.problema = NoSeLee(hallada->archivo);
         return leida;
     }
+    if (leida.direccion.empty()) {
+        leida.estado = EleccionLeida::Estado::Rota;
+        leida.problema = QStringLiteral(
+            "la línea Puerto= está vacía (elija el puerto en el diálogo Puerto, o borre la "
+            "línea para usar el primer puerto serie)");
+        return leida;
+    }
     if (const QString control = CaracterDeControl(leida.direccion); !control.isEmpty()) {
         leida.estado = EleccionLeida::Estado::Rota;
         leida.problema = QStringLiteral("la dirección guardada tiene %1").arg(control);
@@ -264,12 +275,24 @@ EleccionPuerto::DestinoGuardado EleccionPuerto::Destino() const {
 }
 
 QString EleccionPuerto::Rechazo(const std::string& direccion) {
-    const QString control = CaracterDeControl(direccion);
-    if (control.isEmpty()) return {};
-    return QStringLiteral(
-               "la dirección tiene %1, y se guarda en una sola línea (escríbala de nuevo, "
-               "sin copiarla)")
-        .arg(control);
+    if (const QString control = CaracterDeControl(direccion); !control.isEmpty())
+        return QStringLiteral(
+                   "la dirección tiene %1, y se guarda en una sola línea (escríbala de nuevo, "
+                   "sin copiarla)")
+            .arg(control);
+    // A pseudo-terminal's number is handed out again with every session: saved,
+    // the next request could write fiscal frames into someone's terminal. A
+    // link to one is the name its program keeps, and may be saved.
+    const QString ruta = QDir::cleanPath(QString::fromStdString(
+        RutaDelDispositivo(QString::fromStdString(direccion).trimmed().toStdString())));
+    if (ruta.startsWith(QLatin1String("/dev/pts/")))
+        return QStringLiteral(
+                   "%1 es un pseudo-terminal, y su número cambia con cada sesión: otro día "
+                   "puede ser la terminal de otro programa. Guarde un nombre que no cambia: "
+                   "el de /dev/serial/by-id/, un enlace (el que da cotelor-simulador "
+                   "--enlace, por ejemplo) o una dirección tcp://")
+            .arg(ruta);
+    return {};
 }
 
 EleccionPuerto::Resultado EleccionPuerto::Guardar(const std::string& direccion) const {
@@ -376,6 +399,8 @@ QString TextoOrigen(OrigenPuerto origen) {
             return QStringLiteral("dado al iniciar el programa");
         case OrigenPuerto::Guardado:
             return QStringLiteral("elegido en esta estación");
+        case OrigenPuerto::Simulador:
+            return QStringLiteral("el simulador de impresora incorporado, pedido con --simulador");
         case OrigenPuerto::PorDefecto:
             break;
     }

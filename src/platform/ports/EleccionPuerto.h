@@ -72,7 +72,9 @@ class EleccionPuerto {
     };
     // Why `direccion` cannot be saved as it stands (Spanish), or empty: a value
     // is kept on one line, so a line break or another control character is
-    // refused. Guardar refuses it too; a dialog may ask first.
+    // refused, and a pseudo-terminal (/dev/pts/N, whose number changes with
+    // every session) is no workstation's port; a link to one may be saved.
+    // Guardar refuses it too; a dialog may ask first.
     static QString Rechazo(const std::string& direccion);
 
     // Writes the address under this workstation's section, leaving the rest of
@@ -97,7 +99,8 @@ QString FijarEnIni(const QString& texto, const QString& seccion, const QString& 
                    const QString& valor);
 
 // Where the port comes from, in order of precedence.
-enum class OrigenPuerto { Opcion, Guardado, PorDefecto };
+// Simulador: the window's built-in simulator (--simulador), never saved.
+enum class OrigenPuerto { Opcion, Guardado, PorDefecto, Simulador };
 
 struct PuertoElegido {
     std::string direccion;
@@ -113,7 +116,8 @@ struct PuertoElegido {
 PuertoElegido ElegirPuerto(const std::optional<std::string>& opcion,
                            const EleccionPuerto& eleccion);
 
-// "--puerto", "elegido en esta estación", "primer puerto serie".
+// "dado al iniciar el programa", "elegido en esta estación", "primer puerto
+// serie...", "el simulador de impresora incorporado...".
 QString TextoOrigen(OrigenPuerto origen);
 
 }  // namespace cotelor

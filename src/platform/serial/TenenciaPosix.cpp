@@ -153,17 +153,41 @@ QString RemedioPermiso(const QString& ruta, const struct stat& datos) {
                 : (bit & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 ? QLatin1Char('w')
                                                              : QLatin1Char('x');
 
+    // A udev rule matches the kernel's name of the device (ttyUSB0), not the
+    // stable name or the link the user gave, which point at it.
+    QString real = QFileInfo(ruta).canonicalFilePath();
+    if (real.isEmpty()) real = ruta;
+    const QString nombre =
+        real == ruta ? ruta : QStringLiteral("%1 (el dispositivo %2)").arg(ruta, real);
+    const bool pseudoTerminal = real.startsWith(QLatin1String("/dev/pts/"));
+
     const bool grupoPuede =
         datos.st_gid != 0 && (datos.st_mode & S_IRGRP) != 0 && (datos.st_mode & S_IWGRP) != 0;
     if (!grupoPuede) {
+        const passwd* dueno = ::getpwuid(datos.st_uid);
+        const QString quien =
+            datos.st_uid == 0 ? QStringLiteral("sólo root puede abrir")
+            : dueno != nullptr
+                ? QStringLiteral("sólo el usuario %1 (y root) puede abrir")
+                      .arg(QString::fromLocal8Bit(dueno->pw_name))
+                : QStringLiteral("sólo el usuario %1 (y root) puede abrir").arg(datos.st_uid);
+        // No udev rule governs a pseudo-terminal: the program that made it
+        // gave it its owner and mode.
+        if (pseudoTerminal)
+            return QStringLiteral(
+                       "%1 %2 (grupo %3, permisos %4). Es un pseudo-terminal: ninguna regla de "
+                       "udev lo gobierna, sus permisos los dio el programa que lo creó; use el "
+                       "programa con el mismo usuario que ése, o pídale a ese programa un puerto "
+                       "que su usuario %5 pueda abrir")
+                .arg(quien, nombre, grupo, modo, usuario);
         return QStringLiteral(
-                   "sólo root puede abrir %1 (grupo %2, permisos %3). Lo resuelve una regla de "
+                   "%1 %2 (grupo %3, permisos %4). Lo resuelve una regla de "
                    "udev que le dé el grupo de los puertos serie, por ejemplo "
                    "/etc/udev/rules.d/50-impresora-fiscal.rules con "
-                   "KERNEL==\"%4\", GROUP=\"dialout\", MODE=\"0660\" (o, hasta el próximo "
-                   "arranque, sudo chgrp dialout %1 && sudo chmod 660 %1), y que su usuario %5 "
+                   "KERNEL==\"%5\", GROUP=\"dialout\", MODE=\"0660\" (o, hasta el próximo "
+                   "arranque, sudo chgrp dialout %6 && sudo chmod 660 %6), y que su usuario %7 "
                    "esté en el grupo dialout")
-            .arg(ruta, grupo, modo, QFileInfo(ruta).fileName(), usuario);
+            .arg(quien, nombre, grupo, modo, QFileInfo(real).fileName(), real, usuario);
     }
 
     std::vector<gid_t> sesion(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));

@@ -412,6 +412,73 @@ TEST(EleccionPuerto, UnValorConUnCaracterDeControlNoSeGuardaNiSeUsa) {
     }
 }
 
+// An empty saved port is a broken choice, never the first serial port: the
+// request stops naming the file, and a user's file after it is not read. A
+// section without the key saves nothing and is passed over.
+TEST(EleccionPuerto, UnPuertoGuardadoVacioEsUnaEleccionRota) {
+    for (const char* linea : {"Puerto=", "Puerto=   ", "puerto = \"\"", "Puerto=\t"}) {
+        QTemporaryDir maquina;
+        QTemporaryDir usuario;
+        const QString archivo = maquina.filePath(QLatin1String(kArchivoEleccion));
+        Escribir(archivo, QByteArray("[CAJA2Puerto]\n") + linea + "\n");
+        Escribir(usuario.filePath(QLatin1String(kArchivoEleccion)),
+                 "[CAJA2Puerto]\nPuerto=/dev/ttyUSB1\n");
+        const EleccionPuerto eleccion({maquina.path(), usuario.path()}, "caja2");
+        const EleccionLeida leida = eleccion.Leer();
+        EXPECT_EQ(leida.estado, EleccionLeida::Estado::Rota) << linea;
+        EXPECT_EQ(leida.archivo, archivo) << linea;
+        const PuertoElegido p = ElegirPuerto(std::nullopt, eleccion);
+        EXPECT_EQ(p.direccion, "") << linea;
+        EXPECT_EQ(p.error.toStdString(),
+                  QStringLiteral("el puerto guardado para esta estación en %1 no sirve: la línea "
+                                 "Puerto= está vacía (elija el puerto en el diálogo Puerto, o "
+                                 "borre la línea para usar el primer puerto serie)")
+                      .arg(archivo)
+                      .toStdString())
+            << linea;
+        // Saving mends it where it is.
+        EXPECT_EQ(eleccion.Destino().archivo, archivo);
+    }
+    QTemporaryDir maquina;
+    QTemporaryDir usuario;
+    Escribir(maquina.filePath(QLatin1String(kArchivoEleccion)), "[CAJA2Puerto]\n; nada\n");
+    Escribir(usuario.filePath(QLatin1String(kArchivoEleccion)),
+             "[CAJA2Puerto]\nPuerto=/dev/ttyUSB1\n");
+    const PuertoElegido p =
+        ElegirPuerto(std::nullopt, EleccionPuerto({maquina.path(), usuario.path()}, "caja2"));
+    EXPECT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+    EXPECT_EQ(p.direccion, "/dev/ttyUSB1");
+}
+
+// A pseudo-terminal's number changes with every session: /dev/pts/N is never
+// saved, by any spelling of it, with the stable forms to use instead. A link
+// to one is a name its program keeps, and is saved.
+TEST(EleccionPuerto, UnPseudoTerminalNoSeGuardaUnEnlaceSi) {
+    QTemporaryDir carpeta;
+    const QString archivo = carpeta.filePath(QLatin1String(kArchivoEleccion));
+    const EleccionPuerto eleccion({carpeta.path()}, "caja2");
+    for (const char* pty : {"/dev/pts/3", "/dev//pts/12", "/dev/./pts/0", " /dev/pts/3 "}) {
+        const QString rechazo = EleccionPuerto::Rechazo(pty);
+        EXPECT_TRUE(rechazo.contains(QStringLiteral("es un pseudo-terminal"))) << pty;
+        for (const char* forma : {"/dev/serial/by-id/", "un enlace", "tcp://"})
+            EXPECT_TRUE(rechazo.contains(QString::fromUtf8(forma))) << rechazo.toStdString();
+        const EleccionPuerto::Resultado r = eleccion.Guardar(pty);
+        EXPECT_FALSE(r.guardado) << pty;
+        EXPECT_EQ(r.error, rechazo);
+        EXPECT_FALSE(QFile::exists(archivo)) << pty;
+    }
+    const QString enlace = carpeta.filePath(QStringLiteral("impresora"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/pts/3"), enlace));
+    for (const QString& estable :
+         {enlace, QStringLiteral("/dev/ttyS0"),
+          QStringLiteral("/dev/serial/by-id/usb-A-if00-port0"),
+          QStringLiteral("tcp://127.0.0.1:4001"), QStringLiteral("/dev/ptsX")})
+        EXPECT_TRUE(EleccionPuerto::Rechazo(estable.toStdString()).isEmpty())
+            << estable.toStdString();
+    EXPECT_TRUE(eleccion.Guardar(enlace.toStdString()).guardado);
+    EXPECT_EQ(eleccion.Leer().direccion, enlace.toStdString());
+}
+
 // Whatever the umask of whoever saves it, every user reads the machine's file;
 // the user's own stays as his umask makes it.
 TEST(EleccionPuerto, ElArchivoDeLaMaquinaLoLeenTodos) {

@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -299,6 +300,51 @@ TEST(ExaminarPuerto, ElRemedioDelPermisoDiceLaVerdad) {
         EXPECT_TRUE(t.remedio.contains(QString::fromUtf8(c.dice))) << t.remedio.toStdString();
         EXPECT_EQ(TextoEstado(t), QStringLiteral("permiso denegado: ") + t.remedio);
     }
+}
+
+// A udev rule matches the kernel's name of the device, whatever name the user
+// gave: the advice follows a stable name or a link to its target. No udev rule
+// governs a pseudo-terminal, and the advice says so instead.
+TEST(ExaminarPuerto, ElRemedioDelPermisoNombraElDispositivoDelKernel) {
+    QTemporaryDir carpeta;
+    ASSERT_EQ(chmod(QFile::encodeName(carpeta.path()).constData(), 0755), 0);
+    ASSERT_TRUE(QDir(carpeta.path()).mkpath(QStringLiteral("by-id")));
+    const QString nodo = carpeta.filePath(QStringLiteral("ttyFalso0"));
+    const QString estable = carpeta.filePath(QStringLiteral("by-id/usb-Falso_A1-if00-port0"));
+    // A character device of its own, as the kernel names an adapter's.
+    if (mknod(QFile::encodeName(nodo).constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "no se puede crear un dispositivo aquí";
+    ASSERT_TRUE(QFile::link(QStringLiteral("../ttyFalso0"), estable));
+    Pty pty;
+    ASSERT_FALSE(pty.Esclavo().isEmpty());
+    ASSERT_EQ(chown(QFile::encodeName(pty.Esclavo()).constData(), 0, 0), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(pty.Esclavo()).constData(), 0600), 0);
+    const QString enlace = carpeta.filePath(QStringLiteral("impresora"));
+    ASSERT_TRUE(QFile::link(pty.Esclavo(), enlace));
+
+    prueba::ComoOtroUsuario usuario;
+    if (!usuario.Basta()) GTEST_SKIP() << "root no puede volverse otro usuario aquí";
+    const Tenencia adaptador = ExaminarDispositivo(estable);
+    ASSERT_EQ(adaptador.estado, EstadoPuerto::Permiso);
+    const std::string dice = adaptador.remedio.toStdString();
+    EXPECT_NE(dice.find("KERNEL==\"ttyFalso0\""), std::string::npos) << dice;
+    EXPECT_NE(dice.find("sudo chgrp dialout " + nodo.toStdString() + " "), std::string::npos)
+        << dice;
+    EXPECT_NE(dice.find(estable.toStdString() + " (el dispositivo " + nodo.toStdString() + ")"),
+              std::string::npos)
+        << dice;
+    EXPECT_EQ(dice.find("usb-Falso_A1-if00-port0\""), std::string::npos) << dice;
+
+    const Tenencia terminal = ExaminarDispositivo(enlace);
+    ASSERT_EQ(terminal.estado, EstadoPuerto::Permiso);
+    const std::string dicePty = terminal.remedio.toStdString();
+    EXPECT_NE(dicePty.find("Es un pseudo-terminal: ninguna regla de udev lo gobierna"),
+              std::string::npos)
+        << dicePty;
+    EXPECT_NE(dicePty.find("(el dispositivo " + pty.Esclavo().toStdString() + ")"),
+              std::string::npos)
+        << dicePty;
+    EXPECT_EQ(dicePty.find("KERNEL=="), std::string::npos) << dicePty;
 }
 
 TEST(ExaminarPuerto, SoloUnaTerminalEsUnPuerto) {
