@@ -1,6 +1,11 @@
 #include "cli/Consola.h"
 
 #include <cstdio>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 #include <optional>
 
 #include "platform/desktop/TextoVisible.h"
@@ -10,7 +15,66 @@
 
 namespace cotelor {
 
+bool EsTerminal(std::FILE* f) {
+#ifdef _WIN32
+    return _isatty(_fileno(f)) != 0;
+#else
+    return isatty(fileno(f)) != 0;
+#endif
+}
+
+void PlataformaConsola::MostrarEspera(std::function<int()> avisosDeOcupada) {
+    avisosDeOcupada_ = std::move(avisosDeOcupada);
+}
+
+// The wait is cut in slices of about a second, so the line can count; a slice
+// that ends for lack of input is no early return, the rest is waited for.
+void PlataformaConsola::EsperarEntrada(PuertoSerie& puerto, Segundos limite) {
+    if (!avisosDeOcupada_) return PlataformaQt::EsperarEntrada(puerto, limite);
+    if (!esperando_) {
+        esperando_ = true;
+        inicioEspera_ = std::chrono::steady_clock::now();
+        segundosDibujados_ = -1;
+        avisosDibujados_ = -1;
+    }
+    const Segundos tajada(Escala());
+    while (limite.count() > 0) {
+        DibujarEspera();
+        const Segundos esta = std::min(limite, tajada);
+        PlataformaQt::EsperarEntrada(puerto, esta);
+        if (puerto.InBufferCount() > 0 || puerto.Colgado()) break;
+        limite -= esta;
+    }
+    DibujarEspera();
+}
+
+void PlataformaConsola::DibujarEspera() {
+    const long long segundos = std::chrono::duration_cast<std::chrono::seconds>(
+                                   std::chrono::steady_clock::now() - inicioEspera_)
+                                   .count();
+    const int avisos = avisosDeOcupada_();
+    if (segundos == segundosDibujados_ && avisos == avisosDibujados_) return;
+    segundosDibujados_ = segundos;
+    avisosDibujados_ = avisos;
+    std::string linea =
+        "cotelor-cli: esperando la respuesta de la impresora: " + std::to_string(segundos) + " s";
+    if (avisos > 0)
+        linea += "; la impresora avisa que está ocupada (" + std::to_string(avisos) +
+                 (avisos == 1 ? " aviso)" : " avisos)");
+    // Back to the start of the line and clear it: one line, rewritten in place.
+    std::fprintf(errores_, "\r\x1b[K%s", linea.c_str());
+    std::fflush(errores_);
+}
+
+void PlataformaConsola::TerminarEspera() {
+    if (!esperando_) return;
+    esperando_ = false;
+    std::fputs("\r\x1b[K", errores_);
+    std::fflush(errores_);
+}
+
 void PlataformaConsola::MsgBox(const std::string& texto, const std::string& titulo, Icono) {
+    TerminarEspera();
     // A box's own line break is CR (or CR LF); anything else of control in it
     // came from outside and is shown escaped.
     std::string lineas, linea;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,10 +32,29 @@ class PlataformaConsola final : public PlataformaQt {
     void MsgBox(const std::string& texto, const std::string& titulo, Icono icono) override;
     const std::vector<Caja>& Cajas() const { return cajas_; }
 
+    // From now on, while the link waits for a reply, one line on stderr is
+    // rewritten in place each second: for how long it has waited and, when
+    // `avisosDeOcupada` counts any, that the printer says it is busy (a long
+    // detailed report keeps it so for minutes). Only for a terminal.
+    void MostrarEspera(std::function<int()> avisosDeOcupada);
+    void EsperarEntrada(PuertoSerie& puerto, Segundos limite) override;
+    // Clears the waiting line, if one is shown, before anything else is written.
+    void TerminarEspera();
+
   private:
+    void DibujarEspera();
+
     std::FILE* errores_;
     std::vector<Caja> cajas_;
+    std::function<int()> avisosDeOcupada_;  // set: the waiting line is wanted
+    bool esperando_ = false;                // the waiting line is on the screen
+    std::chrono::steady_clock::time_point inicioEspera_;
+    long long segundosDibujados_ = -1;
+    int avisosDibujados_ = -1;
 };
+
+// Whether the stream is a terminal (a person watching), not a file or a pipe.
+bool EsTerminal(std::FILE* f);
 
 // One run's link to one port: the console's boxes, the port (serial or network,
 // traced on stderr when asked), the link itself, and an orderly end that lets go

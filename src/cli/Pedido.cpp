@@ -87,8 +87,8 @@ std::optional<Valores> LeerValores(const Corrida& c, const Argumentos& a, bool t
 }
 
 // Step: what the command did, for the user, the JSON and the log.
-int Informar(const Corrida& c, const Argumentos& a, LineaConsola& linea,
-             const ResultadoComando& r, PedidoRegistrado& pedido) {
+int Informar(const Corrida& c, const Argumentos& a, LineaConsola& linea, const ResultadoComando& r,
+             PedidoRegistrado& pedido) {
     pedido.campos.assign(r.campos.begin(), r.campos.end());
     pedido.estadoImpresora = r.estadoImpresora;
     pedido.estadoFiscal = r.estadoFiscal;
@@ -221,11 +221,16 @@ int Pedido(Corrida& c, const Argumentos& a, PedidoRegistrado& pedido) {
         pedido.falloApertura = linea.FalloDeApertura();
         c.json[QStringLiteral("openFailure")] = pedido.falloApertura;
     }
+    // A person at a terminal is told the request is waiting, and why (a printer
+    // printing a long report says it is busy for minutes); scripts, cron and
+    // the trace, which writes each busy notice itself, are not.
+    if (!a.json && !a.silencioso && !a.traza && EsTerminal(c.entorno.errores))
+        linea.plataforma.MostrarEspera([&linea] { return linea.enlace.AvisosDeOcupada(); });
     const ResultadoComando r =
-        a.comando == "fechas" ? PFCierresPorFecha(linea.enlace, valores->desde, valores->hasta,
-                                                  valores->tipo)
-                              : PFCierresPorNumero(linea.enlace, valores->desde, valores->hasta,
-                                                   valores->tipo);
+        a.comando == "fechas"
+            ? PFCierresPorFecha(linea.enlace, valores->desde, valores->hasta, valores->tipo)
+            : PFCierresPorNumero(linea.enlace, valores->desde, valores->hasta, valores->tipo);
+    linea.plataforma.TerminarEspera();
     return Informar(c, a, linea, r, pedido);
 }
 

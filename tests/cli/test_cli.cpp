@@ -36,6 +36,7 @@
 #include "support/NombreEstable.h"
 #include "support/PeerTcp.h"
 #include "support/ProgramaConNombre.h"
+#include "support/Pty.h"
 
 namespace cotelor {
 namespace {
@@ -378,6 +379,53 @@ TEST(Cli, ElJsonMuestraLoQueSalioPorLaLinea) {
     EXPECT_EQ(o[QStringLiteral("from")], QJsonValue(QStringLiteral("210305")));
     EXPECT_EQ(o[QStringLiteral("to")], QJsonValue(QStringLiteral("210331")));
     EXPECT_EQ(o[QStringLiteral("type")], QJsonValue(QStringLiteral("T")));
+}
+
+// A person at a terminal sees the request waiting: one line rewritten in place
+// that counts the seconds and says the printer is busy; a pipe, --json and -q
+// get none of it.
+TEST(Cli, EnUnaTerminalDiceQueEspera) {
+    Opciones o = Con(Escenario::Ocupado);
+    o.segundosOcupado = 1.5;
+    sim::SimuladorEnHilo impresora(o);
+    const std::string dispositivo = impresora.Iniciar();
+    ASSERT_FALSE(dispositivo.empty()) << impresora.Error();
+    const std::string espera = "esperando la respuesta de la impresora";
+
+    for (const QStringList& extra : {QStringList{}, QStringList{QStringLiteral("--json")},
+                                     QStringList{QStringLiteral("-q")}}) {
+        prueba::Pty terminal;
+        ASSERT_FALSE(terminal.Esclavo().empty());
+        QProcess p;
+        Preparar(p);
+        p.setArguments(QStringList{QStringLiteral("numeros"), QStringLiteral("1"),
+                                   QStringLiteral("2"), QStringLiteral("--puerto"),
+                                   QString::fromStdString(dispositivo)} +
+                       extra);
+        p.setStandardErrorFile(QString::fromStdString(terminal.Esclavo()));
+        QElapsedTimer t;
+        t.start();
+        p.start();
+        const Salida s = Terminar(p, t);
+        EXPECT_EQ(s.codigo, 0) << extra.join(' ').toStdString();
+        const std::string pantalla = terminal.Leer(1 << 16, std::chrono::milliseconds(300));
+        if (extra.isEmpty()) {
+            EXPECT_NE(pantalla.find("\r\x1b[Kcotelor-cli: " + espera), std::string::npos)
+                << pantalla;
+            EXPECT_NE(pantalla.find("la impresora avisa que está ocupada"), std::string::npos)
+                << pantalla;
+            // Cleared before the program ends: nothing of it is left on the line.
+            EXPECT_EQ(pantalla.substr(pantalla.rfind('\r')), "\r\x1b[K") << pantalla;
+        } else {
+            EXPECT_EQ(pantalla.find(espera), std::string::npos)
+                << extra.join(' ').toStdString() << ": " << pantalla;
+        }
+    }
+    const Salida tuberia = Correr({QStringLiteral("numeros"), QStringLiteral("1"),
+                                   QStringLiteral("2"), QStringLiteral("--puerto"),
+                                   QString::fromStdString(dispositivo)});
+    EXPECT_EQ(tuberia.codigo, 0);
+    EXPECT_EQ(tuberia.err.find(espera), std::string::npos) << tuberia.err;
 }
 
 TEST(Cli, ErrorDeUsoConJson) {

@@ -74,6 +74,7 @@ int EnlaceFiscal::TomarCaracter(PuertoSerie& puerto) {
     const std::string c = puerto.Input();
     if (c.empty()) return -1;
     if (captura_.size() < kMaxCaptura) captura_ += c[0];
+    if (c[0] == DC2) ++avisosOcupada_;
     return static_cast<unsigned char>(c[0]);
 }
 
@@ -150,6 +151,7 @@ bool EnlaceFiscal::PFEnviaPaquete(int comando, const std::string& datos) {
         limiteTotal_ = pfPlataforma.Reloj() + limites_.segundosTotales;
         extranos_ = 0;
         captura_.clear();
+        avisosOcupada_ = 0;
         return true;
     }
     pfMotivoFallo = MotivoFallo::EscrituraFallida;

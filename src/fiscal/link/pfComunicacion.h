@@ -73,6 +73,8 @@ class EnlaceFiscal {
     // included), up to kMaxCaptura bytes: the connection check's evidence.
     static constexpr std::size_t kMaxCaptura = 256;
     const std::string& Captura() const { return captura_; }
+    // Busy notices (DC2) since the last frame went out.
+    int AvisosDeOcupada() const { return avisosOcupada_; }
 
     // Frame and sending.
     bool PFEnviaPaquete(int comando, const std::string& datos);
@@ -151,6 +153,7 @@ class EnlaceFiscal {
     double limiteTotal_ = std::numeric_limits<double>::infinity();  // when the whole wait ends
     double extranos_ = 0;  // what stray characters added to the first stage
     std::string captura_;
+    int avisosOcupada_ = 0;
 };
 
 }  // namespace cotelor
