@@ -129,8 +129,11 @@ EleccionPuerto EleccionDeLaEstacion(const EntornoCli& entorno) {
 }
 
 PuertoElegido PuertoPedido(const Corrida& c, const Argumentos& a) {
-    if (a.simulador) return {"simulador", OrigenPuerto::Opcion, {}};
-    return ElegirPuerto(a.puerto, EleccionDeLaEstacion(c.entorno));
+    if (a.simulador) return {"simulador", OrigenPuerto::Simulador, {}};
+    PuertoElegido elegido = ElegirPuerto(a.puerto, EleccionDeLaEstacion(c.entorno));
+    // The device's full path ("ttyS0" is /dev/ttyS0), as every output names it.
+    elegido.direccion = RutaDelDispositivo(elegido.direccion);
+    return elegido;
 }
 
 std::optional<int> RechazarPuerto(const Corrida& c, const Argumentos& a,
@@ -191,8 +194,7 @@ int Pedido(Corrida& c, const Argumentos& a, PedidoRegistrado& pedido) {
     c.json[QStringLiteral("command")] = QString::fromStdString(a.comando);
     // Named before anything else, so even a refused request's log line says it.
     const PuertoElegido elegido = PuertoPedido(c, a);
-    // The device's full path ("ttyS0" is /dev/ttyS0), as every output names it.
-    pedido.puerto = RutaDelDispositivo(a.puerto.value_or(elegido.direccion));
+    pedido.puerto = elegido.direccion;
     c.json[QStringLiteral("port")] = QString::fromLocal8Bit(pedido.puerto.c_str());
 
     // The values are checked before the port is touched: one that the printer

@@ -53,11 +53,10 @@ ResultadoSondeo ProbarEn(const Corrida& c, const std::string& dispositivo,
 int Probar(Corrida& c, const Argumentos& a) {
     c.json[QStringLiteral("command")] = QStringLiteral("probar");
     const PuertoElegido elegido = PuertoPedido(c, a);
-    c.json[QStringLiteral("port")] =
-        QString::fromLocal8Bit(RutaDelDispositivo(elegido.direccion).c_str());
+    c.json[QStringLiteral("port")] = QString::fromLocal8Bit(elegido.direccion.c_str());
     if (const auto rechazo = RechazarPuerto(c, a, elegido)) return *rechazo;
     SimuladorIncorporado simulador;
-    std::string dispositivo = RutaDelDispositivo(elegido.direccion);
+    std::string dispositivo = elegido.direccion;
     if (a.simulador && (dispositivo = simulador.Iniciar()).empty()) {
         c.Decir("no se pudo iniciar el simulador: " + simulador.Error());
         return kSalidaComunicacion;
