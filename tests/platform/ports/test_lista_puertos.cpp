@@ -25,6 +25,7 @@
 
 #include "platform/ports/ListaPuertos.h"
 #include "platform/serial/PuertoQt.h"
+#include "support/PidMuerto.h"
 #include "support/ComoOtroUsuario.h"
 #include "support/Soltador.h"
 
@@ -441,16 +442,6 @@ INSTANTIATE_TEST_SUITE_P(
                      "no dice el número de ningún proceso"}),
     [](const auto& p) { return std::string(p.param.nombre); });
 
-// The pid of a process that has just ended.
-qint64 PidMuerto() {
-    QProcess muerto;
-    muerto.start(QStringLiteral("true"));
-    if (!muerto.waitForStarted()) return 0;
-    const qint64 pid = muerto.processId();
-    muerto.waitForFinished();
-    return pid;
-}
-
 // A lock names a process in any of the forms serial programs write; a dead
 // one's holds nothing, wherever and however it was written; a look leaves it
 // and a request removes it. A live one's holds and names its file.
@@ -459,7 +450,7 @@ TEST(CandadoDeUnProceso, ElMuertoNoRetieneEnNingunaFormaYElVivoSi) {
     ASSERT_FALSE(pty.Esclavo().isEmpty());
     QTemporaryDir locks;
     const QString archivo = QDir(locks.path()).filePath(NombresCandado(pty.Esclavo()).front());
-    const qint64 muerto = PidMuerto();
+    const qint64 muerto = prueba::PidMuerto();
     ASSERT_GT(muerto, 0);
     const QByteArray texto = QByteArray::number(muerto);
     struct Caso {
@@ -499,7 +490,7 @@ TEST(CandadoDeUnProceso, LoQueEsteUsuarioNoPuedeLeerNiBorrarRetiene) {
     QTemporaryDir locks;
     ASSERT_EQ(chmod(QFile::encodeName(locks.path()).constData(), 01777), 0);  // as /run/lock
     const QString archivo = QDir(locks.path()).filePath(NombresCandado(pty.Esclavo()).front());
-    const QByteArray muerto = QByteArray::number(PidMuerto()).rightJustified(10, ' ') + '\n';
+    const QByteArray muerto = QByteArray::number(prueba::PidMuerto()).rightJustified(10, ' ') + '\n';
     struct Caso {
         const char* nombre;
         QByteArray contenido;
@@ -533,7 +524,7 @@ TEST(CandadoDeUnProceso, ElQueOtroPusoEnSuLugarNoSeQuita) {
     ASSERT_FALSE(pty.Esclavo().isEmpty());
     QTemporaryDir locks;
     const QString archivo = QDir(locks.path()).filePath(NombresCandado(pty.Esclavo()).front());
-    ASSERT_TRUE(Escribir(archivo, QByteArray::number(PidMuerto()).rightJustified(10, ' ') + '\n'));
+    ASSERT_TRUE(Escribir(archivo, QByteArray::number(prueba::PidMuerto()).rightJustified(10, ' ') + '\n'));
     QProcess otro;
     otro.start(QStringLiteral("sleep"), {QStringLiteral("30")});
     ASSERT_TRUE(otro.waitForStarted());

@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "platform/serial/PuertoQt.h"
+#include "support/PidMuerto.h"
 #include "support/Pty.h"
 #include "support/Soltador.h"
 
@@ -302,15 +303,6 @@ QByteArray PrimeraLinea(const QString& archivo) {
     return f.open(QIODevice::ReadOnly) ? f.readLine().trimmed() : QByteArray("(no está)");
 }
 
-qint64 PidMuerto() {
-    QProcess muerto;
-    muerto.start(QStringLiteral("true"));
-    if (!muerto.waitForStarted()) return 0;
-    const qint64 pid = muerto.processId();
-    muerto.waitForFinished();
-    return pid;
-}
-
 struct CasoCandadoReal {
     const char* nombre;
     std::function<bool(const QString&, qint64 muerto)> crear;
@@ -332,7 +324,7 @@ TEST_P(CandadoReal, SoloSeAbreSiNingunaEntradaLoRetiene) {
     const QByteArray camino = QFile::encodeName(archivo);
     const std::unique_ptr<const QByteArray, void (*)(const QByteArray*)> quitar(
         &camino, [](const QByteArray* c) { unlink(c->constData()); });
-    const qint64 muerto = PidMuerto();
+    const qint64 muerto = prueba::PidMuerto();
     ASSERT_GT(muerto, 0);
     ASSERT_TRUE(GetParam().crear(archivo, muerto));
     const prueba::Soltador soltador(archivo);
