@@ -931,16 +931,23 @@ TEST(CliEleccion, ElPuertoGuardadoSinPuertoEnLaLinea) {
     EXPECT_EQ(impresora.Tramas(), 1);
 }
 
+// Writes this workstation's saved port, as the Puerto dialog would, into
+// `carpeta`; the file's path, or empty when it could not be written.
+QString EleccionGuardada(const QTemporaryDir& carpeta, const QByteArray& puerto) {
+    const QString archivo = carpeta.filePath(QLatin1String(kArchivoEleccion));
+    QFile f(archivo);
+    if (!f.open(QIODevice::WriteOnly)) return {};
+    f.write("[" + QString::fromStdString(ProveedorIdentidad().Identidad()).toUpper().toUtf8() +
+            "Puerto]\nPuerto=" + puerto + "\n");
+    return archivo;
+}
+
 // A saved choice that cannot work stops the request before anything is sent,
 // naming the file and the problem; nothing falls back to the first serial port.
 TEST(CliEleccion, UnPuertoGuardadoRotoNoSeReemplazaPorOtro) {
     QTemporaryDir carpeta;
-    const QString archivo = carpeta.filePath(QLatin1String(kArchivoEleccion));
-    QFile f(archivo);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[" + QString::fromStdString(ProveedorIdentidad().Identidad()).toUpper().toUtf8() +
-            "Puerto]\nPuerto=tcp://127.0.0.1\n");
-    f.close();
+    const QString archivo = EleccionGuardada(carpeta, "tcp://127.0.0.1");
+    ASSERT_FALSE(archivo.isEmpty());
     QTemporaryDir registro;
     const std::string log = registro.filePath(QStringLiteral("cierres.log")).toStdString();
     EntornoCli entorno{std::tmpfile(), std::tmpfile(), 1.0, {carpeta.path().toStdString()}};
@@ -966,12 +973,8 @@ TEST(CliEleccion, UnPuertoGuardadoRotoNoSeReemplazaPorOtro) {
 // first serial port.
 TEST(CliEleccion, UnPuertoGuardadoVacioDetieneElPedido) {
     QTemporaryDir carpeta;
-    const QString archivo = carpeta.filePath(QLatin1String(kArchivoEleccion));
-    QFile f(archivo);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[" + QString::fromStdString(ProveedorIdentidad().Identidad()).toUpper().toUtf8() +
-            "Puerto]\nPuerto=  \n");
-    f.close();
+    const QString archivo = EleccionGuardada(carpeta, "  ");
+    ASSERT_FALSE(archivo.isEmpty());
     EntornoCli entorno{std::tmpfile(), std::tmpfile(), 1.0, {carpeta.path().toStdString()}};
     EXPECT_EQ(Principal({"numeros", "1", "2", "--json"}, entorno), 78);
     const QJsonObject json = Json(Contenido(entorno.salida));
@@ -988,12 +991,8 @@ TEST(CliEleccion, UnPuertoGuardadoVacioDetieneElPedido) {
 // sent, and the file is named.
 TEST(CliEleccion, UnPuertoGuardadoConUnCaracterDeControlEsUnaEleccionRota) {
     QTemporaryDir carpeta;
-    const QString archivo = carpeta.filePath(QLatin1String(kArchivoEleccion));
-    QFile f(archivo);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[" + QString::fromStdString(ProveedorIdentidad().Identidad()).toUpper().toUtf8() +
-            "Puerto]\nPuerto=/dev/tty\x1b[2JS0\n");
-    f.close();
+    const QString archivo = EleccionGuardada(carpeta, "/dev/tty\x1b[2JS0");
+    ASSERT_FALSE(archivo.isEmpty());
     EntornoCli entorno{std::tmpfile(), std::tmpfile(), 1.0, {carpeta.path().toStdString()}};
     EXPECT_EQ(Principal({"numeros", "1", "2"}, entorno), 78);
     Contenido(entorno.salida);
