@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/PuertoImpresora.h"
+#include "fiscal/commands/Busqueda.h"
 #include "platform/network/DireccionTcp.h"
 #include "platform/network/PuertoTcp.h"
 #include "platform/ports/Direcciones.h"
@@ -299,12 +300,13 @@ void FrmPuerto::Guardar() {
     accept();
 }
 
-ResultadoSondeo FrmPuerto::ProbarDireccion(const std::string& direccion) {
+ResultadoSondeo FrmPuerto::ProbarDireccion(const std::string& direccion,
+                                           const std::string& ajustes) {
     // The port of a check, held for the check's length.
     PuertoImpresora puerto(pruebas_.crearPuerto);
     puerto.Cambiar(direccion);
     EnlaceFiscal enlace(puerto.ParaEnlace(), *pruebas_.plataforma);
-    return PFPruebaPuerto(enlace, pruebas_.ajustes ? pruebas_.ajustes() : std::string());
+    return PFPruebaPuerto(enlace, ajustes);
 }
 
 void FrmPuerto::EmpezarPrueba(const QString& texto) {
@@ -353,7 +355,8 @@ void FrmPuerto::Probar() {
             : QStringLiteral("Probando %1: se envía un pedido de estado y se espera la "
                              "respuesta, hasta %2 segundos...")
                   .arg(nombre, QString::number(kSegundosSondeo)));
-    const ResultadoSondeo r = ProbarDireccion(direccion);
+    const ResultadoSondeo r =
+        ProbarDireccion(direccion, pruebas_.ajustes ? pruebas_.ajustes() : std::string());
     TerminarPrueba(nombre + QStringLiteral(": ") + QString::fromStdString(TextoVeredicto(r)));
 }
 
@@ -364,41 +367,52 @@ void FrmPuerto::Buscar() {
         detener_ = true;
         return;
     }
-    std::vector<const InfoPuerto*> libres;
+    PedidoBusqueda pedido;
     for (const InfoPuerto& p : puertos_)
-        if (p.estado == EstadoPuerto::Libre) libres.push_back(&p);
-    EmpezarPrueba(QStringLiteral("Buscando la impresora en %1...").arg(Puertos(libres.size())));
+        pedido.candidatos.push_back(CandidatoBusqueda{
+            p.ruta.toStdString(), p.estado == EstadoPuerto::Libre, TextoEstado(p).toStdString()});
+    // The window's settings, as they are when the search starts.
+    pedido.ajustes = {pruebas_.ajustes ? pruebas_.ajustes() : std::string()};
+    pedido.hastaHallar = true;
+    pedido.probar = [this](const std::string& puerto, const std::string& ajustes) {
+        return ProbarDireccion(puerto, ajustes);
+    };
+    pedido.alProbar = [this](const std::string& puerto, std::size_t numero, std::size_t libres) {
+        prueba_->setText(QStringLiteral("Buscando la impresora: probando %1 (%2 de %3)...")
+                             .arg(QString::fromStdString(puerto))
+                             .arg(numero)
+                             .arg(libres));
+    };
+    pedido.detener = [this] { return detener_; };
+    const std::size_t libres = PuertosLibres(pedido.candidatos);
+    EmpezarPrueba(QStringLiteral("Buscando la impresora en %1...").arg(Puertos(libres)));
     buscar_->setText(QStringLiteral("&Detener"));
     buscar_->setEnabled(true);
-    QString final =
-        libres.empty() ? QStringLiteral("No hay ningún puerto libre en la lista donde buscar.")
-        : libres.size() == 1
-            ? QStringLiteral("La impresora no respondió en el único puerto libre, %1.")
-                  .arg(libres.front()->ruta)
-            : QStringLiteral("La impresora no respondió en ninguno de los %1 puertos libres.")
-                  .arg(libres.size());
-    for (std::size_t i = 0; i < libres.size(); ++i) {
-        const InfoPuerto& p = *libres[i];
-        prueba_->setText(QStringLiteral("Buscando la impresora: probando %1 (%2 de %3)...")
-                             .arg(p.ruta)
-                             .arg(i + 1)
-                             .arg(libres.size()));
-        const ResultadoSondeo r = ProbarDireccion(p.ruta.toStdString());
-        if (r.veredicto == VeredictoSondeo::Responde) {
-            // Selecting its row writes its stable name in the field.
-            for (int fila = 0; fila < lista_->topLevelItemCount(); ++fila)
-                if (lista_->topLevelItem(fila)->text(kColPuerto) == p.ruta)
-                    lista_->setCurrentItem(lista_->topLevelItem(fila));
-            final = QStringLiteral("La impresora respondió en %1: %2 Guárdelo para usarlo.")
-                        .arg(p.ruta, QString::fromStdString(TextoVeredicto(r)));
-            break;
-        }
-        if (detener_) {
-            final = QStringLiteral("Búsqueda detenida después de %1 de %2 puertos.")
-                        .arg(i + 1)
-                        .arg(libres.size());
-            break;
-        }
+    const ResultadoBusquedaImpresora r = BuscarImpresora(pedido);
+    QString final;
+    if (!r.hallados.empty()) {
+        const IntentoBusqueda& hallado = r.hallados.front();
+        const QString ruta = QString::fromStdString(hallado.puerto);
+        // Selecting its row writes its stable name in the field.
+        for (int fila = 0; fila < lista_->topLevelItemCount(); ++fila)
+            if (lista_->topLevelItem(fila)->text(kColPuerto) == ruta)
+                lista_->setCurrentItem(lista_->topLevelItem(fila));
+        final = QStringLiteral("La impresora respondió en %1: %2 Guárdelo para usarlo.")
+                    .arg(ruta, QString::fromStdString(TextoVeredicto(hallado.resultado)));
+    } else if (r.detenida) {
+        final = QStringLiteral("Búsqueda detenida después de %1 de %2 puertos.")
+                    .arg(r.puertosProbados)
+                    .arg(r.libres);
+    } else if (r.libres == 0) {
+        final = QStringLiteral("No hay ningún puerto libre en la lista donde buscar.");
+    } else if (r.libres == 1) {
+        for (const CandidatoBusqueda& c : r.candidatos)
+            if (c.libre)
+                final = QStringLiteral("La impresora no respondió en el único puerto libre, %1.")
+                            .arg(QString::fromStdString(c.puerto));
+    } else {
+        final = QStringLiteral("La impresora no respondió en ninguno de los %1 puertos libres.")
+                    .arg(r.libres);
     }
     TerminarPrueba(final);
 }

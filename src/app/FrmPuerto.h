@@ -70,7 +70,7 @@ class FrmPuerto final : public QDialog {
   private:
     void Guardar();
     void Avisar(const QString& texto);
-    ResultadoSondeo ProbarDireccion(const std::string& direccion);
+    ResultadoSondeo ProbarDireccion(const std::string& direccion, const std::string& ajustes);
     // Buttons off and a busy pointer while a check waits; the window stays
     // responsive meanwhile (the wait runs the event loop).
     void EmpezarPrueba(const QString& texto);

@@ -5,6 +5,7 @@
 
 #include "cli/Consola.h"
 #include "cli/Pedido.h"
+#include "fiscal/commands/Busqueda.h"
 #include "platform/interfaces/Parametros.h"
 #include "platform/ports/Direcciones.h"
 #include "platform/ports/EleccionPuerto.h"
@@ -88,38 +89,49 @@ int Buscar(Corrida& c, const Argumentos& a) {
     std::vector<int> velocidades = a.velocidades;
     if (velocidades.empty()) velocidades.push_back(base->baudios);
 
-    QJsonArray hallados, intentos;
+    // Each candidate is examined before the search starts; the ones another
+    // program holds are passed over with the reason it gives.
+    std::vector<InfoPuerto> examinados;
+    PedidoBusqueda pedido;
     for (const std::string& puerto : Candidatos(a)) {
-        // A port another program holds is passed over: searching asks every
-        // free port, and never a busy one.
-        const InfoPuerto info = ExaminarPuerto(QString::fromLocal8Bit(puerto.c_str()));
-        if (info.estado != EstadoPuerto::Libre) {
-            std::optional<PoseedorPuerto> poseedor;
-            if (info.poseedor)
-                poseedor = PoseedorPuerto{info.poseedor->pid, info.poseedor->nombre.toStdString()};
-            intentos.append(QJsonObject{
-                {QStringLiteral("port"), info.ruta},
-                {QStringLiteral("verdict"), QStringLiteral("skipped")},
-                {QStringLiteral("openFailure"), FalloDeApertura(ClaveEstado(info.estado), poseedor,
-                                                                TextoEstado(info).toStdString())},
-            });
-            if (!a.json) c.Informar(puerto + ": se saltea, " + TextoEstado(info).toStdString());
-            continue;
-        }
-        for (int velocidad : velocidades) {
-            Parametros p = *base;
-            p.baudios = velocidad;
-            const std::string ajustes = TextoDeParametros(p);
-            QJsonObject intento;
-            const ResultadoSondeo r = ProbarEn(c, puerto, ajustes, a, intento);
-            intentos.append(intento);
-            if (!a.json) c.Informar(puerto + " a " + ajustes + ": " + TextoVeredicto(r));
-            if (r.veredicto == VeredictoSondeo::Responde)
-                hallados.append(
-                    QJsonObject{{QStringLiteral("port"), intento[QStringLiteral("port")]},
-                                {QStringLiteral("settings"), QString::fromStdString(ajustes)}});
-        }
+        examinados.push_back(ExaminarPuerto(QString::fromLocal8Bit(puerto.c_str())));
+        const InfoPuerto& info = examinados.back();
+        pedido.candidatos.push_back(CandidatoBusqueda{puerto, info.estado == EstadoPuerto::Libre,
+                                                      TextoEstado(info).toStdString()});
     }
+    for (int velocidad : velocidades) {
+        Parametros p = *base;
+        p.baudios = velocidad;
+        pedido.ajustes.push_back(TextoDeParametros(p));
+    }
+
+    QJsonArray hallados, intentos;
+    QJsonObject intento;  // the JSON of the port being tried
+    pedido.probar = [&](const std::string& puerto, const std::string& ajustes) {
+        intento = QJsonObject();
+        return ProbarEn(c, puerto, ajustes, a, intento);
+    };
+    pedido.alSaltear = [&](const SalteoBusqueda& s) {
+        const InfoPuerto& info = examinados[s.candidato];
+        std::optional<PoseedorPuerto> poseedor;
+        if (info.poseedor)
+            poseedor = PoseedorPuerto{info.poseedor->pid, info.poseedor->nombre.toStdString()};
+        intentos.append(QJsonObject{
+            {QStringLiteral("port"), info.ruta},
+            {QStringLiteral("verdict"), QStringLiteral("skipped")},
+            {QStringLiteral("openFailure"),
+             FalloDeApertura(ClaveEstado(info.estado), poseedor, s.motivo)},
+        });
+        if (!a.json) c.Informar(s.puerto + ": se saltea, " + s.motivo);
+    };
+    pedido.alIntentar = [&](const IntentoBusqueda& i) {
+        intentos.append(intento);
+        if (!a.json) c.Informar(i.puerto + " a " + i.ajustes + ": " + TextoVeredicto(i.resultado));
+    };
+    for (const IntentoBusqueda& h : BuscarImpresora(pedido).hallados)
+        hallados.append(
+            QJsonObject{{QStringLiteral("port"), QString::fromLocal8Bit(h.puerto.c_str())},
+                        {QStringLiteral("settings"), QString::fromStdString(h.ajustes)}});
     c.json[QStringLiteral("found")] = hallados;
     c.json[QStringLiteral("tried")] = intentos;
     if (hallados.isEmpty()) {
