@@ -5,6 +5,7 @@
 // a window's controls by name.
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QObject>
 #include <QPushButton>
@@ -80,6 +81,13 @@ T* Control(QWidget& ventana, const char* nombre) {
     T* control = ventana.findChild<T*>(QString::fromLatin1(nombre));
     if (control == nullptr) qFatal("no existe el control %s", nombre);
     return control;
+}
+
+// The four entry fields, Desde and Hasta of each action, as a user leaves them.
+inline void EscribirCampos(QWidget& ventana, const QStringList& textos) {
+    for (int i = 0; i < 4; ++i)
+        Control<QLineEdit>(ventana, qPrintable(QStringLiteral("TxtFields_%1").arg(i)))
+            ->setText(textos[i]);
 }
 
 // A window on a device no machine has: the port stays closed and nothing is said.

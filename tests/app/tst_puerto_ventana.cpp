@@ -107,9 +107,7 @@ class PruebaPuertoVentana : public QObject {
         const std::string dispositivo = simulador.Iniciar();
         QVERIFY(!dispositivo.empty());
         FrmCotelor v(Componentes(std::make_unique<PuertoQt>(dispositivo)));
-        for (int i = 0; i < 4; ++i)
-            Control<QLineEdit>(v, qPrintable(QStringLiteral("TxtFields_%1").arg(i)))
-                ->setText(campos[i]);
+        EscribirCampos(v, campos);
         Aperturas aperturas(dispositivo);
         QVERIFY(aperturas.Vigila());
         CerradorDeCajas cerrador;

@@ -276,9 +276,7 @@ class PruebaTeclas : public QObject {
         FrmCotelor v(Componentes(std::make_unique<PuertoQt>(dispositivo)));
         Activar(v);
         const QStringList textos{"05/03/2021", "31/03/2021", "15", "16"};
-        for (int i = 0; i < 4; ++i)
-            Control<QLineEdit>(v, qPrintable(QStringLiteral("TxtFields_%1").arg(i)))
-                ->setText(textos[i]);
+        EscribirCampos(v, textos);
         auto* accion = v.findChild<QPushButton*>(boton);
         accion->setFocus();
         CerradorDeCajas cerrador;
@@ -301,9 +299,7 @@ class PruebaTeclas : public QObject {
         FrmCotelor v(Componentes(std::make_unique<PuertoQt>(dispositivo)));
         Activar(v);
         const QStringList textos{"01/02/2021", "02/02/2021", "15", "16"};
-        for (int i = 0; i < 4; ++i)
-            Control<QLineEdit>(v, qPrintable(QStringLiteral("TxtFields_%1").arg(i)))
-                ->setText(textos[i]);
+        EscribirCampos(v, textos);
         auto* numero = Control<QPushButton>(v, "CmdNumero");
         numero->setFocus();
         bool visto = false;

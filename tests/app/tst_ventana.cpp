@@ -535,9 +535,7 @@ class PruebaVentana : public QObject {
         const std::string dispositivo = simulador.Iniciar();
         QVERIFY2(!dispositivo.empty(), simulador.Error().c_str());
         FrmCotelor v(Componentes(std::make_unique<PuertoQt>(dispositivo)));
-        for (int i = 0; i < 4; ++i)
-            Control<QLineEdit>(v, qPrintable(QStringLiteral("TxtFields_%1").arg(i)))
-                ->setText(campos[i]);
+        EscribirCampos(v, campos);
         if (resumido) Control<QRadioButton>(v, "OptForma_1")->setChecked(true);
         v.setCursor(Qt::WaitCursor);
 
@@ -607,9 +605,7 @@ class PruebaVentana : public QObject {
         QVERIFY(!dispositivo.empty());
         FrmCotelor v(Componentes(std::make_unique<PuertoQt>(dispositivo)));
         Activar(v);
-        for (int i = 0; i < 4; ++i)
-            Control<QLineEdit>(v, qPrintable(QStringLiteral("TxtFields_%1").arg(i)))
-                ->setText(campos[i]);
+        EscribirCampos(v, campos);
         auto* accion = v.findChild<QPushButton*>(boton);
         accion->setFocus();
         CerradorDeCajas cerrador;
