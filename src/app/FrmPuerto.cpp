@@ -15,6 +15,7 @@
 #include "app/PuertoImpresora.h"
 #include "platform/network/DireccionTcp.h"
 #include "platform/network/PuertoTcp.h"
+#include "platform/ports/AbrirPuerto.h"
 #include "platform/ports/Direcciones.h"
 
 namespace cotelor {
@@ -33,7 +34,7 @@ QString Descripcion(const InfoPuerto& p) {
 
 // The list keeps to one short line; the remedy goes below it.
 QString EstadoBreve(const InfoPuerto& p) {
-    if (p.estado == EstadoPuerto::Permiso)
+    if (p.estado == FalloApertura::Permiso)
         return QStringLiteral("permiso denegado (grupo %1)")
             .arg(p.grupo.isEmpty() ? QStringLiteral("?") : p.grupo);
     return TextoEstado(p);
@@ -253,11 +254,11 @@ void FrmPuerto::Guardar() {
     }
     if (!EsDireccionTcp(direccion)) {
         const InfoPuerto info = ExaminarPuerto(QString::fromStdString(direccion));
-        if (info.estado == EstadoPuerto::NoEsPuerto) {
+        if (info.estado == FalloApertura::NoEsPuerto) {
             Avisar(QStringLiteral("%1 no es un puerto serie.").arg(info.ruta));
             return;
         }
-        if (info.estado == EstadoPuerto::Ausente) {
+        if (info.estado == FalloApertura::Ausente) {
             QMessageBox pregunta(
                 QMessageBox::Question, windowTitle(),
                 QStringLiteral("%1 no existe ahora (quizás el adaptador está desenchufado).\n"
@@ -304,7 +305,12 @@ ResultadoSondeo FrmPuerto::ProbarDireccion(const std::string& direccion) {
     PuertoImpresora puerto(pruebas_.crearPuerto);
     puerto.Cambiar(direccion);
     EnlaceFiscal enlace(puerto.ParaEnlace(), *pruebas_.plataforma);
-    return PFPruebaPuerto(enlace, pruebas_.ajustes ? pruebas_.ajustes() : std::string());
+    const Apertura apertura =
+        AbrirPuerto(puerto.prf_port(), pruebas_.ajustes ? pruebas_.ajustes() : std::string());
+    if (!apertura.abierto) return SondeoSinApertura(apertura);
+    const ResultadoSondeo r = PFSondeaEstado(enlace);
+    puerto.prf_port().SetPortOpen(false);
+    return r;
 }
 
 void FrmPuerto::EmpezarPrueba(const QString& texto) {
@@ -366,7 +372,7 @@ void FrmPuerto::Buscar() {
     }
     std::vector<const InfoPuerto*> libres;
     for (const InfoPuerto& p : puertos_)
-        if (p.estado == EstadoPuerto::Libre) libres.push_back(&p);
+        if (p.estado == FalloApertura::Ninguno) libres.push_back(&p);
     EmpezarPrueba(QStringLiteral("Buscando la impresora en %1...").arg(Puertos(libres.size())));
     buscar_->setText(QStringLiteral("&Detener"));
     buscar_->setEnabled(true);
