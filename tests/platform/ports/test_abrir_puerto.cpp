@@ -23,6 +23,10 @@ struct CasoPaso {
     bool abre;  // what the value says
 };
 
+void PrintTo(const CasoPaso& c, std::ostream* os) {
+    *os << c.nombre;
+}
+
 class AbrirPuertoPasos : public ::testing::TestWithParam<CasoPaso> {};
 
 // A step that throws does not keep the next ones from being tried, and its words
@@ -99,7 +103,7 @@ TEST(AbrirPuertoReal, CadaMotivoVuelveComoValorEnCastellanoConLasPalabrasDelSist
              vivos.push_back(archivo);
              return archivo->fileName().toStdString();
          },
-         FalloApertura::NoEsPuerto, false, true},
+         FalloApertura::NoEsPuerto, false, false},  // told by its kind, not by an error
         {"rechazado",
          [](auto&) {
              QTcpServer libre;
@@ -120,7 +124,9 @@ TEST(AbrirPuertoReal, CadaMotivoVuelveComoValorEnCastellanoConLasPalabrasDelSist
         EXPECT_FALSE(puerto->PortOpen()) << c.nombre;
         EXPECT_EQ(a.fallo, c.fallo) << c.nombre << ": " << a.texto;
         EXPECT_EQ(a.poseedor.has_value(), c.conPoseedor) << c.nombre << ": " << a.texto;
-        if (c.conPoseedor) EXPECT_EQ(a.poseedor->pid, QCoreApplication::applicationPid());
+        if (c.conPoseedor) {
+            EXPECT_EQ(a.poseedor->pid, QCoreApplication::applicationPid());
+        }
         EXPECT_FALSE(a.texto.empty()) << c.nombre;
         EXPECT_FALSE(TieneIngles(a.texto)) << c.nombre << ": " << a.texto;
         EXPECT_EQ(!a.detalle.empty(), c.conDetalle) << c.nombre << ": " << a.detalle;
