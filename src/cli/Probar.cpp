@@ -77,12 +77,12 @@ int Probar(Corrida& c, const Argumentos& a) {
 }
 
 int Buscar(Corrida& c, const Argumentos& a) {
-    c.json[json::kCommand] = QStringLiteral("buscar");
+    c.json[QStringLiteral("command")] = QStringLiteral("buscar");
     const std::optional<Parametros> base = LeerParametros(a.parametros);
     if (!base) {
         const std::string error = "parámetros de línea inválidos: \"" + a.parametros + "\"";
         c.Decir(error);
-        c.json[json::kError] = QString::fromStdString(error);
+        c.json[QStringLiteral("error")] = QString::fromStdString(error);
         return kSalidaUso;
     }
     std::vector<int> velocidades = a.velocidades;
@@ -97,9 +97,9 @@ int Buscar(Corrida& c, const Argumentos& a) {
             const MotivoApertura motivo{info.estado, info.poseedor, TextoEstado(info).toStdString(),
                                         info.detalle.toStdString()};
             intentos.append(QJsonObject{
-                {json::kPort, info.ruta},
-                {json::kVerdict, QStringLiteral("skipped")},
-                {json::kOpenFailure, FalloDeApertura(motivo)},
+                {QStringLiteral("port"), info.ruta},
+                {QStringLiteral("verdict"), QStringLiteral("skipped")},
+                {QStringLiteral("openFailure"), FalloDeApertura(motivo)},
             });
             if (!a.json) c.Informar(puerto + ": se saltea, " + TextoEstado(info).toStdString());
             continue;
@@ -113,26 +113,27 @@ int Buscar(Corrida& c, const Argumentos& a) {
             intentos.append(intento);
             if (!a.json) c.Informar(puerto + " a " + ajustes + ": " + TextoVeredicto(r));
             if (r.veredicto == VeredictoSondeo::Responde)
-                hallados.append(QJsonObject{{json::kPort, intento[json::kPort]},
-                                            {json::kSettings, QString::fromStdString(ajustes)}});
+                hallados.append(
+                    QJsonObject{{QStringLiteral("port"), intento[QStringLiteral("port")]},
+                                {QStringLiteral("settings"), QString::fromStdString(ajustes)}});
         }
     }
-    c.json[json::kFound] = hallados;
-    c.json[json::kTried] = intentos;
+    c.json[QStringLiteral("found")] = hallados;
+    c.json[QStringLiteral("tried")] = intentos;
     if (hallados.isEmpty()) {
         c.Decir("la impresora no respondió en ningún puerto probado");
         return kSalidaComunicacion;
     }
     if (a.guardar) {
         const std::string puerto =
-            hallados.first().toObject()[json::kPort].toString().toStdString();
+            hallados.first().toObject()[QStringLiteral("port")].toString().toStdString();
         const EleccionPuerto::Resultado guardado = EleccionDeLaEstacion(c.entorno).Guardar(puerto);
         // Found but not saved: `found` names the port, `saved` is null and
         // `saveError` says why; the status is the saved choice's own, 78.
-        c.json[json::kSaved] =
+        c.json[QStringLiteral("saved")] =
             guardado.guardado ? QJsonValue(guardado.archivo) : QJsonValue(QJsonValue::Null);
         if (!guardado.guardado) {
-            c.json[json::kSaveError] = guardado.error;
+            c.json[QStringLiteral("saveError")] = guardado.error;
             c.Decir("la impresora respondió en " + puerto + ", pero no se pudo guardar como el " +
                     "puerto de esta estación: " + guardado.error.toStdString());
             return kSalidaConfiguracion;
