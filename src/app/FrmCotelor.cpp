@@ -39,6 +39,15 @@ constexpr const char* kMarcoSinSkin =
     "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
     " left: 6px; padding: 0 2px; }";
 
+// A fault thrown while the port opened, as the reason the window shows.
+Apertura FallaAlAbrir(const std::string& palabras) {
+    Apertura a;
+    a.fallo = FalloApertura::Otro;
+    a.texto = "el componente del puerto falló al abrirlo";
+    a.detalle = palabras;
+    return a;
+}
+
 // The label beside each entry field: Label2 runs 0, 1 in the first frame and
 // 3, 2 in the second.
 constexpr int kEtiquetaDeCampo[4] = {0, 1, 3, 2};
@@ -228,12 +237,16 @@ void FrmCotelor::LiberarPuerto() {
 }
 
 void FrmCotelor::AbrirComm() {
+    apertura_ = {};
     // A port chosen while the last request ran takes over now, before this one.
     puerto_.TomarPendiente();
     if (!puerto_.HayPuerto()) return;
     try {
-        AbrirPuertoConAjustes(puerto_.prf_port(), txtsetting_->text().toStdString());
+        apertura_ = AbrirPuerto(puerto_.prf_port(), txtsetting_->text().toStdString());
+    } catch (const std::exception& e) {
+        apertura_ = FallaAlAbrir(e.what());
     } catch (...) {
+        apertura_ = FallaAlAbrir({});
     }
 }
 
@@ -314,14 +327,14 @@ std::optional<std::string> FrmCotelor::NumeroZDeCampo(int indice, AccionEnCurso&
 }
 
 void FrmCotelor::AvisarSiNoAbrio() {
+    const Apertura& apertura = apertura_;
     // The communication boxes that follow say only that the printer did not
     // answer; why the port would not open (who holds it, what is missing) is
     // said first, naming the port.
-    if (!puerto_.HayPuerto() || puerto_.prf_port().PortOpen()) return;
+    if (!puerto_.HayPuerto() || apertura.abierto) return;
     const std::string& direccion = puerto_.Direccion();
     const std::string puerto = direccion.empty() ? "" : " " + direccion;
-    plataforma_->MsgBox("No se pudo abrir el puerto" + puerto + ": " +
-                            puerto_.prf_port().UltimoFalloTexto() +
+    plataforma_->MsgBox("No se pudo abrir el puerto" + puerto + ": " + apertura.texto +
                             ".\rNo se envió nada a la impresora.",
                         kTituloAplicacion, Icono::Critico);
 }

@@ -18,6 +18,7 @@
 #include "platform/desktop/LectorIni.h"
 #include "platform/desktop/ProveedorIdentidad.h"
 #include "platform/interfaces/PuertoSerie.h"
+#include "platform/ports/AbrirPuerto.h"
 #include "platform/ports/EleccionPuerto.h"
 #include "platform/ports/ListaPuertos.h"
 #include "platform/ui/ManejadorTeclas.h"
@@ -91,6 +92,9 @@ class FrmCotelor final : public QWidget {
     PuertoSerie& prf_port() { return puerto_.prf_port(); }
     SkinFramework& SkinFramework1() { return *skin_; }
 
+    // Opens the port for a request with the settings field. Any fault is passed
+    // over (the command that follows then fails in the link); what the open came
+    // to, a fault's reason included, is kept for the box that says why.
     void AbrirComm();
     void CargarSkin();
 
@@ -149,6 +153,8 @@ class FrmCotelor final : public QWidget {
     std::unique_ptr<PlataformaVentana> plataforma_;
     bool ocupada_ = false;
     std::optional<std::chrono::steady_clock::time_point> finUltimaAccion_;
+    // What the last AbrirComm came to: the reason the box names when it did not open.
+    Apertura apertura_;
     QPointer<FrmPuerto> dialogoPuerto_;
     // Made by the load: the link, which reaches the port through puerto_ and
     // the boxes through this window, for the window's lifetime.

@@ -16,6 +16,7 @@
 #include "fiscal/commands/Busqueda.h"
 #include "platform/network/DireccionTcp.h"
 #include "platform/network/PuertoTcp.h"
+#include "platform/ports/AbrirPuerto.h"
 #include "platform/ports/Direcciones.h"
 
 namespace cotelor {
@@ -34,7 +35,7 @@ QString Descripcion(const InfoPuerto& p) {
 
 // The list keeps to one short line; the remedy goes below it.
 QString EstadoBreve(const InfoPuerto& p) {
-    if (p.estado == EstadoPuerto::Permiso)
+    if (p.estado == FalloApertura::Permiso)
         return QStringLiteral("permiso denegado (grupo %1)")
             .arg(p.grupo.isEmpty() ? QStringLiteral("?") : p.grupo);
     return TextoEstado(p);
@@ -254,11 +255,11 @@ void FrmPuerto::Guardar() {
     }
     if (!EsDireccionTcp(direccion)) {
         const InfoPuerto info = ExaminarPuerto(QString::fromStdString(direccion));
-        if (info.estado == EstadoPuerto::NoEsPuerto) {
+        if (info.estado == FalloApertura::NoEsPuerto) {
             Avisar(QStringLiteral("%1 no es un puerto serie.").arg(info.ruta));
             return;
         }
-        if (info.estado == EstadoPuerto::Ausente) {
+        if (info.estado == FalloApertura::Ausente) {
             QMessageBox pregunta(
                 QMessageBox::Question, windowTitle(),
                 QStringLiteral("%1 no existe ahora (quizás el adaptador está desenchufado).\n"
@@ -306,7 +307,11 @@ ResultadoSondeo FrmPuerto::ProbarDireccion(const std::string& direccion,
     PuertoImpresora puerto(pruebas_.crearPuerto);
     puerto.Cambiar(direccion);
     EnlaceFiscal enlace(puerto.ParaEnlace(), *pruebas_.plataforma);
-    return PFPruebaPuerto(enlace, ajustes);
+    const Apertura apertura = AbrirPuerto(puerto.prf_port(), ajustes);
+    if (!apertura.abierto) return SondeoSinApertura(apertura);
+    const ResultadoSondeo r = PFSondeaEstado(enlace);
+    puerto.prf_port().SetPortOpen(false);
+    return r;
 }
 
 void FrmPuerto::EmpezarPrueba(const QString& texto) {
@@ -370,7 +375,7 @@ void FrmPuerto::Buscar() {
     PedidoBusqueda pedido;
     for (const InfoPuerto& p : puertos_)
         pedido.candidatos.push_back(CandidatoBusqueda{
-            p.ruta.toStdString(), p.estado == EstadoPuerto::Libre, TextoEstado(p).toStdString()});
+            p.ruta.toStdString(), p.estado == FalloApertura::Ninguno, TextoEstado(p).toStdString()});
     // The window's settings, as they are when the search starts.
     pedido.ajustes = {pruebas_.ajustes ? pruebas_.ajustes() : std::string()};
     pedido.hastaHallar = true;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/ClavesJson.h"
 #include "platform/desktop/TextoVisible.h"
 
 namespace cotelor {
@@ -27,58 +28,17 @@ QString Latin1(const std::string& s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-QString ClaveEstado(EstadoPuerto estado) {
-    switch (estado) {
-        case EstadoPuerto::Libre:
-            return QStringLiteral("free");
-        case EstadoPuerto::EnUso:
-            return QStringLiteral("inUse");
-        case EstadoPuerto::Permiso:
-            return QStringLiteral("permissionDenied");
-        case EstadoPuerto::Ausente:
-            return QStringLiteral("absent");
-        case EstadoPuerto::NoEsPuerto:
-            return QStringLiteral("notAPort");
-        case EstadoPuerto::Error:
-            break;
-    }
-    return QStringLiteral("error");
-}
-
-QString ClaveFallo(FalloApertura fallo) {
-    switch (fallo) {
-        case FalloApertura::Ausente:
-            return ClaveEstado(EstadoPuerto::Ausente);
-        case FalloApertura::EnUso:
-            return ClaveEstado(EstadoPuerto::EnUso);
-        case FalloApertura::Permiso:
-            return ClaveEstado(EstadoPuerto::Permiso);
-        case FalloApertura::NoEsPuerto:
-            return ClaveEstado(EstadoPuerto::NoEsPuerto);
-        case FalloApertura::ConexionRechazada:
-            return QStringLiteral("connectionRefused");
-        case FalloApertura::EquipoDesconocido:
-            return QStringLiteral("hostNotFound");
-        case FalloApertura::SinRuta:
-            return QStringLiteral("noRoute");
-        case FalloApertura::ConexionDemorada:
-            return QStringLiteral("connectionTimedOut");
-        case FalloApertura::Ninguno:
-        case FalloApertura::Otro:
-            break;
-    }
-    return ClaveEstado(EstadoPuerto::Error);
-}
-
-QJsonObject FalloDeApertura(const QString& estado, const std::optional<PoseedorPuerto>& poseedor,
-                            const std::string& texto) {
-    return {{QStringLiteral("state"), estado},
-            {QStringLiteral("holder"),
-             poseedor ? QJsonValue(QJsonObject{
-                            {QStringLiteral("pid"), poseedor->pid},
-                            {QStringLiteral("name"), QString::fromStdString(poseedor->programa)}})
-                      : QJsonValue()},
-            {QStringLiteral("text"), QString::fromStdString(texto)}};
+QJsonObject FalloDeApertura(const MotivoApertura& motivo) {
+    const std::optional<PoseedorPuerto>& poseedor = motivo.poseedor;
+    QJsonObject o{
+        {json::kState, json::ClaveFallo(motivo.fallo)},
+        {json::kHolder, poseedor ? QJsonValue(QJsonObject{
+                                       {json::kPid, poseedor->pid},
+                                       {json::kName, QString::fromStdString(poseedor->programa)}})
+                                 : QJsonValue()},
+        {json::kText, QString::fromStdString(motivo.texto)}};
+    if (!motivo.detalle.empty()) o[json::kDetail] = QString::fromStdString(motivo.detalle);
+    return o;
 }
 
 }  // namespace cotelor

@@ -9,7 +9,6 @@
 
 #include "cli/Principal.h"
 #include "platform/interfaces/PuertoSerie.h"
-#include "platform/serial/Tenencia.h"
 
 namespace cotelor {
 
@@ -41,13 +40,9 @@ struct Corrida {
 
 QString Latin1(const std::string& s);
 
-// "free", "inUse", "permissionDenied", "absent", "notAPort", "error".
-QString ClaveEstado(EstadoPuerto estado);
-// Why a port did not open, in the same words, and the network's own.
-QString ClaveFallo(FalloApertura fallo);
-// {"state", "holder", "text"}, with holder null when unknown; `estado` in the
-// words above.
-QJsonObject FalloDeApertura(const QString& estado, const std::optional<PoseedorPuerto>& poseedor,
-                            const std::string& texto);
+// The JSON of a port that did not open (or would not): {"state", "holder",
+// "text", "detail"}, holder null when unknown, detail (the system's or the
+// library's own words) only when there are some.
+QJsonObject FalloDeApertura(const MotivoApertura& motivo);
 
 }  // namespace cotelor

@@ -95,7 +95,8 @@ void PlataformaConsola::MsgBox(const std::string& texto, const std::string& titu
 
 LineaConsola::LineaConsola(const Corrida& corrida, const std::string& direccion, bool traza,
                            std::optional<double> esperaMaxima)
-    : puerto_(CrearPuerto(direccion, corrida.entorno.escalaReloj)),
+    : puerto_(corrida.entorno.crearPuerto ? corrida.entorno.crearPuerto(direccion)
+                                          : CrearPuerto(direccion, corrida.entorno.escalaReloj)),
       traza_(traza ? std::make_unique<PuertoTraza>(*puerto_, corrida.entorno.errores) : nullptr),
       plataforma(corrida.entorno.errores, corrida.entorno.escalaReloj),
       formulario(traza_ ? static_cast<PuertoSerie&>(*traza_) : *puerto_),
@@ -110,30 +111,23 @@ LineaConsola::LineaConsola(const Corrida& corrida, const std::string& direccion,
     }
 }
 
-bool LineaConsola::Abrir(const std::string& parametros) {
-    PuertoSerie& puerto = formulario.prf_port();
-    if (!Puerto().Settings(parametros))
+Apertura LineaConsola::Abrir(const std::string& parametros) {
+    // The settings are applied once, by the open itself, through the trace.
+    const Apertura apertura = AbrirPuerto(formulario.prf_port(), parametros);
+    if (!apertura.ajustesAceptados)
         corrida_.Avisar("aviso: parámetros de línea rechazados: \"" + parametros +
                         "\"; se usan \"" + kParametrosPorDefecto + "\"");
-    AbrirPuertoConAjustes(puerto, parametros);
     // A serial line may open and keep what it can do instead of what was asked.
-    if (const std::optional<Parametros> enVigor = puerto.AjustesEnVigor();
-        enVigor && puerto.LineaPropia() && puerto.PortOpen()) {
+    if (apertura.abierto && apertura.enVigor) {
         const std::optional<Parametros> pedidos = LeerParametros(parametros);
-        if (pedidos && !(*pedidos == *enVigor))
+        if (pedidos && !(*pedidos == *apertura.enVigor))
             corrida_.Avisar("aviso: la línea no toma los parámetros \"" + parametros +
-                            "\"; siguen \"" + TextoDeParametros(*enVigor) + "\"");
+                            "\"; siguen \"" + TextoDeParametros(*apertura.enVigor) + "\"");
     }
-    if (puerto.PortOpen()) return true;
-    corrida_.Decir("no se pudo abrir el puerto " + direccion_ + ": " + puerto.UltimoFalloTexto() +
-                   "; no se envió nada a la impresora");
-    return false;
-}
-
-QJsonObject LineaConsola::FalloDeApertura() const {
-    const PuertoSerie& puerto = Puerto();
-    return cotelor::FalloDeApertura(ClaveFallo(puerto.UltimoFallo()), puerto.UltimoPoseedor(),
-                                    puerto.UltimoFalloTexto());
+    if (!apertura.abierto)
+        corrida_.Decir("no se pudo abrir el puerto " + direccion_ + ": " + apertura.texto +
+                       "; no se envió nada a la impresora");
+    return apertura;
 }
 
 }  // namespace cotelor

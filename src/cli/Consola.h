@@ -13,6 +13,7 @@
 #include "fiscal/shared/pfConstantes.h"
 #include "platform/desktop/FinOrdenado.h"
 #include "platform/desktop/PlataformaQt.h"
+#include "platform/ports/AbrirPuerto.h"
 #include "platform/ports/PuertoTraza.h"
 
 namespace cotelor {
@@ -68,13 +69,11 @@ class LineaConsola {
     LineaConsola(const LineaConsola&) = delete;
     LineaConsola& operator=(const LineaConsola&) = delete;
 
-    // Applies the settings text and opens the port as a request does (another
-    // program's port is refused, never opened). What is worth knowing is said
-    // through the run: refused settings, settings the line did not take, and
-    // why the port did not open. True when it is open.
-    bool Abrir(const std::string& parametros);
-    // {"state", "holder", "text"} of the last open that failed.
-    QJsonObject FalloDeApertura() const;
+    // Opens the port with the settings text as a request does (AbrirPuerto:
+    // another program's port is refused, never opened). What is worth knowing
+    // is said through the run: refused settings, settings the line did not
+    // take, and why the port did not open.
+    Apertura Abrir(const std::string& parametros);
 
     // The port itself, without the trace.
     PuertoSerie& Puerto() { return *puerto_; }

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <optional>
 
+#include "cli/ClavesJson.h"
 #include "cli/Consola.h"
 #include "fiscal/commands/pfComandos.h"
 #include "platform/desktop/FechaRegional.h"
@@ -51,7 +52,7 @@ std::optional<Valores> LeerValores(const Corrida& c, const Argumentos& a, bool t
             if (numero.problema == ProblemaNumeroZ::Ninguno) continue;
             c.Decir(std::string("«") + campo + "» " + MotivoNumeroZ(numero.problema, *texto) +
                     "; no se envió nada a la impresora");
-            c.json[QStringLiteral("error")] =
+            c.json[json::kError] =
                 QStringLiteral("número Z inválido en %1").arg(QLatin1String(campo));
             return std::nullopt;
         }
@@ -61,12 +62,11 @@ std::optional<Valores> LeerValores(const Corrida& c, const Argumentos& a, bool t
         const FechaLeida fecha = LeerFecha(QString::fromLocal8Bit(texto->c_str()));
         // How the date was read, so that an ambiguous form is seen.
         if (fecha.fecha.isValid()) {
-            c.json[campo == std::string("Desde") ? QStringLiteral("fromDate")
-                                                 : QStringLiteral("toDate")] =
-                QJsonObject{{QStringLiteral("text"), QString::fromLocal8Bit(texto->c_str())},
-                            {QStringLiteral("day"), fecha.fecha.day()},
-                            {QStringLiteral("month"), fecha.fecha.month()},
-                            {QStringLiteral("year"), fecha.fecha.year()}};
+            c.json[campo == std::string("Desde") ? json::kFromDate : json::kToDate] =
+                QJsonObject{{json::kText, QString::fromLocal8Bit(texto->c_str())},
+                            {json::kDay, fecha.fecha.day()},
+                            {json::kMonth, fecha.fecha.month()},
+                            {json::kYear, fecha.fecha.year()}};
             if (traza)
                 c.Decir(std::string("traza: «") + campo + "» \"" + *texto + "\" se leyó como " +
                         FechaEnPalabras(fecha.fecha).toStdString() +
@@ -79,8 +79,7 @@ std::optional<Valores> LeerValores(const Corrida& c, const Argumentos& a, bool t
         const QString escrito = QString::fromLocal8Bit(texto->c_str());
         c.Decir(std::string("«") + campo + "» " + MotivoFecha(fecha, escrito).toStdString() +
                 "; no se envió nada a la impresora");
-        c.json[QStringLiteral("error")] =
-            QStringLiteral("fecha inválida en %1").arg(QLatin1String(campo));
+        c.json[json::kError] = QStringLiteral("fecha inválida en %1").arg(QLatin1String(campo));
         return std::nullopt;
     }
     return v;
@@ -92,11 +91,11 @@ int Informar(const Corrida& c, const Argumentos& a, LineaConsola& linea, const R
     pedido.campos.assign(r.campos.begin(), r.campos.end());
     pedido.estadoImpresora = r.estadoImpresora;
     pedido.estadoFiscal = r.estadoFiscal;
-    c.json[QStringLiteral("from")] = Latin1(r.campos[0]);
-    c.json[QStringLiteral("to")] = Latin1(r.campos[1]);
-    c.json[QStringLiteral("type")] = Latin1(r.campos[2]);
-    c.json[QStringLiteral("printerStatus")] = Latin1(r.estadoImpresora);
-    c.json[QStringLiteral("fiscalStatus")] = Latin1(r.estadoFiscal);
+    c.json[json::kFrom] = Latin1(r.campos[0]);
+    c.json[json::kTo] = Latin1(r.campos[1]);
+    c.json[json::kType] = Latin1(r.campos[2]);
+    c.json[json::kPrinterStatus] = Latin1(r.estadoImpresora);
+    c.json[json::kFiscalStatus] = Latin1(r.estadoFiscal);
     int codigo = 0;
     if (!r.Exito()) {
         PFMuestraFalloComando(linea.plataforma, r);
@@ -104,7 +103,7 @@ int Informar(const Corrida& c, const Argumentos& a, LineaConsola& linea, const R
         codigo = r.aceptado ? 1 : kSalidaComunicacion;
         if (!r.aceptado) {
             pedido.fallo = ClaveMotivo(r.motivo);
-            c.json[QStringLiteral("failure")] = QString::fromStdString(pedido.fallo);
+            c.json[json::kFailure] = QString::fromStdString(pedido.fallo);
         }
     } else if (!a.json) {
         c.Informar("La impresora aceptó el comando. ESTADO IMPRESORA: " + r.estadoImpresora +
@@ -112,9 +111,9 @@ int Informar(const Corrida& c, const Argumentos& a, LineaConsola& linea, const R
     }
     QJsonArray cajas;
     for (const auto& caja : linea.plataforma.Cajas())
-        cajas.append(QJsonObject{{QStringLiteral("title"), Latin1(caja.titulo)},
-                                 {QStringLiteral("text"), Latin1(caja.texto)}});
-    c.json[QStringLiteral("messages")] = cajas;
+        cajas.append(
+            QJsonObject{{json::kTitle, Latin1(caja.titulo)}, {json::kText, Latin1(caja.texto)}});
+    c.json[json::kMessages] = cajas;
     return codigo;
 }
 
@@ -141,7 +140,7 @@ std::optional<int> RechazarPuerto(const Corrida& c, const Argumentos& a,
     if (a.puerto) {
         if (const std::string error = ValidarDireccion(*a.puerto); !error.empty()) {
             c.Decir(error);
-            c.json[QStringLiteral("error")] = QString::fromStdString(error);
+            c.json[json::kError] = QString::fromStdString(error);
             return kSalidaUso;
         }
     }
@@ -150,7 +149,7 @@ std::optional<int> RechazarPuerto(const Corrida& c, const Argumentos& a,
     c.Decir(elegido.error.toStdString() +
             ". Corríjalo en el diálogo Puerto (F2) de la ventana o dé el puerto con --puerto; no "
             "se envió nada a la impresora");
-    c.json[QStringLiteral("error")] = elegido.error;
+    c.json[json::kError] = elegido.error;
     return kSalidaConfiguracion;
 }
 
@@ -191,11 +190,11 @@ std::string ClaveMotivo(MotivoFallo motivo) {
 }
 
 int Pedido(Corrida& c, const Argumentos& a, PedidoRegistrado& pedido) {
-    c.json[QStringLiteral("command")] = QString::fromStdString(a.comando);
+    c.json[json::kCommand] = QString::fromStdString(a.comando);
     // Named before anything else, so even a refused request's log line says it.
     const PuertoElegido elegido = PuertoPedido(c, a);
     pedido.puerto = elegido.direccion;
-    c.json[QStringLiteral("port")] = QString::fromLocal8Bit(pedido.puerto.c_str());
+    c.json[json::kPort] = QString::fromLocal8Bit(pedido.puerto.c_str());
 
     // The values are checked before the port is touched: one that the printer
     // would not get as written sends nothing.
@@ -209,19 +208,19 @@ int Pedido(Corrida& c, const Argumentos& a, PedidoRegistrado& pedido) {
         dispositivo = simulador.Iniciar();
         if (dispositivo.empty()) {
             c.Decir("no se pudo iniciar el simulador: " + simulador.Error());
-            c.json[QStringLiteral("error")] = QStringLiteral("simulador");
+            c.json[json::kError] = QStringLiteral("simulador");
             return kSalidaComunicacion;
         }
         pedido.puerto = dispositivo;
-        c.json[QStringLiteral("port")] = QString::fromLocal8Bit(dispositivo.c_str());
+        c.json[json::kPort] = QString::fromLocal8Bit(dispositivo.c_str());
     }
 
     LineaConsola linea(c, dispositivo, a.traza, a.esperaMaxima);
-    if (!linea.Abrir(a.parametros)) {
+    if (const Apertura apertura = linea.Abrir(a.parametros); !apertura.abierto) {
         // The exchange that follows reports the communication error, as the
         // window does; the reason is kept for the JSON and the log.
-        pedido.falloApertura = linea.FalloDeApertura();
-        c.json[QStringLiteral("openFailure")] = pedido.falloApertura;
+        pedido.falloApertura = FalloDeApertura(apertura);
+        c.json[json::kOpenFailure] = pedido.falloApertura;
     }
     // A person at a terminal is told the request is waiting, and why (a printer
     // printing a long report says it is busy for minutes); scripts, cron and

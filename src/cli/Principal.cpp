@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "cli/Argumentos.h"
+#include "cli/ClavesJson.h"
 #include "cli/Comun.h"
 #include "cli/Pedido.h"
 #include "cli/Probar.h"
@@ -32,7 +33,7 @@ int PedidoRegistrando(Corrida& c, const Argumentos& a) {
     if (a.registro && !registro.Abrir(*a.registro)) {
         c.Decir("no se puede escribir en el registro «" + *a.registro + "» (" + registro.Error() +
                 "); no se envió nada a la impresora");
-        c.json[QStringLiteral("error")] = QStringLiteral("registro");
+        c.json[json::kError] = QStringLiteral("registro");
         return kSalidaUso;
     }
     PedidoRegistrado pedido;
@@ -50,8 +51,7 @@ int PedidoRegistrando(Corrida& c, const Argumentos& a) {
             c.Decir("el pedido se envió a la impresora, pero su línea " + donde);
         else
             c.Decir("la línea de este pedido " + donde);
-        if (!c.json.contains(QStringLiteral("error")))
-            c.json[QStringLiteral("error")] = QStringLiteral("registro");
+        if (!c.json.contains(json::kError)) c.json[json::kError] = QStringLiteral("registro");
         return codigo == 0 ? kSalidaRegistro : codigo;
     };
     int codigo = kSalidaFalla;
@@ -96,7 +96,7 @@ int Principal(const std::vector<std::string>& args, const EntornoCli& e) {
         if (const auto* error = std::get_if<ErrorDeUso>(&leidos)) {
             corrida.Decir(error->mensaje);
             corrida.Decir("pruebe «cotelor-cli --help»");
-            json[QStringLiteral("error")] = QString::fromStdString(error->mensaje);
+            json[json::kError] = QString::fromStdString(error->mensaje);
             codigo = kSalidaUso;
         } else {
             const Argumentos& a = std::get<Argumentos>(leidos);
@@ -107,15 +107,15 @@ int Principal(const std::vector<std::string>& args, const EntornoCli& e) {
         }
     } catch (const std::exception& falla) {
         corrida.Decir(std::string("falla interna, la operación se interrumpió: ") + falla.what());
-        json[QStringLiteral("error")] = QString::fromLocal8Bit(falla.what());
+        json[json::kError] = QString::fromLocal8Bit(falla.what());
         codigo = kSalidaFalla;
     } catch (...) {
         corrida.Decir("falla interna desconocida, la operación se interrumpió");
         codigo = kSalidaFalla;
     }
     if (conJson) {
-        json[QStringLiteral("ok")] = codigo == 0;
-        json[QStringLiteral("exitCode")] = codigo;
+        json[json::kOk] = codigo == 0;
+        json[json::kExitCode] = codigo;
         EscribirJson(e, json);
     }
     return codigo;

@@ -2,9 +2,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/interfaces/PuertoSerie.h"
 
 namespace cotelor {
 
@@ -20,6 +24,8 @@ struct EntornoCli {
     // (beside the window's program, then the user's configuration folder).
     std::vector<std::string> carpetasEleccion{};
     std::optional<std::chrono::year_month_day> hoy{};
+    // Makes the port for an address; empty: CrearPuerto (tests give a recording one).
+    std::function<std::unique_ptr<PuertoSerie>(const std::string&)> crearPuerto{};
 };
 
 // The whole program after its application object: reads the arguments

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <optional>
 
+#include "cli/ClavesJson.h"
 #include "cli/Consola.h"
 #include "cli/Pedido.h"
 #include "fiscal/commands/Busqueda.h"
@@ -29,32 +30,31 @@ std::vector<std::string> Candidatos(const Argumentos& a) {
 
 ResultadoSondeo ProbarEn(const Corrida& c, const std::string& dispositivo,
                          const std::string& ajustes, const Argumentos& a, QJsonObject& intento) {
-    intento[QStringLiteral("port")] = QString::fromLocal8Bit(dispositivo.c_str());
-    intento[QStringLiteral("settings")] = QString::fromStdString(ajustes);
+    intento[json::kPort] = QString::fromLocal8Bit(dispositivo.c_str());
+    intento[json::kSettings] = QString::fromStdString(ajustes);
     LineaConsola linea(c, dispositivo, a.traza, a.esperaMaxima);
     ResultadoSondeo r;
-    if (linea.Abrir(ajustes)) {
+    if (const Apertura apertura = linea.Abrir(ajustes); apertura.abierto) {
         r = PFSondeaEstado(linea.enlace);
         linea.Puerto().SetPortOpen(false);
     } else {
-        r.veredicto = VeredictoSondeo::NoAbre;
-        r.motivo = linea.Puerto().UltimoFalloTexto();
-        intento[QStringLiteral("openFailure")] = linea.FalloDeApertura();
+        r = SondeoSinApertura(apertura);
+        intento[json::kOpenFailure] = FalloDeApertura(apertura);
     }
-    intento[QStringLiteral("verdict")] = QString::fromStdString(ClaveVeredicto(r.veredicto));
-    intento[QStringLiteral("text")] = QString::fromStdString(TextoVeredicto(r));
+    intento[json::kVerdict] = QString::fromStdString(ClaveVeredicto(r.veredicto));
+    intento[json::kText] = QString::fromStdString(TextoVeredicto(r));
     if (r.veredicto == VeredictoSondeo::Responde) {
-        intento[QStringLiteral("printerStatus")] = Latin1(r.estadoImpresora);
-        intento[QStringLiteral("fiscalStatus")] = Latin1(r.estadoFiscal);
-        intento[QStringLiteral("fiscalOk")] = r.estadoCorrecto;
+        intento[json::kPrinterStatus] = Latin1(r.estadoImpresora);
+        intento[json::kFiscalStatus] = Latin1(r.estadoFiscal);
+        intento[json::kFiscalOk] = r.estadoCorrecto;
     }
     return r;
 }
 
 int Probar(Corrida& c, const Argumentos& a) {
-    c.json[QStringLiteral("command")] = QStringLiteral("probar");
+    c.json[json::kCommand] = QStringLiteral("probar");
     const PuertoElegido elegido = PuertoPedido(c, a);
-    c.json[QStringLiteral("port")] = QString::fromLocal8Bit(elegido.direccion.c_str());
+    c.json[json::kPort] = QString::fromLocal8Bit(elegido.direccion.c_str());
     if (const auto rechazo = RechazarPuerto(c, a, elegido)) return *rechazo;
     SimuladorIncorporado simulador;
     std::string dispositivo = elegido.direccion;
@@ -78,12 +78,12 @@ int Probar(Corrida& c, const Argumentos& a) {
 }
 
 int Buscar(Corrida& c, const Argumentos& a) {
-    c.json[QStringLiteral("command")] = QStringLiteral("buscar");
+    c.json[json::kCommand] = QStringLiteral("buscar");
     const std::optional<Parametros> base = LeerParametros(a.parametros);
     if (!base) {
         const std::string error = "parámetros de línea inválidos: \"" + a.parametros + "\"";
         c.Decir(error);
-        c.json[QStringLiteral("error")] = QString::fromStdString(error);
+        c.json[json::kError] = QString::fromStdString(error);
         return kSalidaUso;
     }
     std::vector<int> velocidades = a.velocidades;
@@ -96,7 +96,7 @@ int Buscar(Corrida& c, const Argumentos& a) {
     for (const std::string& puerto : Candidatos(a)) {
         examinados.push_back(ExaminarPuerto(QString::fromLocal8Bit(puerto.c_str())));
         const InfoPuerto& info = examinados.back();
-        pedido.candidatos.push_back(CandidatoBusqueda{puerto, info.estado == EstadoPuerto::Libre,
+        pedido.candidatos.push_back(CandidatoBusqueda{puerto, info.estado == FalloApertura::Ninguno,
                                                       TextoEstado(info).toStdString()});
     }
     for (int velocidad : velocidades) {
@@ -113,14 +113,12 @@ int Buscar(Corrida& c, const Argumentos& a) {
     };
     pedido.alSaltear = [&](const SalteoBusqueda& s) {
         const InfoPuerto& info = examinados[s.candidato];
-        std::optional<PoseedorPuerto> poseedor;
-        if (info.poseedor)
-            poseedor = PoseedorPuerto{info.poseedor->pid, info.poseedor->nombre.toStdString()};
+        const MotivoApertura motivo{info.estado, info.poseedor, s.motivo,
+                                    info.detalle.toStdString()};
         intentos.append(QJsonObject{
-            {QStringLiteral("port"), info.ruta},
-            {QStringLiteral("verdict"), QStringLiteral("skipped")},
-            {QStringLiteral("openFailure"),
-             FalloDeApertura(ClaveEstado(info.estado), poseedor, s.motivo)},
+            {json::kPort, info.ruta},
+            {json::kVerdict, QStringLiteral("skipped")},
+            {json::kOpenFailure, FalloDeApertura(motivo)},
         });
         if (!a.json) c.Informar(s.puerto + ": se saltea, " + s.motivo);
     };
@@ -130,24 +128,24 @@ int Buscar(Corrida& c, const Argumentos& a) {
     };
     for (const IntentoBusqueda& h : BuscarImpresora(pedido).hallados)
         hallados.append(
-            QJsonObject{{QStringLiteral("port"), QString::fromLocal8Bit(h.puerto.c_str())},
-                        {QStringLiteral("settings"), QString::fromStdString(h.ajustes)}});
-    c.json[QStringLiteral("found")] = hallados;
-    c.json[QStringLiteral("tried")] = intentos;
+            QJsonObject{{json::kPort, QString::fromLocal8Bit(h.puerto.c_str())},
+                        {json::kSettings, QString::fromStdString(h.ajustes)}});
+    c.json[json::kFound] = hallados;
+    c.json[json::kTried] = intentos;
     if (hallados.isEmpty()) {
         c.Decir("la impresora no respondió en ningún puerto probado");
         return kSalidaComunicacion;
     }
     if (a.guardar) {
         const std::string puerto =
-            hallados.first().toObject()[QStringLiteral("port")].toString().toStdString();
+            hallados.first().toObject()[json::kPort].toString().toStdString();
         const EleccionPuerto::Resultado guardado = EleccionDeLaEstacion(c.entorno).Guardar(puerto);
         // Found but not saved: `found` names the port, `saved` is null and
         // `saveError` says why; the status is the saved choice's own, 78.
-        c.json[QStringLiteral("saved")] =
+        c.json[json::kSaved] =
             guardado.guardado ? QJsonValue(guardado.archivo) : QJsonValue(QJsonValue::Null);
         if (!guardado.guardado) {
-            c.json[QStringLiteral("saveError")] = guardado.error;
+            c.json[json::kSaveError] = guardado.error;
             c.Decir("la impresora respondió en " + puerto + ", pero no se pudo guardar como el " +
                     "puerto de esta estación: " + guardado.error.toStdString());
             return kSalidaConfiguracion;

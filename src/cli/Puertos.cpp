@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "cli/ClavesJson.h"
 #include "platform/network/DireccionTcp.h"
 #include "platform/ports/ListaPuertos.h"
 
@@ -22,14 +23,14 @@ QString Hex4(quint16 valor) {
 // can be opened now. Nothing is written to any of them.
 int Puertos(Corrida& c, const Argumentos& a) {
     QJsonObject& json = c.json;
-    json[QStringLiteral("command")] = QStringLiteral("puertos");
+    json[json::kCommand] = QStringLiteral("puertos");
     for (const std::string& d : a.dispositivos) {
         if (!EsDireccionTcp(d)) continue;
         const std::string error = "puertos examina puertos serie: " + d +
                                   " es una dirección de red, y probarla ocuparía el puerto "
                                   "del servidor";
         c.Decir(error);
-        json[QStringLiteral("error")] = QString::fromStdString(error);
+        json[json::kError] = QString::fromStdString(error);
         return kSalidaUso;
     }
     std::vector<InfoPuerto> lista;
@@ -48,23 +49,22 @@ int Puertos(Corrida& c, const Argumentos& a) {
         lineas.push_back(etiqueta + valor.toLocal8Bit().toStdString());
     };
     for (const InfoPuerto& p : lista) {
-        QJsonObject o{{QStringLiteral("path"), p.ruta},
-                      {QStringLiteral("stablePath"), p.rutaEstable},
-                      {QStringLiteral("description"), p.descripcion},
-                      {QStringLiteral("manufacturer"), p.fabricante},
-                      {QStringLiteral("serialNumber"), p.numeroSerie},
-                      {QStringLiteral("state"), ClaveEstado(p.estado)},
-                      {QStringLiteral("stateText"), TextoEstado(p)}};
-        o[QStringLiteral("vendorId")] =
-            p.idFabricante ? QJsonValue(Hex4(*p.idFabricante)) : QJsonValue();
-        o[QStringLiteral("productId")] =
-            p.idProducto ? QJsonValue(Hex4(*p.idProducto)) : QJsonValue();
-        o[QStringLiteral("holder")] =
-            p.poseedor ? QJsonValue(QJsonObject{{QStringLiteral("pid"), p.poseedor->pid},
-                                                {QStringLiteral("name"), p.poseedor->nombre}})
-                       : QJsonValue();
-        if (p.estado == EstadoPuerto::Permiso) o[QStringLiteral("group")] = p.grupo;
-        if (!p.detalle.isEmpty()) o[QStringLiteral("detail")] = p.detalle;
+        QJsonObject o{{json::kPath, p.ruta},
+                      {json::kStablePath, p.rutaEstable},
+                      {json::kDescription, p.descripcion},
+                      {json::kManufacturer, p.fabricante},
+                      {json::kSerialNumber, p.numeroSerie},
+                      {json::kState, json::ClaveFallo(p.estado)},
+                      {json::kStateText, TextoEstado(p)}};
+        o[json::kVendorId] = p.idFabricante ? QJsonValue(Hex4(*p.idFabricante)) : QJsonValue();
+        o[json::kProductId] = p.idProducto ? QJsonValue(Hex4(*p.idProducto)) : QJsonValue();
+        o[json::kHolder] = p.poseedor
+                               ? QJsonValue(QJsonObject{
+                                     {json::kPid, p.poseedor->pid},
+                                     {json::kName, QString::fromStdString(p.poseedor->programa)}})
+                               : QJsonValue();
+        if (p.estado == FalloApertura::Permiso) o[json::kGroup] = p.grupo;
+        if (!p.detalle.isEmpty()) o[json::kDetail] = p.detalle;
         puertos.append(o);
 
         lineas.push_back(p.ruta.toLocal8Bit().toStdString());
@@ -78,14 +78,14 @@ int Puertos(Corrida& c, const Argumentos& a) {
         renglon("ruta estable:", p.rutaEstable);
         renglon("estado:", TextoEstado(p));
     }
-    json[QStringLiteral("ports")] = puertos;
+    json[json::kPorts] = puertos;
     if (!a.json) {
         if (lista.empty()) lineas = {"No se encontró ningún puerto serie."};
         for (const std::string& linea : lineas) c.Informar(linea);
     }
     // Asked about given ports, the answer is also the exit status: usable now or not.
     const bool todosLibres = std::all_of(lista.begin(), lista.end(), [](const InfoPuerto& p) {
-        return p.estado == EstadoPuerto::Libre;
+        return p.estado == FalloApertura::Ninguno;
     });
     return a.dispositivos.empty() || todosLibres ? 0 : 1;
 }

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/ClavesJson.h"
+
 namespace cotelor {
 namespace {
 
@@ -90,21 +92,19 @@ bool Registro::Agregar(const PedidoRegistrado& pedido, int codigo) {
     QJsonArray campos;
     for (const std::string& campo : pedido.campos) campos.append(Latin1(campo));
     const QJsonObject linea{
-        {QStringLiteral("time"), QString::fromStdString(pedido.hora)},
-        {QStringLiteral("workstation"), QString::fromLocal8Bit(pedido.puesto.c_str())},
-        {QStringLiteral("port"), QString::fromLocal8Bit(pedido.puerto.c_str())},
-        {QStringLiteral("command"), QString::fromStdString(pedido.comando)},
-        {QStringLiteral("fields"), campos},
-        {QStringLiteral("result"), Resultado(codigo)},
-        {QStringLiteral("printerStatus"), Latin1(pedido.estadoImpresora)},
-        {QStringLiteral("fiscalStatus"), Latin1(pedido.estadoFiscal)},
-        {QStringLiteral("exitCode"), codigo},
+        {json::kTime, QString::fromStdString(pedido.hora)},
+        {json::kWorkstation, QString::fromLocal8Bit(pedido.puesto.c_str())},
+        {json::kPort, QString::fromLocal8Bit(pedido.puerto.c_str())},
+        {json::kCommand, QString::fromStdString(pedido.comando)},
+        {json::kFields, campos},
+        {json::kResult, Resultado(codigo)},
+        {json::kPrinterStatus, Latin1(pedido.estadoImpresora)},
+        {json::kFiscalStatus, Latin1(pedido.estadoFiscal)},
+        {json::kExitCode, codigo},
     };
     QJsonObject completa = linea;
-    if (!pedido.falloApertura.isEmpty())
-        completa[QStringLiteral("openFailure")] = pedido.falloApertura;
-    if (!pedido.fallo.empty())
-        completa[QStringLiteral("failure")] = QString::fromStdString(pedido.fallo);
+    if (!pedido.falloApertura.isEmpty()) completa[json::kOpenFailure] = pedido.falloApertura;
+    if (!pedido.fallo.empty()) completa[json::kFailure] = QString::fromStdString(pedido.fallo);
     const QByteArray texto = QJsonDocument(completa).toJson(QJsonDocument::Compact) + '\n';
     // One write, never a second for the rest: with another program appending
     // meanwhile, a rest would land after its line.

@@ -69,11 +69,11 @@ bool CapturarDialogoPuerto(const QString& archivo, const QString& carpeta) {
     usb1.rutaEstable =
         QStringLiteral("/dev/serial/by-id/usb-Adaptador_USB_Serie_D4E5F6-if00-port0");
     usb1.numeroSerie = QStringLiteral("D4E5F6");
-    usb1.estado = cotelor::EstadoPuerto::EnUso;
-    usb1.poseedor = cotelor::Poseedor{2817, QStringLiteral("minicom")};
+    usb1.estado = cotelor::FalloApertura::EnUso;
+    usb1.poseedor = cotelor::PoseedorPuerto{2817, "minicom"};
     cotelor::InfoPuerto s0;
     s0.ruta = QStringLiteral("/dev/ttyS0");
-    s0.estado = cotelor::EstadoPuerto::Permiso;
+    s0.estado = cotelor::FalloApertura::Permiso;
     s0.grupo = QStringLiteral("dialout");
     s0.remedio = QStringLiteral(
         "el dispositivo es del grupo dialout; agregue su usuario a ese grupo (sudo usermod -aG "

@@ -123,7 +123,7 @@ struct Instalacion {
 std::vector<InfoPuerto> DosFilas() {
     InfoPuerto s0;
     s0.ruta = "/dev/ttyS0";
-    s0.estado = EstadoPuerto::Ausente;
+    s0.estado = FalloApertura::Ausente;
     InfoPuerto s1 = s0;
     s1.ruta = "/dev/ttyS1";
     return {s0, s1};
@@ -207,11 +207,11 @@ class PruebaDialogoPuerto : public QObject {
         usb.ruta = "/dev/ttyUSB0";
         usb.rutaEstable = "/dev/serial/by-id/usb-Marca_Adaptador_A1B2-if00-port0";
         usb.descripcion = "Adaptador serie";
-        usb.estado = EstadoPuerto::EnUso;
-        usb.poseedor = Poseedor{4321, "ser2net"};
+        usb.estado = FalloApertura::EnUso;
+        usb.poseedor = PoseedorPuerto{4321, "ser2net"};
         InfoPuerto s0;
         s0.ruta = "/dev/ttyS0";
-        s0.estado = EstadoPuerto::Permiso;
+        s0.estado = FalloApertura::Permiso;
         s0.grupo = "dialout";
         s0.remedio =
             "el dispositivo es del grupo dialout; agregue su usuario a ese grupo "
@@ -358,15 +358,15 @@ class PruebaDialogoPuerto : public QObject {
         sim::SimuladorEnHilo muda2({.escenario = sim::Escenario::Silencio});
         sim::SimuladorEnHilo tomada;
         sim::SimuladorEnHilo impresora;
-        const auto info = [](const std::string& ruta, EstadoPuerto estado) {
+        const auto info = [](const std::string& ruta, FalloApertura estado) {
             InfoPuerto p;
             p.ruta = QString::fromStdString(ruta);
             p.estado = estado;
             return p;
         };
-        const std::vector<InfoPuerto> lista{info(muda.Iniciar(), EstadoPuerto::Libre),
-                                            info(tomada.Iniciar(), EstadoPuerto::EnUso),
-                                            info(impresora.Iniciar(), EstadoPuerto::Libre)};
+        const std::vector<InfoPuerto> lista{info(muda.Iniciar(), FalloApertura::Ninguno),
+                                            info(tomada.Iniciar(), FalloApertura::EnUso),
+                                            info(impresora.Iniciar(), FalloApertura::Ninguno)};
         QTemporaryDir carpeta;
         PlataformaDePrueba plataforma(20.0);
         {
@@ -384,8 +384,8 @@ class PruebaDialogoPuerto : public QObject {
             QCOMPARE(impresora.Tramas(), 1);
         }
         // Stopped while the first port is checked: the second is never asked.
-        const std::vector<InfoPuerto> dos{info(muda.Dispositivo(), EstadoPuerto::Libre),
-                                          info(muda2.Iniciar(), EstadoPuerto::Libre)};
+        const std::vector<InfoPuerto> dos{info(muda.Dispositivo(), FalloApertura::Ninguno),
+                                          info(muda2.Iniciar(), FalloApertura::Ninguno)};
         FrmPuerto d(
             kSinPuerto, OrigenPuerto::PorDefecto, {}, EleccionPuerto({carpeta.path()}, "caja2"),
             [dos] { return dos; }, Pruebas(plataforma));

@@ -278,7 +278,8 @@ class PruebaPuertoVentana : public QObject {
         QCOMPARE(simulador.Tramas(), 2);
         QVERIFY(cerrador.cajas.isEmpty());
         QVERIFY(!v.prf_port().PortOpen());
-        QCOMPARE(ExaminarPuerto(QString::fromStdString(dispositivo)).estado, EstadoPuerto::Libre);
+        QCOMPARE(ExaminarPuerto(QString::fromStdString(dispositivo)).estado,
+                 FalloApertura::Ninguno);
         otroPrograma();
         QCOMPARE(simulador.Tramas(), 3);
 

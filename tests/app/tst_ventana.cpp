@@ -750,7 +750,8 @@ class PruebaVentana : public QObject {
                  qPrintable(errores));
         QVERIFY2(errores.contains(QStringLiteral("no se envió nada")), qPrintable(errores));
         QCOMPARE(simulador.Tramas(), 0);
-        QCOMPARE(ExaminarPuerto(QString::fromStdString(dispositivo)).estado, EstadoPuerto::Libre);
+        QCOMPARE(ExaminarPuerto(QString::fromStdString(dispositivo)).estado,
+                 FalloApertura::Ninguno);
     }
 
     // The real program end: closing the window in the middle of an exchange
@@ -778,7 +779,7 @@ class PruebaVentana : public QObject {
             salida.constData(), 5000);
         if (porSenal) {
             QCOMPARE(ExaminarPuerto(QString::fromStdString(dispositivo)).estado,
-                     EstadoPuerto::EnUso);
+                     FalloApertura::EnUso);
             ayudante.terminate();
         }
         QElapsedTimer reloj;
@@ -791,7 +792,8 @@ class PruebaVentana : public QObject {
         if (!porSenal) QCOMPARE(ayudante.exitCode(), 0);
         QCOMPARE(simulador.Tramas(), 1);
         // No lock file, flock or exclusive open is left behind.
-        QCOMPARE(ExaminarPuerto(QString::fromStdString(dispositivo)).estado, EstadoPuerto::Libre);
+        QCOMPARE(ExaminarPuerto(QString::fromStdString(dispositivo)).estado,
+                 FalloApertura::Ninguno);
         PuertoQt otro(dispositivo);
         QVERIFY(otro.SetPortOpen(true));
     }

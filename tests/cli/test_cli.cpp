@@ -1035,3 +1035,53 @@ TEST(CliEleccion, ElProgramaLeeLaCarpetaDelUsuario) {
 
 }  // namespace
 }  // namespace cotelor
+
+namespace cotelor {
+namespace {
+
+// A port that opens, counts the settings it is given and takes no frame.
+class PuertoContador final : public PuertoSerie {
+  public:
+    explicit PuertoContador(int& ajustes) : ajustes_(ajustes) {}
+    bool Settings(const std::string&) override {
+        ++ajustes_;
+        return true;
+    }
+    bool PortOpen() const override { return abierto_; }
+    bool SetPortOpen(bool abrir) override {
+        abierto_ = abrir;
+        return true;
+    }
+    int InBufferCount() override { return 0; }
+    std::string Input() override { return {}; }
+    bool Output(const std::string&) override { return false; }
+    void EsperarEntrada(Segundos) override {}
+
+  private:
+    int& ajustes_;
+    bool abierto_ = false;
+};
+
+// Each request, and each check of probar and buscar, applies the line settings
+// once: in the open, not once more before it.
+TEST(CliApertura, LosAjustesSeAplicanUnaVezPorPedido) {
+    const std::vector<std::vector<std::string>> pedidos = {
+        {"numeros", "1", "2", "--puerto", "/dev/cotelor-contador"},
+        {"numeros", "1", "2", "--puerto", "/dev/cotelor-contador", "--traza"},
+        {"probar", "--puerto", "/dev/cotelor-contador"},
+    };
+    for (const auto& args : pedidos) {
+        int ajustes = 0;
+        EntornoCli entorno{std::tmpfile(), std::tmpfile(), 1.0};
+        entorno.crearPuerto = [&ajustes](const std::string&) {
+            return std::make_unique<PuertoContador>(ajustes);
+        };
+        Principal(args, entorno);
+        Contenido(entorno.salida);
+        const std::string err = Contenido(entorno.errores);
+        EXPECT_EQ(ajustes, 1) << args[0] << " " << args.back() << "\n" << err;
+    }
+}
+
+}  // namespace
+}  // namespace cotelor

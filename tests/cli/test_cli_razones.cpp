@@ -161,6 +161,26 @@ TEST(Probar, UnPuertoQueNoAbreDiceElMotivo) {
     EXPECT_EQ(texto.err.find("el puerto no se pudo abrir"), std::string::npos) << texto.err;
 }
 
+// The reason is said in Spanish; the system's own words go only to the JSON's
+// `detail` and to the trace.
+TEST(Razones, LasPalabrasDelSistemaVanEnDetailYEnLaTrazaNoEnElTexto) {
+    const std::string falta = "/dev/cotelor-razones-no-existe";
+    const Resultado r = Correr({"numeros", "1", "2", "--puerto", falta, "--json"});
+    EXPECT_EQ(r.codigo, 2);
+    const QJsonObject fallo = r.json[QStringLiteral("openFailure")].toObject();
+    EXPECT_EQ(fallo[QStringLiteral("state")], QJsonValue(QStringLiteral("absent")));
+    const std::string texto = fallo[QStringLiteral("text")].toString().toStdString();
+    const std::string detalle = fallo[QStringLiteral("detail")].toString().toStdString();
+    EXPECT_EQ(texto, "no existe");
+    EXPECT_FALSE(detalle.empty()) << r.out;
+    EXPECT_EQ(r.err.find(detalle), std::string::npos) << r.err;
+
+    const Resultado traza = Correr({"numeros", "1", "2", "--puerto", falta, "--traza"});
+    EXPECT_NE(traza.err.find("no se pudo abrir el puerto: no existe (el sistema dice: " + detalle),
+              std::string::npos)
+        << traza.err;
+}
+
 // A short device name is /dev's, and the JSON names it in full, as the log does.
 TEST(Probar, ElPuertoSeNombraConSuRutaEntera) {
     const Resultado r = Correr({"probar", "--puerto", "ttyNoExisteCotelor", "--json"});

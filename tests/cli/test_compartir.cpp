@@ -348,8 +348,8 @@ TEST(Compartir, MientrasHablaEsElPoseedorYAlTerminarNoRetieneNada) {
 
         // Its lock file, its flock, its exclusive open.
         const Tenencia tenencia = ExaminarDispositivo(ruta);
-        EXPECT_EQ(tenencia.estado, EstadoPuerto::EnUso);
-        EXPECT_EQ(tenencia.poseedor, (Poseedor{pid, QStringLiteral("cotelor-cli")}));
+        EXPECT_EQ(tenencia.estado, FalloApertura::EnUso);
+        EXPECT_EQ(tenencia.poseedor, (PoseedorPuerto{pid, "cotelor-cli"}));
         EXPECT_EQ(PidDelFlock(dispositivo), pid);
         const int fd = open(dispositivo.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (fd >= 0) {
@@ -374,7 +374,7 @@ TEST(Compartir, MientrasHablaEsElPoseedorYAlTerminarNoRetieneNada) {
         }
         EXPECT_EQ(impresora.Tramas(), antes + 1);
         const Tenencia despues = ExaminarDispositivo(ruta);
-        EXPECT_EQ(despues.estado, EstadoPuerto::Libre) << TextoEstado(despues).toStdString();
+        EXPECT_EQ(despues.estado, FalloApertura::Ninguno) << TextoEstado(despues).toStdString();
         EXPECT_EQ(PidDelFlock(dispositivo), std::nullopt);
         EXPECT_FALSE(QFile::exists(QStringLiteral("/run/lock/") + NombresCandado(ruta).front()));
     }

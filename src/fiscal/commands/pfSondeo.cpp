@@ -91,21 +91,10 @@ ResultadoSondeo PFSondeaEstado(EnlaceFiscal& enlace, double segundos) {
     return r;
 }
 
-ResultadoSondeo PFPruebaPuerto(EnlaceFiscal& enlace, const std::string& ajustes, double segundos) {
-    PuertoSerie& puerto = enlace.Puerto();
-    // Refused settings leave the previous ones, as for a request.
-    puerto.Settings(ajustes);
-    if (puerto.PortOpen()) puerto.SetPortOpen(false);
-    if (!puerto.SetPortOpen(true)) {
-        ResultadoSondeo r;
-        r.veredicto = VeredictoSondeo::NoAbre;
-        r.fallo = puerto.UltimoFallo();
-        r.motivo = puerto.UltimoFalloTexto();
-        r.poseedor = puerto.UltimoPoseedor();
-        return r;
-    }
-    ResultadoSondeo r = PFSondeaEstado(enlace, segundos);
-    puerto.SetPortOpen(false);
+ResultadoSondeo SondeoSinApertura(const MotivoApertura& motivo) {
+    ResultadoSondeo r;
+    r.veredicto = VeredictoSondeo::NoAbre;
+    r.motivo = motivo.texto;
     return r;
 }
 

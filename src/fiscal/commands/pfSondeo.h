@@ -35,10 +35,8 @@ struct ResultadoSondeo {
     std::string estadoImpresora;  // Responde: the two status words as sent
     std::string estadoFiscal;
     bool estadoCorrecto = false;  // Responde: judged as a request's reply would be
-    // NoAbre: why, as the port said it, and who holds it.
-    FalloApertura fallo = FalloApertura::Ninguno;
+    // NoAbre: why, in the Spanish words of the open.
     std::string motivo;
-    std::optional<PoseedorPuerto> poseedor;
 };
 
 // Sends the status request on the link's port, which must be open, and waits
@@ -46,11 +44,9 @@ struct ResultadoSondeo {
 // coming back), one more for each busy notice, never past kSegundosSondeoMaximo.
 ResultadoSondeo PFSondeaEstado(EnlaceFiscal& enlace, double segundos = kSegundosSondeo);
 
-// The whole check of the link's port as a request would make it: the settings
-// text applied, the port opened (another program's port is refused, never
-// opened), the status request, the port closed again.
-ResultadoSondeo PFPruebaPuerto(EnlaceFiscal& enlace, const std::string& ajustes,
-                               double segundos = kSegundosSondeo);
+// The verdict of a check whose port did not open (the front end opened it,
+// through AbrirPuerto): nothing was sent.
+ResultadoSondeo SondeoSinApertura(const MotivoApertura& motivo);
 
 // "answers", "silent"...: the words of --json.
 std::string ClaveVeredicto(VeredictoSondeo veredicto);

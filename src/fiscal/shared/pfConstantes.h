@@ -59,8 +59,9 @@ class Formulario {
         bool Output(const std::string&) override { return false; }
         void EsperarEntrada(Segundos limite) override;
         bool Colgado() const override { return true; }
-        FalloApertura UltimoFallo() const override { return FalloApertura::Ausente; }
-        std::string UltimoFalloTexto() const override { return "no hay ningún puerto elegido"; }
+        MotivoApertura UltimoFallo() const override {
+            return {FalloApertura::Ausente, std::nullopt, "no hay ningún puerto elegido", {}};
+        }
     };
 
     PuertoSerie* puerto_ = nullptr;

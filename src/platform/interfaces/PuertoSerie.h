@@ -11,8 +11,9 @@ namespace cotelor {
 // The one unit of every wait: seconds, with a fraction.
 using Segundos = std::chrono::duration<double>;
 
-// Why an open failed, so a front end can tell the user what to do about it. The
-// last four belong to a port reached over the network.
+// Why a port did not open (or, looked at before, would not), so a front end
+// can tell the user what to do about it. The last four belong to a port
+// reached over the network.
 enum class FalloApertura {
     Ninguno,
     Ausente,
@@ -30,10 +31,21 @@ enum class FalloApertura {
 // 2 KiB; a line that floods is held back here instead of filling memory.
 inline constexpr long long kMaxEntradaEnEspera = 64 * 1024;
 
-// The program holding a port that would not open.
+// The program holding a port.
 struct PoseedorPuerto {
     long long pid = 0;
     std::string programa;  // its full name; empty when the system does not say
+    friend bool operator==(const PoseedorPuerto&, const PoseedorPuerto&) = default;
+};
+
+// Why the last open failed: the reason, who holds the port, a Spanish text for
+// the user (naming the holder or the remedy, never the library's own words)
+// and those words apart, for the trace and the JSON.
+struct MotivoApertura {
+    FalloApertura fallo = FalloApertura::Ninguno;
+    std::optional<PoseedorPuerto> poseedor;
+    std::string texto;
+    std::string detalle;
 };
 
 // The serial port as the link and the front ends see it: the six operations of
@@ -50,7 +62,8 @@ class PuertoSerie {
     virtual bool Settings(const std::string& texto) = 0;
 
     virtual bool PortOpen() const = 0;
-    // False when the port could not be opened (or closed); see UltimoFallo().
+    // False when the port could not be opened (or closed); UltimoFallo() says
+    // why. Front ends open through AbrirPuerto, which hands that back.
     virtual bool SetPortOpen(bool abrir) = 0;
 
     // Number of received bytes waiting to be taken: 0 when the port is closed,
@@ -84,12 +97,8 @@ class PuertoSerie {
     // Nullopt when the port does not know, or the line is not its own.
     virtual std::optional<Parametros> AjustesEnVigor() const { return std::nullopt; }
 
-    // Reason of the last failed open, and in Spanish words (naming the holder,
-    // the remedy, or the system's own text).
-    virtual FalloApertura UltimoFallo() const { return FalloApertura::Ninguno; }
-    virtual std::string UltimoFalloTexto() const { return {}; }
-    // Who holds the port, when the last open failed because another program does.
-    virtual std::optional<PoseedorPuerto> UltimoPoseedor() const { return std::nullopt; }
+    // Why the last open failed; empty after one that succeeded.
+    virtual MotivoApertura UltimoFallo() const { return {}; }
 };
 
 }  // namespace cotelor

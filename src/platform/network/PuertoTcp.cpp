@@ -93,8 +93,7 @@ bool PuertoTcp::SetPortOpen(bool abrir) {
     if (PortOpen()) {
         // Frames are small and every one waits for its answer: no coalescing.
         socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        fallo_ = FalloApertura::Ninguno;
-        falloTexto_.clear();
+        fallo_ = {};
         return true;
     }
     ClasificarFallo(socket_.state() != QAbstractSocket::UnconnectedState);
@@ -106,49 +105,58 @@ bool PuertoTcp::SetPortOpen(bool abrir) {
 void PuertoTcp::FallaBusqueda(const ResultadoBusqueda& busqueda) {
     colgado_ = false;
     const std::string nombre = "\"" + direccion_.equipo + "\" de " + direccion_.Texto();
+    // The resolver's own words (gai_strerror) go apart, for the trace and the JSON.
+    fallo_ = {};
+    fallo_.detalle = busqueda.detalle;
     if (busqueda.estado == ResultadoBusqueda::Estado::Desconocido) {
-        fallo_ = FalloApertura::EquipoDesconocido;
-        falloTexto_ = "no se encontró el equipo " + nombre +
-                      (busqueda.detalle.empty() ? std::string() : " (" + busqueda.detalle + ")");
+        fallo_.fallo = FalloApertura::EquipoDesconocido;
+        fallo_.texto = "no se encontró el equipo " + nombre +
+                       ": el servidor de nombres no lo conoce; revise cómo está escrito";
         return;
     }
-    fallo_ = FalloApertura::ConexionDemorada;
+    fallo_.fallo = FalloApertura::ConexionDemorada;
     char segundos[32];
     std::snprintf(segundos, sizeof segundos, "%g", kSegundosConexion);
-    falloTexto_ = "no se pudo buscar el equipo " + nombre +
-                  ": el servidor de nombres no "
-                  "contestó en " +
-                  segundos + " segundos";
+    fallo_.texto = "no se pudo buscar el equipo " + nombre +
+                   ": el servidor de nombres no "
+                   "contestó en " +
+                   segundos + " segundos";
 }
 
 void PuertoTcp::ClasificarFallo(bool demorada) {
     const std::string donde = direccion_.Texto();
-    const std::string sistema = " (" + socket_.errorString().toStdString() + ")";
+    // Qt's words ("Connection refused") go apart, for the trace and the JSON.
+    fallo_ = {};
+    fallo_.detalle = socket_.errorString().toStdString();
     if (demorada) {
-        fallo_ = FalloApertura::ConexionDemorada;
+        fallo_.fallo = FalloApertura::ConexionDemorada;
+        fallo_.detalle.clear();  // the socket was still trying: it has no words for it
         char segundos[32];
         std::snprintf(segundos, sizeof segundos, "%g", kSegundosConexion);
-        falloTexto_ = "la conexión con " + donde + " no se completó en " + segundos +
-                      " segundos: el equipo no contesta";
+        fallo_.texto = "la conexión con " + donde + " no se completó en " + segundos +
+                       " segundos: el equipo no contesta";
         return;
     }
     switch (socket_.error()) {
         case QAbstractSocket::ConnectionRefusedError:
-            fallo_ = FalloApertura::ConexionRechazada;
-            falloTexto_ = donde + " rechazó la conexión: nada escucha en ese puerto" + sistema;
+            fallo_.fallo = FalloApertura::ConexionRechazada;
+            fallo_.texto = donde + " rechazó la conexión: nada escucha en ese puerto";
             break;
         case QAbstractSocket::HostNotFoundError:
-            fallo_ = FalloApertura::EquipoDesconocido;
-            falloTexto_ =
-                "no se encontró el equipo \"" + direccion_.equipo + "\" de " + donde + sistema;
+            fallo_.fallo = FalloApertura::EquipoDesconocido;
+            fallo_.texto = "no se encontró el equipo \"" + direccion_.equipo + "\" de " + donde +
+                           ": el servidor de nombres no lo conoce; revise cómo está escrito";
             break;
         case QAbstractSocket::NetworkError:
-            fallo_ = FalloApertura::SinRuta;
-            falloTexto_ = "no hay ruta de red hacia " + donde + sistema;
+            fallo_.fallo = FalloApertura::SinRuta;
+            fallo_.texto = "no hay ruta de red hacia " + donde +
+                           ": revise el cable, la red y la dirección del equipo";
             break;
         default:
-            fallo_ = FalloApertura::Otro;
-            falloTexto_ = "no se pudo conectar con " + donde + sistema;
+            fallo_.fallo = FalloApertura::Otro;
+            fallo_.texto = "no se pudo conectar con " + donde +
+                           ": la red dio un error que no es rechazo, equipo desconocido ni "
+                           "falta de ruta";
             break;
     }
 }

@@ -36,8 +36,7 @@ class PuertoTcp final : public PuertoSerie {
     void EsperarEntrada(Segundos limite) override;
     bool Colgado() const override { return colgado_; }
     bool LineaPropia() const override { return false; }
-    FalloApertura UltimoFallo() const override { return fallo_; }
-    std::string UltimoFalloTexto() const override { return falloTexto_; }
+    MotivoApertura UltimoFallo() const override { return fallo_; }
 
     const DireccionTcp& Direccion() const { return direccion_; }
     const Parametros& Ajustes() const { return ajustes_; }
@@ -51,8 +50,7 @@ class PuertoTcp final : public PuertoSerie {
     Parametros ajustes_;
     QTcpSocket socket_;
     bool colgado_ = false;  // the server closed a connection we had made
-    FalloApertura fallo_ = FalloApertura::Ninguno;
-    std::string falloTexto_;
+    MotivoApertura fallo_;
 };
 
 }  // namespace cotelor

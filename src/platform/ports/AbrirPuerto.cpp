@@ -1,28 +1,59 @@
 #include "platform/ports/AbrirPuerto.h"
 
+#include <exception>
+
 namespace cotelor {
 
-void AbrirPuertoConAjustes(PuertoSerie& puerto, const std::string& ajustes) {
+namespace {
+
+// A step of the open that threw: its words are kept, and the open goes on.
+void Anotar(Apertura& a, const char* paso, const std::exception& e) {
+    if (!a.detalle.empty()) a.detalle += "; ";
+    a.detalle += std::string(paso) + ": " + e.what();
+}
+
+}  // namespace
+
+Apertura AbrirPuerto(PuertoSerie& puerto, const std::string& ajustes) {
+    Apertura a;
     try {
-        puerto.Settings(ajustes);  // refused: the previous settings stay
-    } catch (...) {
+        a.ajustesAceptados = puerto.Settings(ajustes);  // refused: the previous ones stay
+    } catch (const std::exception& e) {
+        Anotar(a, "ajustes", e);
     }
-    bool abierto = false;
+    bool estaba = false;
     try {
-        abierto = puerto.PortOpen();
-    } catch (...) {
-        abierto = false;  // an unreadable state counts as closed
+        estaba = puerto.PortOpen();
+    } catch (const std::exception& e) {
+        Anotar(a, "estado", e);  // an unreadable state counts as closed
     }
-    if (abierto) {
+    if (estaba) {
         try {
             puerto.SetPortOpen(false);
-        } catch (...) {
+        } catch (const std::exception& e) {
+            Anotar(a, "cierre", e);
         }
     }
+    const std::string pasos = a.detalle;
     try {
-        puerto.SetPortOpen(true);
-    } catch (...) {
+        a.abierto = puerto.SetPortOpen(true);
+    } catch (const std::exception& e) {
+        Anotar(a, "apertura", e);
+        static_cast<MotivoApertura&>(a) = {FalloApertura::Otro, std::nullopt,
+                                           "el componente del puerto falló al abrirlo", a.detalle};
+        return a;
     }
+    if (!a.abierto) {
+        static_cast<MotivoApertura&>(a) = puerto.UltimoFallo();
+        if (a.fallo == FalloApertura::Ninguno) a.fallo = FalloApertura::Otro;
+        if (a.texto.empty()) a.texto = "el puerto no dijo por qué";
+        if (!pasos.empty()) a.detalle = a.detalle.empty() ? pasos : a.detalle + "; " + pasos;
+        return a;
+    }
+    if (puerto.LineaPropia()) a.enVigor = puerto.AjustesEnVigor();
+    const std::optional<Parametros> pedidos = LeerParametros(ajustes);
+    a.ajustesTomados = a.ajustesAceptados && (!a.enVigor || (pedidos && *pedidos == *a.enVigor));
+    return a;
 }
 
 std::string DispositivoPorDefecto() {

@@ -93,7 +93,11 @@ bool PuertoTraza::SetPortOpen(bool abrir) {
         Linea("puerto abierto");
         DecirAjustesAlAbrir();
     } else {
-        Linea("no se pudo abrir el puerto: " + interior_.UltimoFalloTexto());
+        // The system's or library's own words, which the Spanish text leaves out.
+        const MotivoApertura fallo = interior_.UltimoFallo();
+        Linea(
+            "no se pudo abrir el puerto: " + fallo.texto +
+            (fallo.detalle.empty() ? std::string() : " (el sistema dice: " + fallo.detalle + ")"));
     }
     if (abrir) aProbar_.reset();
     return ok;

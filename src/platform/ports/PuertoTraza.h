@@ -34,11 +34,7 @@ class PuertoTraza final : public PuertoSerie {
     bool Colgado() const override { return interior_.Colgado(); }
     bool LineaPropia() const override { return interior_.LineaPropia(); }
     std::optional<Parametros> AjustesEnVigor() const override { return interior_.AjustesEnVigor(); }
-    FalloApertura UltimoFallo() const override { return interior_.UltimoFallo(); }
-    std::string UltimoFalloTexto() const override { return interior_.UltimoFalloTexto(); }
-    std::optional<PoseedorPuerto> UltimoPoseedor() const override {
-        return interior_.UltimoPoseedor();
-    }
+    MotivoApertura UltimoFallo() const override { return interior_.UltimoFallo(); }
 
     // A note of the caller's own among the traced lines.
     void Anotar(const std::string& texto) { Linea(texto); }

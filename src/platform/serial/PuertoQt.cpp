@@ -133,7 +133,7 @@ bool PuertoQt::SetPortOpen(bool abrir) {
     // is old, and a lock Qt cannot read for a live one always.
     if (QDir::isAbsolutePath(nombre)) {
         if (const Tenencia tenencia = ExaminarDispositivo(nombre, {}, Huerfanos::Quitar);
-            tenencia.estado != EstadoPuerto::Libre) {
+            tenencia.estado != FalloApertura::Ninguno) {
             Rehusar(tenencia);
             return false;
         }
@@ -163,17 +163,15 @@ bool PuertoQt::SetPortOpen(bool abrir) {
     }
     // Qt holds the device by its lock file and an exclusive open; an flock makes
     // it held for the programs that look there.
-    if (std::optional<Poseedor> otro; !TomarDispositivo(puerto_.handle(), abierta, &otro)) {
+    if (std::optional<PoseedorPuerto> otro; !TomarDispositivo(puerto_.handle(), abierta, &otro)) {
         puerto_.close();
         Tenencia tenencia;
-        tenencia.estado = EstadoPuerto::EnUso;
+        tenencia.estado = FalloApertura::EnUso;
         tenencia.poseedor = otro;
         Rehusar(tenencia);
         return false;
     }
-    fallo_ = FalloApertura::Ninguno;
-    falloTexto_.clear();
-    poseedor_.reset();
+    fallo_ = {};
     cerrarPendiente_ = false;
     // A pseudo-terminal hands over bytes written before the open; they belong to
     // nobody's exchange.
@@ -182,38 +180,21 @@ bool PuertoQt::SetPortOpen(bool abrir) {
 }
 
 void PuertoQt::Rehusar(const Tenencia& tenencia) {
-    switch (tenencia.estado) {
-        case EstadoPuerto::EnUso:
-            fallo_ = FalloApertura::EnUso;
-            break;
-        case EstadoPuerto::Permiso:
-            fallo_ = FalloApertura::Permiso;
-            break;
-        case EstadoPuerto::Ausente:
-            fallo_ = FalloApertura::Ausente;
-            break;
-        case EstadoPuerto::NoEsPuerto:
-            fallo_ = FalloApertura::NoEsPuerto;
-            break;
-        case EstadoPuerto::Libre:
-        case EstadoPuerto::Error:
-            fallo_ = FalloApertura::Otro;
-            break;
-    }
-    falloTexto_ = TextoEstado(tenencia).toStdString();
-    poseedor_.reset();
-    if (tenencia.poseedor)
-        poseedor_ = PoseedorPuerto{tenencia.poseedor->pid, tenencia.poseedor->nombre.toStdString()};
+    fallo_.fallo =
+        tenencia.estado == FalloApertura::Ninguno ? FalloApertura::Otro : tenencia.estado;
+    fallo_.poseedor = tenencia.poseedor;
+    fallo_.texto = TextoEstado(tenencia).toStdString();
+    fallo_.detalle = tenencia.detalle.toStdString();
 }
 
 void PuertoQt::ClasificarFallo() {
-    // The device looked free a moment ago; what Qt met is said in the system's
-    // words.
+    // The device looked free a moment ago; what Qt met is said in Spanish, Qt's
+    // own words kept apart for the trace and the JSON.
+    const QString palabras = puerto_.errorString();
     Tenencia tenencia;
-    tenencia.detalle = puerto_.errorString();
     switch (puerto_.error()) {
         case QSerialPort::DeviceNotFoundError:
-            tenencia.estado = EstadoPuerto::Ausente;
+            tenencia.estado = FalloApertura::Ausente;
             break;
         case QSerialPort::PermissionError:
             // Qt's own lock file taken in between by another program: said by the
@@ -222,16 +203,17 @@ void PuertoQt::ClasificarFallo() {
                     TenenciaPorCandado(RutaAbsoluta(QString::fromStdString(dispositivo_)))) {
                 tenencia = *bloqueo;
             } else {
-                tenencia.estado = EstadoPuerto::EnUso;
+                tenencia.estado = FalloApertura::EnUso;
                 tenencia.motivo = QStringLiteral(
                     "no se pudo crear su archivo de bloqueo; quizás otro programa lo tomó en "
                     "el mismo momento");
             }
             break;
         default:
-            tenencia.estado = EstadoPuerto::Error;
+            tenencia.estado = FalloApertura::Otro;
             break;
     }
+    if (tenencia.detalle.isEmpty()) tenencia.detalle = palabras;
     puerto_.clearError();
     Rehusar(tenencia);
 }

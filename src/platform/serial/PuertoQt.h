@@ -38,9 +38,7 @@ class PuertoQt final : public PuertoSerie {
     void EsperarEntrada(Segundos limite) override;
     bool Colgado() const override { return colgado_ || cerrarPendiente_; }
     std::optional<Parametros> AjustesEnVigor() const override { return ajustes_; }
-    FalloApertura UltimoFallo() const override { return fallo_; }
-    std::string UltimoFalloTexto() const override { return falloTexto_; }
-    std::optional<PoseedorPuerto> UltimoPoseedor() const override { return poseedor_; }
+    MotivoApertura UltimoFallo() const override { return fallo_; }
 
     const std::string& Dispositivo() const { return dispositivo_; }
     // The settings in force: the last ones the line took (the default until then).
@@ -68,9 +66,7 @@ class PuertoQt final : public PuertoSerie {
     bool colgado_ = false;
     std::string guardados_;
     std::size_t leidos_ = 0;
-    FalloApertura fallo_ = FalloApertura::Ninguno;
-    std::string falloTexto_;
-    std::optional<PoseedorPuerto> poseedor_;
+    MotivoApertura fallo_;
 };
 
 }  // namespace cotelor

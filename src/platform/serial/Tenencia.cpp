@@ -46,7 +46,7 @@ QStringList NombresCandado(const QString& ruta) {
     return nombres;
 }
 
-std::optional<Poseedor> LeerCandado(const QByteArray& contenido) {
+std::optional<PoseedorPuerto> LeerCandado(const QByteArray& contenido) {
     // Old HDB locks hold the pid as a binary int of the machine's byte order;
     // the text forms are printable throughout.
     if (contenido.size() == 4 && !std::all_of(contenido.begin(), contenido.end(), [](char c) {
@@ -54,7 +54,7 @@ std::optional<Poseedor> LeerCandado(const QByteArray& contenido) {
         })) {
         qint32 pid = 0;
         std::memcpy(&pid, contenido.constData(), sizeof pid);
-        if (pid > 0) return Poseedor{pid, {}};
+        if (pid > 0) return PoseedorPuerto{pid, {}};
         return std::nullopt;
     }
     const QList<QByteArray> lineas = contenido.split('\n');
@@ -62,25 +62,25 @@ std::optional<Poseedor> LeerCandado(const QByteArray& contenido) {
     const qint64 pid = lineas.value(0).trimmed().toLongLong(&ok);
     if (!ok || pid <= 0) return std::nullopt;
     // Qt writes the program's name on the second line.
-    return Poseedor{pid, QString::fromUtf8(lineas.value(1).trimmed())};
+    return PoseedorPuerto{pid, lineas.value(1).trimmed().toStdString()};
 }
 
-EstadoPuerto EstadoDeErrno(int numero) {
+FalloApertura EstadoDeErrno(int numero) {
     switch (numero) {
         case EACCES:
         case EPERM:
         case EROFS:
-            return EstadoPuerto::Permiso;
+            return FalloApertura::Permiso;
         case EBUSY:
-            return EstadoPuerto::EnUso;
+            return FalloApertura::EnUso;
         case ENOENT:
         case ENXIO:
         case ENODEV:
         case ENOTDIR:
         case EIO:  // a serial port the machine names but has no hardware behind
-            return EstadoPuerto::Ausente;
+            return FalloApertura::Ausente;
         default:
-            return EstadoPuerto::Error;
+            return FalloApertura::Otro;
     }
 }
 
@@ -114,19 +114,18 @@ QString ComillasDeShell(const QString& texto) {
 }
 
 QString TextoEstado(const Tenencia& t) {
-    const QString sistema =
-        t.detalle.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(t.detalle);
     switch (t.estado) {
-        case EstadoPuerto::Libre:
+        case FalloApertura::Ninguno:
             return QStringLiteral("libre");
-        case EstadoPuerto::EnUso: {
+        case FalloApertura::EnUso: {
             if (!t.poseedor && !t.motivo.isEmpty()) return QStringLiteral("en uso: ") + t.motivo;
-            if (!t.poseedor) return QStringLiteral("en uso por otro programa") + sistema;
+            if (!t.poseedor) return QStringLiteral("en uso por otro programa");
             const bool propio = t.poseedor->pid == QCoreApplication::applicationPid();
             QString texto = QStringLiteral("en uso por el proceso %1 (%2)%3")
                                 .arg(t.poseedor->pid)
-                                .arg(t.poseedor->nombre.isEmpty() ? QStringLiteral("sin nombre")
-                                                                  : t.poseedor->nombre)
+                                .arg(t.poseedor->programa.empty()
+                                         ? QStringLiteral("sin nombre")
+                                         : QString::fromStdString(t.poseedor->programa))
                                 .arg(propio ? QStringLiteral(", este mismo programa") : QString());
             // The number may belong to another program by now, started after the
             // one that wrote the lock: the file to clear is then at hand.
@@ -138,16 +137,24 @@ QString TextoEstado(const Tenencia& t) {
                              .arg(t.candado, ComillasDeShell(t.candado));
             return texto;
         }
-        case EstadoPuerto::Permiso:
+        case FalloApertura::Permiso:
             return QStringLiteral("permiso denegado: ") + t.remedio;
-        case EstadoPuerto::Ausente:
-            return QStringLiteral("no existe") + sistema;
-        case EstadoPuerto::NoEsPuerto:
-            return QStringLiteral("no es un puerto serie") + sistema;
-        case EstadoPuerto::Error:
+        case FalloApertura::Ausente:
+            return QStringLiteral("no existe");
+        case FalloApertura::NoEsPuerto:
+            return QStringLiteral("no es un puerto serie");
+        case FalloApertura::Otro:
+        // A device never gives the network's reasons.
+        case FalloApertura::ConexionRechazada:
+        case FalloApertura::EquipoDesconocido:
+        case FalloApertura::SinRuta:
+        case FalloApertura::ConexionDemorada:
             break;
     }
-    return QStringLiteral("no se puede abrir") + sistema;
+    // The system's words for it are in `detalle`, shown in the trace and the JSON.
+    return QStringLiteral(
+        "no se puede abrir: el sistema lo rechazó por una razón que no es falta, uso ni "
+        "permiso");
 }
 
 }  // namespace cotelor

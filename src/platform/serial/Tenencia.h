@@ -24,26 +24,20 @@
 #include <optional>
 #include <utility>
 
+#include "platform/interfaces/PuertoSerie.h"
+
 namespace cotelor {
 
-// What an open of the device would meet now.
-enum class EstadoPuerto { Libre, EnUso, Permiso, Ausente, NoEsPuerto, Error };
-
-// The program that holds a device.
-struct Poseedor {
-    qint64 pid = 0;
-    QString nombre;  // its full program name; empty when the system does not say
-    friend bool operator==(const Poseedor&, const Poseedor&) = default;
-};
-
+// What an open of the device would meet now: the reasons of FalloApertura that a
+// device can give (Ninguno when it is free), and the holder a port names.
 struct Tenencia {
-    EstadoPuerto estado = EstadoPuerto::Libre;
-    std::optional<Poseedor> poseedor;  // EnUso, when the holder could be found
-    QString grupo;                     // Permiso: the device's group
-    QString remedio;                   // Permiso: what to do about it
-    QString detalle;                   // the system's own words, when it gave some
-    QString candado;                   // EnUso: the lock file that says so, by its full path
-    QString motivo;                    // EnUso without a holder: why it is held, in words
+    FalloApertura estado = FalloApertura::Ninguno;
+    std::optional<PoseedorPuerto> poseedor;  // EnUso, when the holder could be found
+    QString grupo;                           // Permiso: the device's group
+    QString remedio;                         // Permiso: what to do about it
+    QString detalle;                         // the system's own words, when it gave some
+    QString candado;                         // EnUso: the lock file that says so, by its full path
+    QString motivo;                          // EnUso without a holder: why it is held, in words
 };
 
 // The folders where serial programs leave their lock files: /run/lock (also
@@ -89,7 +83,8 @@ std::optional<Tenencia> TenenciaPorCandado(const QString& ruta, const LugaresSis
                                            Huerfanos huerfanos = Huerfanos::Dejar);
 
 // The live holder named by a lock file of `ruta`, if any.
-std::optional<Poseedor> PoseedorPorCandado(const QString& ruta, const LugaresSistema& lugares = {});
+std::optional<PoseedorPuerto> PoseedorPorCandado(const QString& ruta,
+                                                 const LugaresSistema& lugares = {});
 
 // The names of a lock file of `ruta`: "LCK.." and the device's path under
 // /dev with '/' as '_' ("LCK..ttyUSB0", "LCK..pts_3"), for the name given and
@@ -99,10 +94,10 @@ QStringList NombresCandado(const QString& ruta);
 // The process id written in a lock file: the UUCP forms (ten characters of
 // ASCII digits, or a binary int of four bytes) and Qt's (the pid, then the
 // program's name on the next line). nullopt when the text holds none.
-std::optional<Poseedor> LeerCandado(const QByteArray& contenido);
+std::optional<PoseedorPuerto> LeerCandado(const QByteArray& contenido);
 
 // The state that the system's error number of a failed open means.
-EstadoPuerto EstadoDeErrno(int numero);
+FalloApertura EstadoDeErrno(int numero);
 
 // The pid holding an flock on the file with this device number and inode, from
 // the text of /proc/locks.
@@ -115,14 +110,15 @@ QString NombreDeProceso(qint64 pid, const QString& proc = QStringLiteral("/proc"
 // Takes the device open on `descriptor` for this process the way picocom and
 // others look for it (an flock), so they see it held while we talk. False when
 // another program holds that lock; `otro` then names it, when known.
-bool TomarDispositivo(qintptr descriptor, const QString& ruta, std::optional<Poseedor>* otro);
+bool TomarDispositivo(qintptr descriptor, const QString& ruta, std::optional<PoseedorPuerto>* otro);
 
 // `texto` as one word of a shell command shown to the user, quoted only when
 // it needs it.
 QString ComillasDeShell(const QString& texto);
 
-// The state in words: "libre", "en uso por el proceso 1234 (ser2net)",
-// "permiso denegado: ...", "no existe".
+// The state in Spanish words: "libre", "en uso por el proceso 1234 (ser2net)",
+// "permiso denegado: ...", "no existe". The system's own words (detalle) are
+// not in it: they go to the trace and the JSON apart.
 QString TextoEstado(const Tenencia& tenencia);
 
 }  // namespace cotelor

@@ -88,19 +88,20 @@ Abiertos QuienesLoTienenAbierto(const QString& real, const QString& proc) {
 
 // A device marked for exclusive use (TIOCEXCL) that this process cannot take.
 void PorAperturaExclusiva(Tenencia& t, const QString& real, const QString& proc) {
-    t.estado = EstadoPuerto::EnUso;
+    t.estado = FalloApertura::EnUso;
     const Abiertos abiertos = QuienesLoTienenAbierto(real, proc);
     if (abiertos.otros.size() == 1) {
-        t.poseedor =
-            Poseedor{abiertos.otros.front(), NombreDeProceso(abiertos.otros.front(), proc)};
+        t.poseedor = PoseedorPuerto{abiertos.otros.front(),
+                                    NombreDeProceso(abiertos.otros.front(), proc).toStdString()};
     } else if (abiertos.otros.size() > 1) {
         t.motivo = QStringLiteral(
                        "abierto en modo exclusivo por otro programa; lo tienen abierto %1 "
                        "procesos y no se sabe cuál de ellos lo marcó así")
                        .arg(abiertos.otros.size());
     } else if (abiertos.propio) {
-        t.poseedor = Poseedor{QCoreApplication::applicationPid(),
-                              NombreDeProceso(QCoreApplication::applicationPid(), proc)};
+        t.poseedor =
+            PoseedorPuerto{QCoreApplication::applicationPid(),
+                           NombreDeProceso(QCoreApplication::applicationPid(), proc).toStdString()};
     } else if (abiertos.incompleto) {
         t.motivo = QStringLiteral(
             "abierto en modo exclusivo por otro programa, que este usuario no puede ver");
@@ -122,13 +123,13 @@ void PorAperturaExclusiva(Tenencia& t, const QString& real, const QString& proc)
     }
 }
 
-std::optional<Poseedor> PorFlock(const struct stat& datos, const QString& proc) {
+std::optional<PoseedorPuerto> PorFlock(const struct stat& datos, const QString& proc) {
     QFile locks(proc + QStringLiteral("/locks"));
     if (!locks.open(QIODevice::ReadOnly)) return std::nullopt;
     const auto pid = PidDeFlock(locks.readAll(), major(datos.st_dev), minor(datos.st_dev),
                                 static_cast<quint64>(datos.st_ino));
     if (!pid) return std::nullopt;
-    return Poseedor{*pid, NombreDeProceso(*pid, proc)};
+    return PoseedorPuerto{*pid, NombreDeProceso(*pid, proc).toStdString()};
 }
 
 bool EnGrupos(gid_t grupo, const std::vector<gid_t>& grupos) {
@@ -293,11 +294,11 @@ class Descriptor {
 // a FIFO (whose open would wait for a writer for good), a link, a folder or
 // a file of any size.
 struct Entrada {
-    QString archivo;                // its full path
-    bool existe = true;             // false when it went away before it was read
-    std::optional<Poseedor> dueno;  // the process it names
-    QString ilegible;               // why it cannot be read; empty when it was
-    dev_t dispositivo = 0;          // the file read, so that only that one is removed
+    QString archivo;                      // its full path
+    bool existe = true;                   // false when it went away before it was read
+    std::optional<PoseedorPuerto> dueno;  // the process it names
+    QString ilegible;                     // why it cannot be read; empty when it was
+    dev_t dispositivo = 0;                // the file read, so that only that one is removed
     ino_t inodo = 0;
     Descriptor abierto;  // kept open until judged, so that its inode is not reused meanwhile
     uid_t usuario = 0;
@@ -383,7 +384,7 @@ QString Borrar(const Entrada& e) {
 
 Tenencia Bloqueado(const Entrada& e, const QString& motivo) {
     Tenencia t;
-    t.estado = EstadoPuerto::EnUso;
+    t.estado = FalloApertura::EnUso;
     t.candado = e.archivo;
     t.motivo = motivo;
     return t;
@@ -393,7 +394,7 @@ Tenencia DeUnVivo(const Entrada& e, const LugaresSistema& lugares) {
     Tenencia t = Bloqueado(e, {});
     t.poseedor = e.dueno;
     if (const QString nombre = NombreDeProceso(e.dueno->pid, lugares.proc); !nombre.isEmpty())
-        t.poseedor->nombre = nombre;
+        t.poseedor->programa = nombre.toStdString();
     return t;
 }
 
@@ -479,7 +480,8 @@ std::optional<Tenencia> TenenciaPorCandado(const QString& ruta, const LugaresSis
     return std::nullopt;
 }
 
-std::optional<Poseedor> PoseedorPorCandado(const QString& ruta, const LugaresSistema& lugares) {
+std::optional<PoseedorPuerto> PoseedorPorCandado(const QString& ruta,
+                                                 const LugaresSistema& lugares) {
     const std::optional<Tenencia> t = TenenciaPorCandado(ruta, lugares);
     return t ? t->poseedor : std::nullopt;
 }
@@ -497,7 +499,7 @@ Tenencia ExaminarDispositivo(const QString& ruta, const LugaresSistema& lugares,
     if (const group* g = ::getgrgid(datos.st_gid); g != nullptr)
         t.grupo = QString::fromLocal8Bit(g->gr_name);
     if (!S_ISCHR(datos.st_mode)) {
-        t.estado = EstadoPuerto::NoEsPuerto;
+        t.estado = FalloApertura::NoEsPuerto;
         return t;
     }
     // Held by a lock file: not even opened.
@@ -512,14 +514,14 @@ Tenencia ExaminarDispositivo(const QString& ruta, const LugaresSistema& lugares,
         const int numero = errno;
         t.estado = EstadoDeErrno(numero);
         t.detalle = TextoErrno(numero);
-        if (t.estado == EstadoPuerto::Permiso) t.remedio = RemedioPermiso(ruta, datos);
+        if (t.estado == FalloApertura::Permiso) t.remedio = RemedioPermiso(ruta, datos);
         // EBUSY: opened exclusively by another program.
-        if (t.estado == EstadoPuerto::EnUso) PorAperturaExclusiva(t, real, lugares.proc);
+        if (t.estado == FalloApertura::EnUso) PorAperturaExclusiva(t, real, lugares.proc);
         return t;
     }
     if (!::isatty(fd)) {
         ::close(fd);
-        t.estado = EstadoPuerto::NoEsPuerto;
+        t.estado = FalloApertura::NoEsPuerto;
         return t;
     }
 #ifdef TIOCGEXCL
@@ -533,7 +535,7 @@ Tenencia ExaminarDispositivo(const QString& ruta, const LugaresSistema& lugares,
 #endif
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(fd);
-        t.estado = EstadoPuerto::EnUso;
+        t.estado = FalloApertura::EnUso;
         t.poseedor = PorFlock(datos, lugares.proc);
         return t;
     }
@@ -541,7 +543,8 @@ Tenencia ExaminarDispositivo(const QString& ruta, const LugaresSistema& lugares,
     return t;
 }
 
-bool TomarDispositivo(qintptr descriptor, const QString& ruta, std::optional<Poseedor>* otro) {
+bool TomarDispositivo(qintptr descriptor, const QString& ruta,
+                      std::optional<PoseedorPuerto>* otro) {
     if (::flock(static_cast<int>(descriptor), LOCK_EX | LOCK_NB) == 0) return true;
     if (errno != EWOULDBLOCK) return true;  // a device without flock is taken by the other two
     struct stat datos {};

@@ -15,7 +15,7 @@ std::optional<Tenencia> TenenciaPorCandado(const QString&, const LugaresSistema&
     return std::nullopt;
 }
 
-std::optional<Poseedor> PoseedorPorCandado(const QString&, const LugaresSistema&) {
+std::optional<PoseedorPuerto> PoseedorPorCandado(const QString&, const LugaresSistema&) {
     return std::nullopt;
 }
 
@@ -29,20 +29,20 @@ Tenencia ExaminarDispositivo(const QString& ruta, const LugaresSistema&, Huerfan
     t.detalle = puerto.errorString();
     switch (puerto.error()) {
         case QSerialPort::DeviceNotFoundError:
-            t.estado = EstadoPuerto::Ausente;
+            t.estado = FalloApertura::Ausente;
             break;
         case QSerialPort::PermissionError:
             // Windows reports a port held by another program as access denied.
-            t.estado = EstadoPuerto::EnUso;
+            t.estado = FalloApertura::EnUso;
             break;
         default:
-            t.estado = EstadoPuerto::Error;
+            t.estado = FalloApertura::Otro;
             break;
     }
     return t;
 }
 
-bool TomarDispositivo(qintptr, const QString&, std::optional<Poseedor>*) {
+bool TomarDispositivo(qintptr, const QString&, std::optional<PoseedorPuerto>*) {
     return true;
 }
 

@@ -121,18 +121,20 @@ TEST(Sondeo, LosEstadosSeJuzganComoEnUnPedido) {
     }
 }
 
-TEST(Sondeo, UnPuertoQueNoAbreNoEnviaNada) {
-    Banco b;
-    b.puerto.abierto = false;
-    b.puerto.abrirFalla = true;
-    const ResultadoSondeo r = PFPruebaPuerto(b.enlace, "9600,n,8,1");
+// The front end opened the port (AbrirPuerto) and it did not open: the verdict
+// says so in the open's own Spanish words.
+TEST(Sondeo, UnPuertoQueNoAbreEsSuVeredictoConSuMotivo) {
+    const ResultadoSondeo r = SondeoSinApertura(
+        {FalloApertura::EnUso, PoseedorPuerto{4321, "ser2net"}, "en uso por el proceso 4321",
+         "Permission error while locking the device"});
     EXPECT_EQ(r.veredicto, VeredictoSondeo::NoAbre);
-    EXPECT_TRUE(b.puerto.escrito.empty());
     EXPECT_EQ(ClaveVeredicto(r.veredicto), "cannotOpen");
+    EXPECT_NE(TextoVeredicto(r).find("en uso por el proceso 4321"), std::string::npos);
+    EXPECT_EQ(TextoVeredicto(r).find("Permission"), std::string::npos) << TextoVeredicto(r);
 }
 
 // A check on a line that hangs up ends as soon as the line goes, not when its
-// wait would; whatever the verdict, the port it was given is closed after it.
+// wait would.
 TEST(Sondeo, UnaLineaQueSeCortaTerminaEnseguidaYElPuertoQuedaCerrado) {
     struct Corte {
         const char* nombre;
@@ -159,13 +161,10 @@ TEST(Sondeo, UnaLineaQueSeCortaTerminaEnseguidaYElPuertoQuedaCerrado) {
             b.puerto.Programar(inicio + 0.1, c.antes(t));
             if (c.cuelga) b.puerto.Colgar(inicio + 0.4);
         };
-        const ResultadoSondeo r = PFPruebaPuerto(b.enlace, "9600,n,8,1");
+        ASSERT_TRUE(b.puerto.PortOpen()) << c.nombre;
+        const ResultadoSondeo r = PFSondeaEstado(b.enlace);
         EXPECT_EQ(r.veredicto, c.veredicto) << c.nombre << ": " << ClaveVeredicto(r.veredicto);
         EXPECT_LE(b.plataforma.reloj - inicio, (c.cuelga ? 0.4 : 0.1) + 1e-9) << c.nombre;
-        EXPECT_EQ(b.puerto.operaciones,
-                  (std::vector<std::string>{"Settings", "Close", "Open", "Close"}))
-            << c.nombre;
-        EXPECT_FALSE(b.puerto.abierto) << c.nombre;
         EXPECT_EQ(b.puerto.tramas.size(), 1u) << c.nombre;
     }
 }

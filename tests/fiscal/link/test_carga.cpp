@@ -102,7 +102,7 @@ TEST(Carga, MilesDeIntercambiosConFallosAlAzar) {
     for (; hechos < total; ++hechos) {
         enlace.plataforma.cajas.clear();
         // As the window does before every command: settings again, close, open.
-        AbrirPuertoConAjustes(enlace.puerto, kAjustes);
+        AbrirPuerto(enlace.puerto, kAjustes);
         const int tramasAntes = impresora.Tramas();
         const int secuenciaAntes = enlace.fiscal.NumeroSecuencia();
         const bool huboAntes = enlace.fiscal.HuboRespuesta();

@@ -38,8 +38,8 @@ TEST(Fallas, LaImpresoraSeVaAMitadDeRespuestaYVuelve) {
     ASSERT_FALSE(primero.empty()) << impresora.Error();
 
     EnlacePty enlace(opciones.enlace);
-    AbrirPuertoConAjustes(enlace.puerto, kAjustes);
-    ASSERT_TRUE(enlace.puerto.PortOpen()) << enlace.puerto.UltimoFalloTexto();
+    AbrirPuerto(enlace.puerto, kAjustes);
+    ASSERT_TRUE(enlace.puerto.PortOpen()) << enlace.puerto.UltimoFallo().texto;
 
     const auto desde = std::chrono::steady_clock::now();
     const double cpuDesde = CpuDelProceso();
@@ -61,7 +61,7 @@ TEST(Fallas, LaImpresoraSeVaAMitadDeRespuestaYVuelve) {
     ASSERT_NE(impresora.Dispositivo(), primero);
     ASSERT_FALSE(impresora.Dispositivo().empty());
     enlace.plataforma.cajas.clear();
-    AbrirPuertoConAjustes(enlace.puerto, kAjustes);
+    AbrirPuerto(enlace.puerto, kAjustes);
     EXPECT_TRUE(PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito());
     EXPECT_TRUE(enlace.plataforma.cajas.empty());
     EXPECT_EQ(enlace.fiscal.Respuesta()[1], "0600");
@@ -77,8 +77,8 @@ TEST(Fallas, AjustesQueLaLineaNoTomaDejanLosAnterioresYElComandoSale) {
     EnlacePty enlace(dispositivo);
     for (int vez = 1; vez <= 2; ++vez) {
         enlace.plataforma.cajas.clear();
-        AbrirPuertoConAjustes(enlace.puerto, "9600,e,7,1");
-        ASSERT_TRUE(enlace.puerto.PortOpen()) << vez << ": " << enlace.puerto.UltimoFalloTexto();
+        AbrirPuerto(enlace.puerto, "9600,e,7,1");
+        ASSERT_TRUE(enlace.puerto.PortOpen()) << vez << ": " << enlace.puerto.UltimoFallo().texto;
         EXPECT_EQ(enlace.puerto.Ajustes(), Parametros{}) << vez;
         EXPECT_TRUE(PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito()) << vez;
         EXPECT_TRUE(enlace.plataforma.cajas.empty()) << vez;
@@ -125,10 +125,10 @@ TEST_P(PuertoImpedido, ElComandoFallaEnseguidaConErrorDeComunicacion) {
         const ComoOtroUsuario usuario(c.impedimento == Impedimento::SinPermiso);
         if (c.impedimento == Impedimento::SinPermiso && !usuario.Basta())
             GTEST_SKIP() << "root without the right to change user: no permission to deny";
-        AbrirPuertoConAjustes(enlace.puerto, kAjustes);
+        AbrirPuerto(enlace.puerto, kAjustes);
     }
     ASSERT_FALSE(enlace.puerto.PortOpen());
-    EXPECT_EQ(enlace.puerto.UltimoFallo(), c.motivo) << enlace.puerto.UltimoFalloTexto();
+    EXPECT_EQ(enlace.puerto.UltimoFallo().fallo, c.motivo) << enlace.puerto.UltimoFallo().texto;
 
     const auto desde = std::chrono::steady_clock::now();
     EXPECT_FALSE(PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito());

@@ -54,15 +54,15 @@ Medida Medir(F&& f) {
 TEST(PuertoTcp, UnIntercambioYElSiguienteVuelveAConectar) {
     PeerTcp impresora(PeerTcp::Modo::Responde);
     EnlaceTcp enlace(impresora.Direccion());
-    AbrirPuertoConAjustes(enlace.puerto, kAjustes);
-    ASSERT_TRUE(enlace.puerto.PortOpen()) << enlace.puerto.UltimoFalloTexto();
+    AbrirPuerto(enlace.puerto, kAjustes);
+    ASSERT_TRUE(enlace.puerto.PortOpen()) << enlace.puerto.UltimoFallo().texto;
     EXPECT_TRUE(PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito());
     EXPECT_EQ(enlace.fiscal.Respuesta()[1], "0600");
     EXPECT_EQ(enlace.fiscal.Respuesta()[2], "0600");
     EXPECT_TRUE(enlace.plataforma.cajas.empty());
 
     // The window reopens the port before every request: a new connection.
-    AbrirPuertoConAjustes(enlace.puerto, kAjustes);
+    AbrirPuerto(enlace.puerto, kAjustes);
     EXPECT_TRUE(PFCierresPorNumero(enlace.fiscal, "6", "9", "D").Exito());
     EXPECT_EQ(impresora.Conexiones(), 2);
     EXPECT_EQ(impresora.Tramas(), 2);
@@ -110,12 +110,13 @@ TEST_P(AperturaFallida, ElComandoFallaEnseguidaConErrorDeComunicacion) {
     }
     EnlaceTcp enlace(direccion, kEscala);
 
-    const Medida apertura = Medir([&] { AbrirPuertoConAjustes(enlace.puerto, kAjustes); });
+    Apertura a;
+    const Medida apertura = Medir([&] { a = AbrirPuerto(enlace.puerto, kAjustes); });
     ASSERT_FALSE(enlace.puerto.PortOpen());
-    EXPECT_EQ(enlace.puerto.UltimoFallo(), c.motivo) << enlace.puerto.UltimoFalloTexto();
-    EXPECT_NE(enlace.puerto.UltimoFalloTexto().find(c.enElTexto), std::string::npos)
-        << enlace.puerto.UltimoFalloTexto();
-    EXPECT_NE(enlace.puerto.UltimoFalloTexto().find(direccion), std::string::npos);
+    EXPECT_FALSE(a.abierto);
+    EXPECT_EQ(a.fallo, c.motivo) << a.texto;
+    EXPECT_NE(a.texto.find(c.enElTexto), std::string::npos) << a.texto;
+    EXPECT_NE(a.texto.find(direccion), std::string::npos);
     const double plazo = PuertoTcp::kSegundosConexion / kEscala;
     if (c.servidor == Servidor::NoCompleta) {
         EXPECT_GE(apertura.pared, plazo - 0.01);
@@ -143,7 +144,7 @@ TEST(PuertoTcp, SilencioErrorDeComunicacionEnElPlazoSinGirarYLuegoReconecta) {
     constexpr double kEscala = 20;  // a ten-second deadline lasts half a second
     PeerTcp impresora(PeerTcp::Modo::Silencio);
     EnlaceTcp enlace(impresora.Direccion(), kEscala);
-    AbrirPuertoConAjustes(enlace.puerto, kAjustes);
+    AbrirPuerto(enlace.puerto, kAjustes);
     ASSERT_TRUE(enlace.puerto.PortOpen());
 
     const Medida m =
@@ -158,7 +159,7 @@ TEST(PuertoTcp, SilencioErrorDeComunicacionEnElPlazoSinGirarYLuegoReconecta) {
 
     impresora.CambiarModo(PeerTcp::Modo::Responde);
     enlace.plataforma.cajas.clear();
-    AbrirPuertoConAjustes(enlace.puerto, kAjustes);
+    AbrirPuerto(enlace.puerto, kAjustes);
     EXPECT_TRUE(PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito());
     EXPECT_TRUE(enlace.plataforma.cajas.empty());
     EXPECT_EQ(impresora.Conexiones(), 2);
@@ -187,7 +188,7 @@ TEST_P(ServidorCuelga, LoLlegadoSeJuzgaYNadaSeEspera) {
     const CasoCuelgue& c = GetParam();
     PeerTcp impresora(c.modo);
     EnlaceTcp enlace(impresora.Direccion());
-    AbrirPuertoConAjustes(enlace.puerto, kAjustes);
+    AbrirPuerto(enlace.puerto, kAjustes);
     ASSERT_TRUE(enlace.puerto.PortOpen());
 
     const Medida m = Medir(
@@ -201,7 +202,7 @@ TEST_P(ServidorCuelga, LoLlegadoSeJuzgaYNadaSeEspera) {
 
     impresora.CambiarModo(PeerTcp::Modo::Responde);
     enlace.plataforma.cajas.clear();
-    AbrirPuertoConAjustes(enlace.puerto, kAjustes);
+    AbrirPuerto(enlace.puerto, kAjustes);
     EXPECT_FALSE(enlace.puerto.Colgado());
     EXPECT_TRUE(PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito());
     EXPECT_TRUE(enlace.plataforma.cajas.empty());

@@ -1,36 +1,153 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTcpServer>
+#include <QTemporaryFile>
+#include <functional>
+#include <memory>
+
 #include "platform/ports/AbrirPuerto.h"
+#include "platform/ports/Direcciones.h"
+#include "platform/serial/PuertoQt.h"
 #include "support/Falsos.h"
+#include "support/Pty.h"
 
 namespace cotelor::prueba {
 namespace {
 
-struct CasoApertura {
+struct CasoPaso {
     const char* nombre;
     bool abierto;
     const char* falla;
     std::vector<std::string> esperado;
+    bool abre;  // what the value says
 };
 
-class AbrirPuertoTest : public ::testing::TestWithParam<CasoApertura> {};
+void PrintTo(const CasoPaso& c, std::ostream* os) {
+    *os << c.nombre;
+}
 
-TEST_P(AbrirPuertoTest, CadaPasoSeIntentaAunqueOtroFalle) {
-    PuertoAnotador puerto(GetParam().abierto, GetParam().falla);
-    EXPECT_NO_THROW(AbrirPuertoConAjustes(puerto, "9600,n,8,1"));
-    EXPECT_EQ(puerto.operaciones, GetParam().esperado);
+class AbrirPuertoPasos : public ::testing::TestWithParam<CasoPaso> {};
+
+// A step that throws does not keep the next ones from being tried, and its words
+// are in the value, not swallowed.
+TEST_P(AbrirPuertoPasos, CadaPasoSeIntentaYLaFallaQuedaEnElValor) {
+    const CasoPaso& c = GetParam();
+    PuertoAnotador puerto(c.abierto, c.falla);
+    Apertura a;
+    EXPECT_NO_THROW(a = AbrirPuerto(puerto, "9600,n,8,1"));
+    EXPECT_EQ(puerto.operaciones, c.esperado);
+    EXPECT_EQ(a.abierto, c.abre);
+    if (*c.falla == '\0') {
+        EXPECT_TRUE(a.detalle.empty()) << a.detalle;
+    } else {
+        EXPECT_NE(a.detalle.find(c.falla), std::string::npos) << a.detalle;
+    }
+    if (!c.abre) {
+        EXPECT_EQ(a.fallo, FalloApertura::Otro);
+        EXPECT_FALSE(a.texto.empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Casos, AbrirPuertoTest,
+    Casos, AbrirPuertoPasos,
     ::testing::Values(
-        CasoApertura{"Cerrado", false, "", {"Settings 9600,n,8,1", "Abrir"}},
-        CasoApertura{"Abierto", true, "", {"Settings 9600,n,8,1", "Cerrar", "Abrir"}},
-        CasoApertura{"AjustesFallan", true, "Settings", {"Settings 9600,n,8,1", "Cerrar", "Abrir"}},
-        CasoApertura{"EstadoIlegible", true, "PortOpen", {"Settings 9600,n,8,1", "Abrir"}},
-        CasoApertura{"CierreFalla", true, "Cerrar", {"Settings 9600,n,8,1", "Cerrar", "Abrir"}},
-        CasoApertura{"AperturaFalla", false, "Abrir", {"Settings 9600,n,8,1", "Abrir"}}),
+        CasoPaso{"Cerrado", false, "", {"Settings 9600,n,8,1", "Abrir"}, true},
+        CasoPaso{"Abierto", true, "", {"Settings 9600,n,8,1", "Cerrar", "Abrir"}, true},
+        CasoPaso{
+            "AjustesFallan", true, "Settings", {"Settings 9600,n,8,1", "Cerrar", "Abrir"}, true},
+        CasoPaso{"EstadoIlegible", true, "PortOpen", {"Settings 9600,n,8,1", "Abrir"}, true},
+        CasoPaso{"CierreFalla", true, "Cerrar", {"Settings 9600,n,8,1", "Cerrar", "Abrir"}, true},
+        CasoPaso{"AperturaFalla", false, "Abrir", {"Settings 9600,n,8,1", "Abrir"}, false}),
     [](const auto& p) { return std::string(p.param.nombre); });
+
+// Words of the system's or the library's own that must never be in the Spanish
+// text of a reason; they belong in `detalle`.
+bool TieneIngles(const std::string& texto) {
+    for (const char* palabra : {"No such", "file or directory", "refused", "Connection", "Host",
+                                "not found", "Permission", "error while", "Name or service",
+                                "not known", "Inappropriate", "ioctl", "Unknown", "Temporary"})
+        if (texto.find(palabra) != std::string::npos) return true;
+    return false;
+}
+
+struct CasoReal {
+    const char* nombre;
+    // Sets up the thing and gives the address to open; what must stay alive
+    // (a pseudo-terminal, the port that holds it) goes into `vivos`.
+    std::function<std::string(std::vector<std::shared_ptr<void>>& vivos)> preparar;
+    FalloApertura fallo;
+    bool conPoseedor;
+    bool conDetalle;
+};
+
+// The open hands back each reason as a value, against real things.
+TEST(AbrirPuertoReal, CadaMotivoVuelveComoValorEnCastellanoConLasPalabrasDelSistemaAparte) {
+    const std::vector<CasoReal> casos = {
+        {"falta", [](auto&) { return std::string("/dev/cotelor-no-existe-este-puerto"); },
+         FalloApertura::Ausente, false, true},
+        {"tomado",
+         [](auto& vivos) {
+             auto pty = std::make_shared<Pty>();
+             auto otro = std::make_shared<PuertoQt>(pty->Esclavo());
+             EXPECT_TRUE(otro->SetPortOpen(true)) << otro->UltimoFallo().texto;
+             vivos.push_back(pty);
+             vivos.push_back(otro);
+             return pty->Esclavo();
+         },
+         FalloApertura::EnUso, true, false},
+        {"archivo",
+         [](auto& vivos) {
+             auto archivo = std::make_shared<QTemporaryFile>();
+             EXPECT_TRUE(archivo->open());
+             vivos.push_back(archivo);
+             return archivo->fileName().toStdString();
+         },
+         FalloApertura::NoEsPuerto, false, false},  // told by its kind, not by an error
+        {"rechazado",
+         [](auto&) {
+             QTcpServer libre;
+             EXPECT_TRUE(libre.listen(QHostAddress::LocalHost, 0));
+             return "tcp://127.0.0.1:" + std::to_string(libre.serverPort());
+         },
+         FalloApertura::ConexionRechazada, false, true},
+        {"equipo desconocido",
+         [](auto&) { return std::string("tcp://cotelor-no-hay.invalid:4001"); },
+         FalloApertura::EquipoDesconocido, false, true},
+    };
+    for (const CasoReal& c : casos) {
+        std::vector<std::shared_ptr<void>> vivos;
+        const std::string direccion = c.preparar(vivos);
+        std::unique_ptr<PuertoSerie> puerto = CrearPuerto(direccion);
+        const Apertura a = AbrirPuerto(*puerto, "9600,n,8,1");
+        EXPECT_FALSE(a.abierto) << c.nombre;
+        EXPECT_FALSE(puerto->PortOpen()) << c.nombre;
+        EXPECT_EQ(a.fallo, c.fallo) << c.nombre << ": " << a.texto;
+        EXPECT_EQ(a.poseedor.has_value(), c.conPoseedor) << c.nombre << ": " << a.texto;
+        if (c.conPoseedor) {
+            EXPECT_EQ(a.poseedor->pid, QCoreApplication::applicationPid());
+        }
+        EXPECT_FALSE(a.texto.empty()) << c.nombre;
+        EXPECT_FALSE(TieneIngles(a.texto)) << c.nombre << ": " << a.texto;
+        EXPECT_EQ(!a.detalle.empty(), c.conDetalle) << c.nombre << ": " << a.detalle;
+    }
+}
+
+// What each reason is called in Spanish, by the text a device's state or a
+// network failure gives: never the library's words.
+TEST(AbrirPuertoReal, NingunMotivoDeUnDispositivoLlevaPalabrasDelSistemaEnSuTexto) {
+    for (FalloApertura fallo :
+         {FalloApertura::Ninguno, FalloApertura::Ausente, FalloApertura::EnUso,
+          FalloApertura::Permiso, FalloApertura::NoEsPuerto, FalloApertura::Otro}) {
+        Tenencia t;
+        t.estado = fallo;
+        t.detalle = QStringLiteral("No such file or directory");
+        t.remedio = QStringLiteral("agregue el usuario al grupo dialout");
+        const std::string texto = TextoEstado(t).toStdString();
+        EXPECT_FALSE(texto.empty()) << static_cast<int>(fallo);
+        EXPECT_FALSE(TieneIngles(texto)) << static_cast<int>(fallo) << ": " << texto;
+    }
+}
 
 }  // namespace
 }  // namespace cotelor::prueba

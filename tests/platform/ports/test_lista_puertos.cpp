@@ -35,7 +35,7 @@ namespace {
 struct CasoCandado {
     const char* nombre;
     QByteArray contenido;
-    std::optional<Poseedor> esperado;
+    std::optional<PoseedorPuerto> esperado;
 };
 
 void PrintTo(const CasoCandado& c, std::ostream* os) {
@@ -54,10 +54,11 @@ TEST_P(Candado, SeLeeElProceso) {
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, Candado,
-    ::testing::Values(CasoCandado{"UucpDiezCaracteres", "      4321\n", Poseedor{4321, {}}},
-                      CasoCandado{"DeQt", "4321\nser2net\ncaja2\n", Poseedor{4321, "ser2net"}},
-                      CasoCandado{"BinarioDeCuatroBytes", Binario(4321), Poseedor{4321, {}}},
-                      CasoCandado{"CuatroDigitosSonTexto", "4321", Poseedor{4321, {}}},
+    ::testing::Values(CasoCandado{"UucpDiezCaracteres", "      4321\n", PoseedorPuerto{4321, {}}},
+                      CasoCandado{"DeQt", "4321\nser2net\ncaja2\n",
+                                  PoseedorPuerto{4321, "ser2net"}},
+                      CasoCandado{"BinarioDeCuatroBytes", Binario(4321), PoseedorPuerto{4321, {}}},
+                      CasoCandado{"CuatroDigitosSonTexto", "4321", PoseedorPuerto{4321, {}}},
                       CasoCandado{"Vacio", "", std::nullopt},
                       CasoCandado{"Basura", "abc\n", std::nullopt},
                       CasoCandado{"Cero", "0\n", std::nullopt}),
@@ -125,7 +126,7 @@ TEST(Poseedor, PorCandadoDeUnProcesoVivoConSuNombreDelSistema) {
     s.Proceso(4321, "ser2net");
     s.Candado("4321\notro-nombre\ncaja2\n");
     EXPECT_EQ(PoseedorPorCandado(s.Dispositivo(), {{s.Locks()}, s.Proc()}),
-              (Poseedor{4321, "ser2net"}));
+              (PoseedorPuerto{4321, "ser2net"}));
 }
 
 TEST(Poseedor, ElNombreCompletoNoElDeQuinceLetras) {
@@ -133,7 +134,7 @@ TEST(Poseedor, ElNombreCompletoNoElDeQuinceLetras) {
     s.Proceso(4321, "cotelor-simulad", QByteArray("/usr/bin/cotelor-simulador\0--escenario\0", 40));
     s.Candado("      4321\n");
     EXPECT_EQ(PoseedorPorCandado(s.Dispositivo(), {{s.Locks()}, s.Proc()}),
-              (Poseedor{4321, "cotelor-simulador"}));
+              (PoseedorPuerto{4321, "cotelor-simulador"}));
 }
 
 TEST(Poseedor, UnCandadoHuerfanoNoCuentaPorMasNuevoQueSea) {
@@ -156,27 +157,27 @@ TEST(RutasEstables, CadaEnlaceConSuDispositivo) {
 }
 
 TEST(Motivos, DelNumeroDeError) {
-    const std::pair<int, EstadoPuerto> tabla[] = {
-        {EACCES, EstadoPuerto::Permiso}, {EPERM, EstadoPuerto::Permiso},
-        {EBUSY, EstadoPuerto::EnUso},    {ENOENT, EstadoPuerto::Ausente},
-        {ENXIO, EstadoPuerto::Ausente},  {ENODEV, EstadoPuerto::Ausente},
-        {EIO, EstadoPuerto::Ausente},    {EINVAL, EstadoPuerto::Error}};
+    const std::pair<int, FalloApertura> tabla[] = {
+        {EACCES, FalloApertura::Permiso}, {EPERM, FalloApertura::Permiso},
+        {EBUSY, FalloApertura::EnUso},    {ENOENT, FalloApertura::Ausente},
+        {ENXIO, FalloApertura::Ausente},  {ENODEV, FalloApertura::Ausente},
+        {EIO, FalloApertura::Ausente},    {EINVAL, FalloApertura::Otro}};
     for (const auto& [numero, estado] : tabla) EXPECT_EQ(EstadoDeErrno(numero), estado) << numero;
 }
 
 TEST(Motivos, EnPalabras) {
     Tenencia p;
-    p.estado = EstadoPuerto::EnUso;
-    p.poseedor = Poseedor{4321, "ser2net"};
+    p.estado = FalloApertura::EnUso;
+    p.poseedor = PoseedorPuerto{4321, "ser2net"};
     EXPECT_EQ(TextoEstado(p), "en uso por el proceso 4321 (ser2net)");
-    p.poseedor = Poseedor{QCoreApplication::applicationPid(), "cotelor"};
+    p.poseedor = PoseedorPuerto{QCoreApplication::applicationPid(), "cotelor"};
     EXPECT_TRUE(TextoEstado(p).endsWith("este mismo programa")) << TextoEstado(p).toStdString();
-    p.estado = EstadoPuerto::Permiso;
+    p.estado = FalloApertura::Permiso;
     p.remedio = "agregue su usuario";
     EXPECT_EQ(TextoEstado(p), "permiso denegado: agregue su usuario");
-    p.estado = EstadoPuerto::Ausente;
+    p.estado = FalloApertura::Ausente;
     EXPECT_EQ(TextoEstado(p), "no existe");
-    p.estado = EstadoPuerto::Libre;
+    p.estado = FalloApertura::Ninguno;
     EXPECT_EQ(TextoEstado(p), "libre");
 }
 
@@ -201,7 +202,7 @@ class Pty {
 TEST(ExaminarPuerto, LibreRetenidoYPorSuNombreEstable) {
     Pty pty;
     ASSERT_FALSE(pty.Esclavo().isEmpty());
-    EXPECT_EQ(ExaminarPuerto(pty.Esclavo()).estado, EstadoPuerto::Libre);
+    EXPECT_EQ(ExaminarPuerto(pty.Esclavo()).estado, FalloApertura::Ninguno);
 
     PuertoQt retenido(pty.Esclavo().toStdString());
     ASSERT_TRUE(retenido.SetPortOpen(true));
@@ -210,20 +211,20 @@ TEST(ExaminarPuerto, LibreRetenidoYPorSuNombreEstable) {
     ASSERT_TRUE(QFile::link(pty.Esclavo(), estable));
     for (const QString& nombre : {pty.Esclavo(), estable}) {
         const InfoPuerto info = ExaminarPuerto(nombre);
-        EXPECT_EQ(info.estado, EstadoPuerto::EnUso) << nombre.toStdString();
+        EXPECT_EQ(info.estado, FalloApertura::EnUso) << nombre.toStdString();
         ASSERT_TRUE(info.poseedor.has_value());
         EXPECT_EQ(info.poseedor->pid, QCoreApplication::applicationPid());
-        EXPECT_EQ(info.poseedor->nombre, "test_puertos");
+        EXPECT_EQ(info.poseedor->programa, "test_puertos");
     }
     // A second program naming the adapter by its stable name finds it taken.
     PuertoQt otro(estable.toStdString());
     EXPECT_FALSE(otro.SetPortOpen(true));
-    EXPECT_EQ(otro.UltimoFallo(), FalloApertura::EnUso);
+    EXPECT_EQ(otro.UltimoFallo().fallo, FalloApertura::EnUso);
 
     retenido.SetPortOpen(false);
-    EXPECT_EQ(ExaminarPuerto(estable).estado, EstadoPuerto::Libre);
+    EXPECT_EQ(ExaminarPuerto(estable).estado, FalloApertura::Ninguno);
     EXPECT_EQ(ExaminarPuerto(QStringLiteral("/dev/cotelor-lista-no-existe")).estado,
-              EstadoPuerto::Ausente);
+              FalloApertura::Ausente);
 }
 
 // Each way another program may hold a real pseudo-terminal, and being merely
@@ -238,20 +239,20 @@ TEST(ExaminarPuerto, CadaFormaDeRetenerUnDispositivo) {
 
     const int fd = open(QFile::encodeName(ruta).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(estado().estado, EstadoPuerto::Libre) << "abierto en otro lado no es retenido";
+    EXPECT_EQ(estado().estado, FalloApertura::Ninguno) << "abierto en otro lado no es retenido";
 
     ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
     const Tenencia conFlock = estado();
-    EXPECT_EQ(conFlock.estado, EstadoPuerto::EnUso) << "flock";
+    EXPECT_EQ(conFlock.estado, FalloApertura::EnUso) << "flock";
     ASSERT_TRUE(conFlock.poseedor.has_value());
     EXPECT_EQ(conFlock.poseedor->pid, QCoreApplication::applicationPid());
     flock(fd, LOCK_UN);
 
     ASSERT_EQ(ioctl(fd, TIOCEXCL), 0);
-    EXPECT_EQ(estado().estado, EstadoPuerto::EnUso) << "apertura exclusiva";
+    EXPECT_EQ(estado().estado, FalloApertura::EnUso) << "apertura exclusiva";
     ioctl(fd, TIOCNXCL);
     close(fd);
-    EXPECT_EQ(estado().estado, EstadoPuerto::Libre);
+    EXPECT_EQ(estado().estado, FalloApertura::Ninguno);
 
     // A lock file of a live process in each form, whatever the name it claims;
     // once that process is gone the same file holds nothing.
@@ -267,12 +268,12 @@ TEST(ExaminarPuerto, CadaFormaDeRetenerUnDispositivo) {
         f.write(contenido);
         f.close();
         const Tenencia t = estado();
-        EXPECT_EQ(t.estado, EstadoPuerto::EnUso) << contenido.toStdString();
-        EXPECT_EQ(t.poseedor, (Poseedor{pid, QStringLiteral("sleep")}));
+        EXPECT_EQ(t.estado, FalloApertura::EnUso) << contenido.toStdString();
+        EXPECT_EQ(t.poseedor, (PoseedorPuerto{pid, "sleep"}));
     }
     otro.kill();
     otro.waitForFinished();
-    EXPECT_EQ(estado().estado, EstadoPuerto::Libre);
+    EXPECT_EQ(estado().estado, FalloApertura::Ninguno);
     EXPECT_TRUE(QFile::exists(candado)) << "mirar no borra el archivo de otro";
 }
 
@@ -297,7 +298,7 @@ TEST(ExaminarPuerto, ElRemedioDelPermisoDiceLaVerdad) {
         prueba::ComoOtroUsuario usuario;
         if (!usuario.Basta()) GTEST_SKIP() << "root no puede volverse otro usuario aquí";
         const Tenencia t = ExaminarDispositivo(pty.Esclavo());
-        EXPECT_EQ(t.estado, EstadoPuerto::Permiso);
+        EXPECT_EQ(t.estado, FalloApertura::Permiso);
         EXPECT_TRUE(t.remedio.contains(QString::fromUtf8(c.dice))) << t.remedio.toStdString();
         EXPECT_EQ(TextoEstado(t), QStringLiteral("permiso denegado: ") + t.remedio);
     }
@@ -326,7 +327,7 @@ TEST(ExaminarPuerto, ElRemedioDelPermisoNombraElDispositivoDelKernel) {
     prueba::ComoOtroUsuario usuario;
     if (!usuario.Basta()) GTEST_SKIP() << "root no puede volverse otro usuario aquí";
     const Tenencia adaptador = ExaminarDispositivo(estable);
-    ASSERT_EQ(adaptador.estado, EstadoPuerto::Permiso);
+    ASSERT_EQ(adaptador.estado, FalloApertura::Permiso);
     const std::string dice = adaptador.remedio.toStdString();
     EXPECT_NE(dice.find("KERNEL==\"ttyFalso0\""), std::string::npos) << dice;
     EXPECT_NE(dice.find("sudo chgrp dialout " + nodo.toStdString() + " "), std::string::npos)
@@ -337,7 +338,7 @@ TEST(ExaminarPuerto, ElRemedioDelPermisoNombraElDispositivoDelKernel) {
     EXPECT_EQ(dice.find("usb-Falso_A1-if00-port0\""), std::string::npos) << dice;
 
     const Tenencia terminal = ExaminarDispositivo(enlace);
-    ASSERT_EQ(terminal.estado, EstadoPuerto::Permiso);
+    ASSERT_EQ(terminal.estado, FalloApertura::Permiso);
     const std::string dicePty = terminal.remedio.toStdString();
     EXPECT_NE(dicePty.find("Es un pseudo-terminal: ninguna regla de udev lo gobierna"),
               std::string::npos)
@@ -354,7 +355,7 @@ TEST(ExaminarPuerto, SoloUnaTerminalEsUnPuerto) {
     QFile f(archivo);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     for (const QString& ruta : {QStringLiteral("/dev/null"), archivo})
-        EXPECT_EQ(ExaminarPuerto(ruta).estado, EstadoPuerto::NoEsPuerto) << ruta.toStdString();
+        EXPECT_EQ(ExaminarPuerto(ruta).estado, FalloApertura::NoEsPuerto) << ruta.toStdString();
     EXPECT_EQ(ExaminarPuerto(QStringLiteral("null")).ruta, QStringLiteral("/dev/null"));
 }
 
@@ -404,7 +405,7 @@ TEST_P(EntradaIlegible, RetieneYDiceQueArchivoYComoQuitarlo) {
         reloj.start();
         const Tenencia t = ExaminarDispositivo(pty.Esclavo(), {{locks.path()}}, huerfanos);
         EXPECT_LT(reloj.elapsed(), 1000) << "esperó a la entrada";
-        EXPECT_EQ(t.estado, EstadoPuerto::EnUso);
+        EXPECT_EQ(t.estado, FalloApertura::EnUso);
         EXPECT_EQ(t.poseedor, std::nullopt);
         EXPECT_EQ(t.candado, archivo);
         const QString texto = TextoEstado(t);
@@ -467,12 +468,12 @@ TEST(CandadoDeUnProceso, ElMuertoNoRetieneEnNingunaFormaYElVivoSi) {
         for (const Huerfanos huerfanos : {Huerfanos::Dejar, Huerfanos::Quitar}) {
             const Tenencia t = ExaminarDispositivo(pty.Esclavo(), {{locks.path()}}, huerfanos);
             if (c.vivo) {
-                EXPECT_EQ(t.estado, EstadoPuerto::EnUso) << c.nombre;
+                EXPECT_EQ(t.estado, FalloApertura::EnUso) << c.nombre;
                 ASSERT_TRUE(t.poseedor.has_value()) << c.nombre;
                 EXPECT_EQ(t.poseedor->pid, *c.vivo);
                 EXPECT_TRUE(TextoEstado(t).contains(archivo)) << TextoEstado(t).toStdString();
             } else {
-                EXPECT_EQ(t.estado, EstadoPuerto::Libre)
+                EXPECT_EQ(t.estado, FalloApertura::Ninguno)
                     << c.nombre << ": " << TextoEstado(t).toStdString();
             }
             const bool quitado = !c.vivo && huerfanos == Huerfanos::Quitar;
@@ -508,7 +509,7 @@ TEST(CandadoDeUnProceso, LoQueEsteUsuarioNoPuedeLeerNiBorrarRetiene) {
             prueba::ComoOtroUsuario usuario;
             if (!usuario.Basta()) GTEST_SKIP() << "root no puede volverse otro usuario aquí";
             const Tenencia t = ExaminarDispositivo(pty.Esclavo(), {{locks.path()}}, huerfanos);
-            EXPECT_EQ(t.estado, EstadoPuerto::EnUso) << c.nombre;
+            EXPECT_EQ(t.estado, FalloApertura::EnUso) << c.nombre;
             EXPECT_EQ(t.candado, archivo) << c.nombre;
             EXPECT_TRUE(TextoEstado(t).contains(QString::fromUtf8(c.dice)))
                 << TextoEstado(t).toStdString();
@@ -536,8 +537,8 @@ TEST(CandadoDeUnProceso, ElQueOtroPusoEnSuLugarNoSeQuita) {
         Escribir(leido, suyo);
     };
     const Tenencia t = ExaminarDispositivo(pty.Esclavo(), lugares, Huerfanos::Quitar);
-    EXPECT_EQ(t.estado, EstadoPuerto::EnUso);
-    EXPECT_EQ(t.poseedor, (Poseedor{otro.processId(), QStringLiteral("sleep")}));
+    EXPECT_EQ(t.estado, FalloApertura::EnUso);
+    EXPECT_EQ(t.poseedor, (PoseedorPuerto{otro.processId(), "sleep"}));
     QFile f(archivo);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "se borró el archivo del otro";
     EXPECT_EQ(f.readAll(), suyo);
@@ -568,7 +569,7 @@ TEST(CandadoDeUnProceso, BajoOtroNombreDelDispositivoEnDev) {
                 .filePath(QStringLiteral("LCK..") + QString(nombre).replace('/', '_'));
         ASSERT_TRUE(Escribir(candado, QByteArray::number(otro.processId()) + "\nsleep\n"));
         const Tenencia t = ExaminarDispositivo(pty.Esclavo(), lugares);
-        EXPECT_EQ(t.estado, EstadoPuerto::EnUso) << nombre.toStdString();
+        EXPECT_EQ(t.estado, FalloApertura::EnUso) << nombre.toStdString();
         EXPECT_EQ(t.candado, candado);
         QFile::remove(candado);
     }
@@ -604,7 +605,7 @@ TEST(ExaminarPuerto, LaAperturaExclusivaSeAtribuyeSoloSinDuda) {
     close(fd);
 
     Tenencia t = ExaminarDispositivo(pty.Esclavo(), {{locks.path()}});
-    EXPECT_EQ(t.estado, EstadoPuerto::EnUso);
+    EXPECT_EQ(t.estado, FalloApertura::EnUso);
     EXPECT_EQ(t.poseedor, std::nullopt);
     EXPECT_TRUE(TextoEstado(t).contains(QStringLiteral("lo tienen abierto 2 procesos")))
         << TextoEstado(t).toStdString();
@@ -615,13 +616,13 @@ TEST(ExaminarPuerto, LaAperturaExclusivaSeAtribuyeSoloSinDuda) {
     };
     terminar(*abiertos[0]);
     t = ExaminarDispositivo(pty.Esclavo(), {{locks.path()}});
-    EXPECT_EQ(t.estado, EstadoPuerto::EnUso);
-    EXPECT_EQ(t.poseedor, (Poseedor{abiertos[1]->processId(), QStringLiteral("sleep")}));
+    EXPECT_EQ(t.estado, FalloApertura::EnUso);
+    EXPECT_EQ(t.poseedor, (PoseedorPuerto{abiertos[1]->processId(), "sleep"}));
 
     terminar(*abiertos[1]);
     if (geteuid() != 0) GTEST_SKIP() << "sólo root ve los archivos abiertos de todos";
     t = ExaminarDispositivo(pty.Esclavo(), {{locks.path()}});
-    EXPECT_EQ(t.estado, EstadoPuerto::EnUso);
+    EXPECT_EQ(t.estado, FalloApertura::EnUso);
     EXPECT_EQ(t.poseedor, std::nullopt);
     for (const char* parte : {"quedó marcado para uso exclusivo", "ningún programa",
                               "al terminar el programa que tiene su otro extremo"})
@@ -631,7 +632,7 @@ TEST(ExaminarPuerto, LaAperturaExclusivaSeAtribuyeSoloSinDuda) {
     ASSERT_GE(limpiar, 0);
     ioctl(limpiar, TIOCNXCL);
     close(limpiar);
-    EXPECT_EQ(ExaminarDispositivo(pty.Esclavo(), {{locks.path()}}).estado, EstadoPuerto::Libre);
+    EXPECT_EQ(ExaminarDispositivo(pty.Esclavo(), {{locks.path()}}).estado, FalloApertura::Ninguno);
 }
 
 // A device given by a relative name is the one under the current folder, a

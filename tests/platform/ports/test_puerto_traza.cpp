@@ -87,8 +87,8 @@ TEST_P(TrazaDeAjustes, DiceLoQueLaLineaTomo) {
     }
     Escrito escrito;
     PuertoTraza traza(*puerto, escrito.Archivo());
-    AbrirPuertoConAjustes(traza, c.texto);
-    ASSERT_TRUE(puerto->PortOpen()) << puerto->UltimoFalloTexto();
+    AbrirPuerto(traza, c.texto);
+    ASSERT_TRUE(puerto->PortOpen()) << puerto->UltimoFallo().texto;
     EXPECT_EQ(escrito.Lineas(), c.lineas);
 }
 

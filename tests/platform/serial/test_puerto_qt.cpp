@@ -39,7 +39,7 @@ class PuertoQtTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(pty.Esclavo().empty()) << "no se pudo crear un pseudoterminal";
-        ASSERT_TRUE(puerto.SetPortOpen(true)) << puerto.UltimoFalloTexto();
+        ASSERT_TRUE(puerto.SetPortOpen(true)) << puerto.UltimoFallo().texto;
     }
     Pty pty;
     PuertoQt puerto{pty.Esclavo()};
@@ -144,11 +144,11 @@ TEST_F(PuertoQtTest, PuertoTomadoPorOtroEstaEnUso) {
     PuertoQt otro(pty.Esclavo());
     EXPECT_FALSE(otro.SetPortOpen(true));
     EXPECT_FALSE(otro.PortOpen());
-    EXPECT_EQ(otro.UltimoFallo(), FalloApertura::EnUso);
-    EXPECT_FALSE(otro.UltimoFalloTexto().empty());
+    EXPECT_EQ(otro.UltimoFallo().fallo, FalloApertura::EnUso);
+    EXPECT_FALSE(otro.UltimoFallo().texto.empty());
     puerto.SetPortOpen(false);
-    EXPECT_TRUE(otro.SetPortOpen(true)) << otro.UltimoFalloTexto();
-    EXPECT_EQ(otro.UltimoFallo(), FalloApertura::Ninguno);
+    EXPECT_TRUE(otro.SetPortOpen(true)) << otro.UltimoFallo().texto;
+    EXPECT_EQ(otro.UltimoFallo().fallo, FalloApertura::Ninguno);
 }
 
 TEST_F(PuertoQtTest, AjustesRechazadosDejanLosAnteriores) {
@@ -172,7 +172,7 @@ TEST(PuertoQtLleno, UnaTramaQueNoTerminoDeSalirNoSaleDespues) {
     const int relleno = open(pty.Esclavo().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(relleno, 0);
     PuertoQt puerto(pty.Esclavo());
-    ASSERT_TRUE(puerto.SetPortOpen(true)) << puerto.UltimoFalloTexto();
+    ASSERT_TRUE(puerto.SetPortOpen(true)) << puerto.UltimoFallo().texto;
     // Full once the line has taken nothing for 300 ms (the kernel moves bytes
     // between its buffers on its own time, freeing room after a refusal).
     const std::string bloque(4096, 'x');
@@ -213,7 +213,7 @@ TEST_P(AjustesNoTomados, DejanLosAnterioresAlAbrirYConElPuertoAbierto) {
     PuertoQt puerto(pty.Esclavo());
     const Parametros anteriores{1200, Paridad::Ninguna, 8, BitsParada::Dos};
     ASSERT_TRUE(puerto.Settings("1200,n,8,2"));
-    ASSERT_TRUE(puerto.SetPortOpen(true)) << puerto.UltimoFalloTexto();
+    ASSERT_TRUE(puerto.SetPortOpen(true)) << puerto.UltimoFallo().texto;
     ASSERT_EQ(puerto.Ajustes(), anteriores);
     // What the line carries, read back from it: the port's word is not enough.
     const auto enLaLinea = [&] {
@@ -226,7 +226,7 @@ TEST_P(AjustesNoTomados, DejanLosAnterioresAlAbrirYConElPuertoAbierto) {
     // Given while the port is closed: only the open can tell.
     puerto.SetPortOpen(false);
     EXPECT_TRUE(puerto.Settings(GetParam()));
-    EXPECT_TRUE(puerto.SetPortOpen(true)) << puerto.UltimoFalloTexto();
+    EXPECT_TRUE(puerto.SetPortOpen(true)) << puerto.UltimoFallo().texto;
     EXPECT_EQ(puerto.Ajustes(), anteriores);
     EXPECT_TRUE(enLaLinea());
     ASSERT_TRUE(puerto.Output("abc"));
@@ -270,8 +270,8 @@ TEST(PuertoQtCerrado, DispositivoAusente) {
     PuertoQt puerto("/dev/cotelor-no-existe");
     EXPECT_TRUE(puerto.Settings("1200,n,8,2"));
     EXPECT_FALSE(puerto.SetPortOpen(true));
-    EXPECT_EQ(puerto.UltimoFallo(), FalloApertura::Ausente);
-    EXPECT_FALSE(puerto.UltimoFalloTexto().empty());
+    EXPECT_EQ(puerto.UltimoFallo().fallo, FalloApertura::Ausente);
+    EXPECT_FALSE(puerto.UltimoFallo().texto.empty());
     EXPECT_EQ(puerto.Ajustes(), Parametros{}) << "no line took the new settings";
 }
 
@@ -281,7 +281,7 @@ TEST(PuertoQtCerrado, PermisoDenegado) {
     ASSERT_EQ(chmod(pty.Esclavo().c_str(), 0), 0);
     PuertoQt puerto(pty.Esclavo());
     EXPECT_FALSE(puerto.SetPortOpen(true));
-    EXPECT_EQ(puerto.UltimoFallo(), FalloApertura::Permiso);
+    EXPECT_EQ(puerto.UltimoFallo().fallo, FalloApertura::Permiso);
 }
 
 // The real open, against the system's lock folder, where Qt keeps its own
@@ -334,7 +334,7 @@ TEST_P(CandadoReal, SoloSeAbreSiNingunaEntradaLoRetiene) {
     reloj.start();
     const bool abierto = puerto.SetPortOpen(true);
     EXPECT_LT(reloj.elapsed(), 1000) << "esperó a la entrada";
-    ASSERT_EQ(abierto, GetParam().abre) << puerto.UltimoFalloTexto();
+    ASSERT_EQ(abierto, GetParam().abre) << puerto.UltimoFallo().texto;
     struct stat datos {};
     if (abierto) {
         EXPECT_EQ(PrimeraLinea(archivo).toLongLong(), QCoreApplication::applicationPid());
@@ -342,8 +342,8 @@ TEST_P(CandadoReal, SoloSeAbreSiNingunaEntradaLoRetiene) {
         EXPECT_NE(lstat(camino.constData(), &datos), 0) << "quedó un archivo de bloqueo";
         return;
     }
-    EXPECT_EQ(puerto.UltimoFallo(), FalloApertura::EnUso);
-    const std::string texto = puerto.UltimoFalloTexto();
+    EXPECT_EQ(puerto.UltimoFallo().fallo, FalloApertura::EnUso);
+    const std::string texto = puerto.UltimoFallo().texto;
     EXPECT_NE(texto.find(archivo.toStdString()), std::string::npos) << texto;
     EXPECT_NE(texto.find(GetParam().dice), std::string::npos) << texto;
     EXPECT_EQ(lstat(camino.constData(), &datos), 0) << "se borró la entrada de otro";
@@ -410,8 +410,8 @@ TEST(PuertoQtNombre, RelativoOPorUnEnlaceSeRevisaYSeAbreComoAbsoluto) {
         ASSERT_TRUE(QDir::setCurrent(donde));
         PuertoQt puerto(nombre.toStdString());
         EXPECT_FALSE(puerto.SetPortOpen(true)) << nombre.toStdString();
-        ASSERT_TRUE(puerto.UltimoPoseedor().has_value()) << puerto.UltimoFalloTexto();
-        EXPECT_EQ(puerto.UltimoPoseedor()->pid, otro.processId());
+        ASSERT_TRUE(puerto.UltimoFallo().poseedor.has_value()) << puerto.UltimoFallo().texto;
+        EXPECT_EQ(puerto.UltimoFallo().poseedor->pid, otro.processId());
     }
     otro.kill();
     otro.waitForFinished();
@@ -420,7 +420,7 @@ TEST(PuertoQtNombre, RelativoOPorUnEnlaceSeRevisaYSeAbreComoAbsoluto) {
         ASSERT_TRUE(QDir::setCurrent(donde));
         PuertoQt puerto(nombre.toStdString());
         EXPECT_TRUE(puerto.SetPortOpen(true))
-            << nombre.toStdString() << ": " << puerto.UltimoFalloTexto();
+            << nombre.toStdString() << ": " << puerto.UltimoFallo().texto;
         EXPECT_EQ(PrimeraLinea(archivo).toLongLong(), QCoreApplication::applicationPid())
             << nombre.toStdString();
     }

@@ -1,0 +1,65 @@
+#pragma once
+
+// Every key of cotelor-cli's JSON (--json and the log's lines), and the words
+// for why a port did not open, in one place: scripts read them, so a key is
+// changed here or nowhere.
+
+#include <QString>
+
+#include "platform/interfaces/PuertoSerie.h"
+
+namespace cotelor::json {
+
+inline const QString kError = QStringLiteral("error");
+inline const QString kPort = QStringLiteral("port");
+inline const QString kCommand = QStringLiteral("command");
+inline const QString kText = QStringLiteral("text");
+inline const QString kOpenFailure = QStringLiteral("openFailure");
+inline const QString kPrinterStatus = QStringLiteral("printerStatus");
+inline const QString kFiscalStatus = QStringLiteral("fiscalStatus");
+inline const QString kVerdict = QStringLiteral("verdict");
+inline const QString kState = QStringLiteral("state");
+inline const QString kSettings = QStringLiteral("settings");
+inline const QString kPid = QStringLiteral("pid");
+inline const QString kName = QStringLiteral("name");
+inline const QString kHolder = QStringLiteral("holder");
+inline const QString kFailure = QStringLiteral("failure");
+inline const QString kExitCode = QStringLiteral("exitCode");
+inline const QString kYear = QStringLiteral("year");
+inline const QString kWorkstation = QStringLiteral("workstation");
+inline const QString kVendorId = QStringLiteral("vendorId");
+inline const QString kType = QStringLiteral("type");
+inline const QString kTried = QStringLiteral("tried");
+inline const QString kToDate = QStringLiteral("toDate");
+inline const QString kTo = QStringLiteral("to");
+inline const QString kTitle = QStringLiteral("title");
+inline const QString kTime = QStringLiteral("time");
+inline const QString kStateText = QStringLiteral("stateText");
+inline const QString kStablePath = QStringLiteral("stablePath");
+inline const QString kSerialNumber = QStringLiteral("serialNumber");
+inline const QString kSaved = QStringLiteral("saved");
+inline const QString kSaveError = QStringLiteral("saveError");
+inline const QString kResult = QStringLiteral("result");
+inline const QString kProductId = QStringLiteral("productId");
+inline const QString kPorts = QStringLiteral("ports");
+inline const QString kPath = QStringLiteral("path");
+inline const QString kOk = QStringLiteral("ok");
+inline const QString kMonth = QStringLiteral("month");
+inline const QString kMessages = QStringLiteral("messages");
+inline const QString kManufacturer = QStringLiteral("manufacturer");
+inline const QString kGroup = QStringLiteral("group");
+inline const QString kFromDate = QStringLiteral("fromDate");
+inline const QString kFrom = QStringLiteral("from");
+inline const QString kFound = QStringLiteral("found");
+inline const QString kFiscalOk = QStringLiteral("fiscalOk");
+inline const QString kFields = QStringLiteral("fields");
+inline const QString kDetail = QStringLiteral("detail");
+inline const QString kDescription = QStringLiteral("description");
+inline const QString kDay = QStringLiteral("day");
+
+// Why a port did not open, or would not: "free" (it would), "absent", "inUse",
+// "permissionDenied", "notAPort", "error", and the network's "connectionRefused",
+// "hostNotFound", "noRoute", "connectionTimedOut".
+QString ClaveFallo(FalloApertura fallo);
+
+}  // namespace cotelor::json
