@@ -123,16 +123,22 @@ class PruebaPuertoVentana : public QObject {
     // when one does; the old port is let go of, and one that cannot be made
     // leaves the old one in place.
     void cambioDePuerto() {
+        // The old port goes with the swap: what was done to it is kept here.
+        struct PuertoQueAnota final : PuertoFalso {
+            std::vector<std::string>* anotadas = nullptr;
+            ~PuertoQueAnota() override { *anotadas = operaciones; }
+        };
+        std::vector<std::string> alViejo;
         Fabrica fabrica;
-        auto primero = std::make_unique<PuertoFalso>();
-        PuertoFalso& viejo = *primero;
+        auto primero = std::make_unique<PuertoQueAnota>();
+        primero->anotadas = &alViejo;
         PuertoImpresora puerto(fabrica.Funcion(), std::move(primero), "/dev/ttyS0",
                                OrigenPuerto::PorDefecto);
         QCOMPARE(puerto.DireccionElegida(), std::string("/dev/ttyS0"));
         QVERIFY(puerto.OrigenElegido() == OrigenPuerto::PorDefecto);
 
         puerto.Usar("/dev/ttyUSB0", false);
-        QCOMPARE(viejo.operaciones, std::vector<std::string>{"Close"});
+        QCOMPARE(alViejo, std::vector<std::string>{"Close"});
         QVERIFY(&puerto.prf_port() == fabrica.hechos.at("/dev/ttyUSB0"));
         QCOMPARE(puerto.Direccion(), std::string("/dev/ttyUSB0"));
         QVERIFY(puerto.OrigenElegido() == OrigenPuerto::Guardado);
