@@ -17,6 +17,7 @@
 //            bit 7: append the correct checksum of the burst's last STX..ETX),
 //            then the bytes
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -152,22 +153,33 @@ Esperado Modelo(const std::vector<Rafaga>& rafagas, double inicio, const std::st
     e.huboRespuesta = huboAntes;
     Linea linea(rafagas, inicio);
     std::string cuerpo;
+    // The whole wait ends half an hour after the frame, busy notices or not.
+    const double limite = inicio + 1800;
+    const auto esperar = [&](double plazo) { return linea.Esperar(std::min(plazo, limite)); };
 
     const auto etapa1 = [&]() -> Fin {
         double plazo = RedondeoPar(linea.Ahora() + 10);
+        int extranos = 0;  // noise stretches this stage ten seconds at most
         for (;;) {
-            if (!linea.Esperar(plazo)) return Fin::No;
+            if (!esperar(plazo)) return Fin::No;
             const unsigned char c = linea.Tomar();
             if (c == kStx) return Fin::Si;
             if (c == kNak) return Fin::Nak;
-            if (c != kDc2) linea.Descartar();
-            plazo += 1;
+            if (c == kDc2) {
+                plazo += 1;
+            } else {
+                linea.Descartar();
+                if (extranos < 10) {
+                    ++extranos;
+                    plazo += 1;
+                }
+            }
         }
     };
     const auto etapa2 = [&]() -> Fin {
         double plazo = RedondeoPar(linea.Ahora() + 10);
         for (;;) {
-            if (!linea.Esperar(plazo)) return Fin::No;
+            if (!esperar(plazo)) return Fin::No;
             while (linea.HayEntrada()) {
                 const unsigned char c = linea.Tomar();
                 if (c == kEtx) return Fin::Si;
@@ -175,10 +187,15 @@ Esperado Modelo(const std::vector<Rafaga>& rafagas, double inicio, const std::st
                     cuerpo.clear();
                     return Fin::Nak;
                 }
-                if (c == kDc2)
+                if (c == kDc2) {
                     plazo += 1;
-                else if (c != kNak)
+                } else if (c != kNak) {
+                    if (cuerpo.size() >= 2050) {  // longer than any frame: not a reply
+                        cuerpo.clear();
+                        return Fin::Nak;
+                    }
                     cuerpo += static_cast<char>(c);
+                }
             }
         }
     };
@@ -186,7 +203,7 @@ Esperado Modelo(const std::vector<Rafaga>& rafagas, double inicio, const std::st
         double plazo = RedondeoPar(linea.Ahora() + 10);
         std::string digitos;
         while (digitos.size() < 4) {
-            if (!linea.Esperar(plazo)) return Fin::No;
+            if (!esperar(plazo)) return Fin::No;
             while (linea.HayEntrada()) {
                 const unsigned char c = linea.Tomar();
                 if (c == kEtx) return Fin::Nak;
@@ -221,9 +238,33 @@ Esperado Modelo(const std::vector<Rafaga>& rafagas, double inicio, const std::st
         return fin;
     };
 
+    // Both status words, as sent between the first three FS, must be four hex
+    // digits; a reply whose status cannot be read is refused.
+    const auto estadosLegibles = [&] {
+        std::string palabras[2];
+        int n = 0;
+        for (char c : cuerpo) {
+            if (c == static_cast<char>(kFs)) {
+                if (++n > 2) break;
+            } else if (n >= 1) {
+                palabras[n - 1] += c;
+            }
+        }
+        for (const std::string& p : palabras) {
+            if (p.size() != 4) return false;
+            for (char c : p)
+                if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+        }
+        return true;
+    };
+
     Fin fin = etapa1();
     if (fin == Fin::Si) fin = etapa2();
     if (fin == Fin::Si) fin = etapa3();
+    if (fin == Fin::Si && !estadosLegibles()) {
+        cuerpo.clear();
+        fin = Fin::Nak;
+    }
 
     e.ok = fin == Fin::Si;
     e.recibido = cuerpo;
