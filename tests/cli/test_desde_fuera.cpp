@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "simulator/SimuladorImpresora.h"
+#include "support/EscuchaLocal.h"
 
 extern char** environ;
 
@@ -131,16 +132,10 @@ Fin Correr(std::vector<std::string> argv, const fs::path& carpeta, std::chrono::
 class Inundador {
   public:
     Inundador() {
-        escucha_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in direccion{};
-        direccion.sin_family = AF_INET;
-        direccion.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t largo = sizeof direccion;
-        if (escucha_ < 0 || ::bind(escucha_, reinterpret_cast<sockaddr*>(&direccion), largo) != 0 ||
-            ::listen(escucha_, 4) != 0 ||
-            ::getsockname(escucha_, reinterpret_cast<sockaddr*>(&direccion), &largo) != 0)
-            return;
-        puerto_ = ntohs(direccion.sin_port);
+        std::uint16_t puerto = 0;
+        escucha_ = cotelor::prueba::EscucharEnLoopback(4, puerto);
+        if (escucha_ < 0) return;
+        puerto_ = puerto;
         hilo_ = std::thread([this] { Servir(); });
     }
     ~Inundador() {

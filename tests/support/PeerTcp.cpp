@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "fiscal/shared/pfConstantes.h"
+#include "support/EscuchaLocal.h"
 #include "support/Falsos.h"
 
 namespace cotelor::prueba {
@@ -93,18 +94,16 @@ void PeerTcp::Inundar(QTcpSocket* cliente) {
 }
 
 EscuchaLlena::EscuchaLlena() {
-    escucha_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // A queue of one: the filler connection takes it, and the system drops the
+    // opening packets of any other.
+    std::uint16_t puerto = 0;
+    escucha_ = EscucharEnLoopback(0, puerto);
+    if (escucha_ < 0) return;
+    puerto_ = puerto;
     sockaddr_in direccion{};
     direccion.sin_family = AF_INET;
     direccion.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t largo = sizeof direccion;
-    // A queue of one: the filler connection takes it, and the system drops the
-    // opening packets of any other.
-    if (escucha_ < 0 || ::bind(escucha_, reinterpret_cast<sockaddr*>(&direccion), largo) != 0 ||
-        ::listen(escucha_, 0) != 0 ||
-        ::getsockname(escucha_, reinterpret_cast<sockaddr*>(&direccion), &largo) != 0)
-        return;
-    puerto_ = ntohs(direccion.sin_port);
+    direccion.sin_port = htons(puerto);
     relleno_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (relleno_ >= 0 &&
         ::connect(relleno_, reinterpret_cast<sockaddr*>(&direccion), sizeof direccion) != 0) {
