@@ -28,4 +28,40 @@ QString ClaveFallo(FalloApertura fallo) {
     return QStringLiteral("error");
 }
 
+std::string ClaveMotivo(MotivoFallo motivo) {
+    switch (motivo) {
+        case MotivoFallo::Ninguno:
+            return "none";
+        case MotivoFallo::ComandoRechazado:
+            return "commandRefused";
+        case MotivoFallo::EscrituraFallida:
+            return "notSent";
+        case MotivoFallo::SinRespuesta:
+            return "timeout";
+        case MotivoFallo::Nak:
+            return "nak";
+        case MotivoFallo::TramaInterrumpida:
+            return "frameInterrupted";
+        case MotivoFallo::RespuestaCorta:
+            return "replyTooShort";
+        case MotivoFallo::SumaErronea:
+            return "badChecksum";
+        case MotivoFallo::SecuenciaErronea:
+            return "badSequence";
+        case MotivoFallo::ComandoErroneo:
+            return "badCommand";
+        case MotivoFallo::Eco:
+            return "echo";
+        case MotivoFallo::LineaColgada:
+            return "hungUp";
+        case MotivoFallo::RespuestaLarga:
+            return "replyTooLong";
+        case MotivoFallo::EstadoIlegible:
+            return "badStatus";
+        case MotivoFallo::EsperaAgotada:
+            return "maxWait";
+    }
+    return "unknown";
+}
+
 }  // namespace cotelor::json

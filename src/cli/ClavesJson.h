@@ -1,11 +1,13 @@
 #pragma once
 
 // Every key of cotelor-cli's JSON (--json and the log's lines), and the words
-// for why a port did not open, in one place: scripts read them, so a key is
-// changed here or nowhere.
+// for why a port did not open and why an exchange failed, in one place:
+// scripts read them, so a key is changed here or nowhere.
 
 #include <QString>
+#include <string>
 
+#include "fiscal/link/pfComunicacion.h"
 #include "platform/interfaces/PuertoSerie.h"
 
 namespace cotelor::json {
@@ -61,5 +63,8 @@ inline const QString kDay = QStringLiteral("day");
 // "permissionDenied", "notAPort", "error", and the network's "connectionRefused",
 // "hostNotFound", "noRoute", "connectionTimedOut".
 QString ClaveFallo(FalloApertura fallo);
+
+// Why an exchange failed: "none", "timeout", "hungUp", "nak", "badStatus"...
+std::string ClaveMotivo(MotivoFallo motivo);
 
 }  // namespace cotelor::json

@@ -102,7 +102,7 @@ int Informar(const Corrida& c, const Argumentos& a, LineaConsola& linea, const R
         // 1: the printer answered and its status failed; 2: the exchange failed.
         codigo = r.aceptado ? 1 : kSalidaComunicacion;
         if (!r.aceptado) {
-            pedido.fallo = ClaveMotivo(r.motivo);
+            pedido.fallo = json::ClaveMotivo(r.motivo);
             c.json[json::kFailure] = QString::fromStdString(pedido.fallo);
         }
     } else if (!a.json) {
@@ -151,42 +151,6 @@ std::optional<int> RechazarPuerto(const Corrida& c, const Argumentos& a,
             "se envió nada a la impresora");
     c.json[json::kError] = elegido.error;
     return kSalidaConfiguracion;
-}
-
-std::string ClaveMotivo(MotivoFallo motivo) {
-    switch (motivo) {
-        case MotivoFallo::Ninguno:
-            return "none";
-        case MotivoFallo::ComandoRechazado:
-            return "commandRefused";
-        case MotivoFallo::EscrituraFallida:
-            return "notSent";
-        case MotivoFallo::SinRespuesta:
-            return "timeout";
-        case MotivoFallo::Nak:
-            return "nak";
-        case MotivoFallo::TramaInterrumpida:
-            return "frameInterrupted";
-        case MotivoFallo::RespuestaCorta:
-            return "replyTooShort";
-        case MotivoFallo::SumaErronea:
-            return "badChecksum";
-        case MotivoFallo::SecuenciaErronea:
-            return "badSequence";
-        case MotivoFallo::ComandoErroneo:
-            return "badCommand";
-        case MotivoFallo::Eco:
-            return "echo";
-        case MotivoFallo::LineaColgada:
-            return "hungUp";
-        case MotivoFallo::RespuestaLarga:
-            return "replyTooLong";
-        case MotivoFallo::EstadoIlegible:
-            return "badStatus";
-        case MotivoFallo::EsperaAgotada:
-            return "maxWait";
-    }
-    return "unknown";
 }
 
 int Pedido(Corrida& c, const Argumentos& a, PedidoRegistrado& pedido) {

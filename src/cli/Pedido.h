@@ -29,7 +29,4 @@ PuertoElegido PuertoPedido(const Corrida& corrida, const Argumentos& a);
 std::optional<int> RechazarPuerto(const Corrida& corrida, const Argumentos& a,
                                   const PuertoElegido& elegido);
 
-// "none", "timeout", "nak"...: why an exchange failed, in the words of --json.
-std::string ClaveMotivo(MotivoFallo motivo);
-
 }  // namespace cotelor
