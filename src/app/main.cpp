@@ -4,10 +4,10 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "app/FrmCotelor.h"
+#include "app/Pantalla.h"
 #include "platform/desktop/FinOrdenado.h"
 #include "platform/desktop/ProveedorIdentidad.h"
 #include "platform/ports/AbrirPuerto.h"
@@ -36,25 +36,6 @@ constexpr const char* kAyuda =
 
 void Escribir(const QString& texto) {
     std::fputs(texto.toLocal8Bit().constData(), stderr);
-}
-
-// A Linux desktop session names its display in the environment; without one
-// the xcb platform plugin would abort the program.
-bool HayPantalla(int argc, char** argv) {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    if (!qEnvironmentVariableIsEmpty("DISPLAY") ||
-        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-        !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return true;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
-            return true;
-    return false;
-#else
-    Q_UNUSED(argc);
-    Q_UNUSED(argv);
-    return true;
-#endif
 }
 
 QStringList Argumentos(int argc, char** argv) {
@@ -128,7 +109,7 @@ int SinPantalla(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!HayPantalla(argc, argv)) return SinPantalla(argc, argv);
+    if (!cotelor::HayPantalla(argc, argv)) return SinPantalla(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("cotelor"));

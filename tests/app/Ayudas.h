@@ -16,7 +16,7 @@
 #include <string>
 
 #include "app/FrmCotelor.h"
-#include "platform/serial/PuertoQt.h"
+#include "platform/serial/PuertosDelSistema.h"
 
 namespace cotelor::prueba {
 
@@ -93,7 +93,7 @@ inline void EscribirCampos(QWidget& ventana, const QStringList& textos) {
 // A window on a device no machine has: the port stays closed and nothing is said.
 inline std::unique_ptr<FrmCotelor> VentanaSinPuerto(int* terminaciones = nullptr) {
     return std::make_unique<FrmCotelor>(
-        Componentes(std::make_unique<PuertoQt>("/dev/cotelor-ausente"), terminaciones));
+        Componentes(CrearPuertoSerie("/dev/cotelor-ausente"), terminaciones));
 }
 
 inline void Activar(QWidget& ventana) {

@@ -1,16 +1,11 @@
 #include "support/PeerTcp.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
 #include "fiscal/shared/pfConstantes.h"
-#include "support/EscuchaLocal.h"
 #include "support/Falsos.h"
 
 namespace cotelor::prueba {
@@ -91,34 +86,6 @@ void PeerTcp::Inundar(QTcpSocket* cliente) {
     while (cliente->state() == QAbstractSocket::ConnectedState &&
            cliente->bytesToWrite() < 64 * 1024)
         cliente->write(bloque);
-}
-
-EscuchaLlena::EscuchaLlena() {
-    // A queue of one: the filler connection takes it, and the system drops the
-    // opening packets of any other.
-    std::uint16_t puerto = 0;
-    escucha_ = EscucharEnLoopback(0, puerto);
-    if (escucha_ < 0) return;
-    puerto_ = puerto;
-    sockaddr_in direccion{};
-    direccion.sin_family = AF_INET;
-    direccion.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    direccion.sin_port = htons(puerto);
-    relleno_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (relleno_ >= 0 &&
-        ::connect(relleno_, reinterpret_cast<sockaddr*>(&direccion), sizeof direccion) != 0) {
-        ::close(relleno_);
-        relleno_ = -1;
-    }
-}
-
-EscuchaLlena::~EscuchaLlena() {
-    if (relleno_ >= 0) ::close(relleno_);
-    if (escucha_ >= 0) ::close(escucha_);
-}
-
-std::string EscuchaLlena::Direccion() const {
-    return "tcp://127.0.0.1:" + std::to_string(puerto_);
 }
 
 Ser2net::Ser2net(std::string dispositivo, bool conCandado)

@@ -6,13 +6,7 @@
 #include <thread>
 
 #include "platform/desktop/EsperaEnBucle.h"
-
-#ifdef _WIN32
-#include <ws2tcpip.h>
-#else
-#include <netdb.h>
-#include <sys/socket.h>
-#endif
+#include "platform/network/Resolucion.h"
 
 namespace cotelor {
 
@@ -27,24 +21,7 @@ struct Compartido {
 };
 
 void Buscar(const std::shared_ptr<Compartido>& compartido, const std::string& equipo) {
-    addrinfo pistas{};
-    pistas.ai_family = AF_UNSPEC;
-    pistas.ai_socktype = SOCK_STREAM;
-    addrinfo* lista = nullptr;
-    const int error = getaddrinfo(equipo.c_str(), nullptr, &pistas, &lista);
-    ResultadoBusqueda r;
-    if (error == 0) {
-        for (const addrinfo* a = lista; a != nullptr; a = a->ai_next) {
-            const QHostAddress direccion(a->ai_addr);
-            if (!direccion.isNull() && !r.direcciones.contains(direccion))
-                r.direcciones.append(direccion);
-        }
-        freeaddrinfo(lista);
-    } else {
-        r.detalle = gai_strerror(error);
-    }
-    r.estado = r.direcciones.isEmpty() ? ResultadoBusqueda::Estado::Desconocido
-                                       : ResultadoBusqueda::Estado::Hallado;
+    ResultadoBusqueda r = ResolverNombre(equipo);
     const std::lock_guard<std::mutex> llave(compartido->m);
     compartido->resultado = std::move(r);
     compartido->listo = true;

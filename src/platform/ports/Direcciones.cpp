@@ -7,7 +7,8 @@
 
 #include "platform/network/DireccionTcp.h"
 #include "platform/network/PuertoTcp.h"
-#include "platform/serial/PuertoQt.h"
+#include "platform/serial/PuertosDelSistema.h"
+#include "platform/serial/Tenencia.h"
 
 namespace cotelor {
 
@@ -29,14 +30,10 @@ std::string ValidarDireccion(const std::string& direccion) {
 }
 
 std::string RutaDelDispositivo(const std::string& direccion) {
-#ifdef Q_OS_WIN
-    return direccion;
-#else
     if (direccion.empty() || EsDireccionTcp(direccion)) return direccion;
     // Checked and opened under the same absolute path ("./ttyUSB0" is taken
     // from the current folder).
     return QFile::encodeName(RutaAbsoluta(QFile::decodeName(direccion.c_str()))).toStdString();
-#endif
 }
 
 std::unique_ptr<PuertoSerie> CrearPuerto(const std::string& direccion, double escala) {
@@ -44,7 +41,7 @@ std::unique_ptr<PuertoSerie> CrearPuerto(const std::string& direccion, double es
         throw std::invalid_argument(error);
     if (EsDireccionTcp(direccion))
         return std::make_unique<PuertoTcp>(*LeerDireccionTcp(direccion), escala);
-    return std::make_unique<PuertoQt>(RutaDelDispositivo(direccion));
+    return CrearPuertoSerie(RutaDelDispositivo(direccion));
 }
 
 }  // namespace cotelor

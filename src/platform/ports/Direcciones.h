@@ -18,11 +18,11 @@ std::string ValidarDireccion(const std::string& direccion);
 // The address as the port is checked and opened: a short device name under
 // /dev ("ttyS0" is "/dev/ttyS0", as the system's port list names it), another
 // relative path made absolute from the current folder ("./ttyUSB0"); a tcp://
-// address as written.
+// address, and a Windows port name ("COM3"), as written.
 std::string RutaDelDispositivo(const std::string& direccion);
 
-// The port for an address: PuertoTcp for "tcp://", PuertoQt for anything else
-// (by RutaDelDispositivo).
+// The port for an address: PuertoTcp for "tcp://", the serial port of this
+// build (CrearPuertoSerie) for anything else, by RutaDelDispositivo.
 // `escala` runs a network port's connection deadline faster (tests).
 // std::invalid_argument for an address ValidarDireccion refuses.
 std::unique_ptr<PuertoSerie> CrearPuerto(const std::string& direccion, double escala = 1.0);

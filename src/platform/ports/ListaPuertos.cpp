@@ -2,10 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSerialPortInfo>
 #include <algorithm>
 
 #include "platform/ports/Direcciones.h"
+#include "platform/serial/PuertosDelSistema.h"
 
 namespace cotelor {
 
@@ -32,16 +32,16 @@ InfoPuerto ExaminarPuerto(const QString& ruta) {
 std::vector<InfoPuerto> ListarPuertos() {
     const std::map<QString, QString> estables = RutasEstables();
     std::vector<InfoPuerto> lista;
-    for (const QSerialPortInfo& sistema : QSerialPortInfo::availablePorts()) {
-        InfoPuerto info = ExaminarPuerto(sistema.systemLocation());
-        const QString real = QFileInfo(sistema.systemLocation()).canonicalFilePath();
+    for (const PuertoDelSistema& sistema : PuertosDelSistema()) {
+        InfoPuerto info = ExaminarPuerto(sistema.ruta);
+        const QString real = QFileInfo(sistema.ruta).canonicalFilePath();
         if (const auto estable = estables.find(real); estable != estables.end())
             info.rutaEstable = estable->second;
-        info.descripcion = sistema.description();
-        info.fabricante = sistema.manufacturer();
-        info.numeroSerie = sistema.serialNumber();
-        if (sistema.hasVendorIdentifier()) info.idFabricante = sistema.vendorIdentifier();
-        if (sistema.hasProductIdentifier()) info.idProducto = sistema.productIdentifier();
+        info.descripcion = sistema.descripcion;
+        info.fabricante = sistema.fabricante;
+        info.numeroSerie = sistema.numeroSerie;
+        info.idFabricante = sistema.idFabricante;
+        info.idProducto = sistema.idProducto;
         lista.push_back(std::move(info));
     }
     std::sort(lista.begin(), lista.end(),

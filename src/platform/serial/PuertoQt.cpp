@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <climits>
+#include <type_traits>
 #include <utility>
 
 #include "platform/desktop/EsperaEnBucle.h"
@@ -13,6 +14,15 @@
 namespace cotelor {
 
 namespace {
+
+// The open line's handle: a descriptor on POSIX, a pointer on Windows.
+template <class Mango>
+qintptr Descriptor(Mango mango) {
+    if constexpr (std::is_pointer_v<Mango>)
+        return reinterpret_cast<qintptr>(mango);
+    else
+        return static_cast<qintptr>(mango);
+}
 
 QSerialPort::Parity ParidadQt(Paridad p) {
     switch (p) {
@@ -163,7 +173,7 @@ bool PuertoQt::SetPortOpen(bool abrir) {
     }
     // Qt holds the device by its lock file and an exclusive open; an flock makes
     // it held for the programs that look there.
-    if (std::optional<PoseedorPuerto> otro; !TomarDispositivo(puerto_.handle(), abierta, &otro)) {
+    if (std::optional<PoseedorPuerto> otro; !TomarDispositivo(Descriptor(puerto_.handle()), abierta, &otro)) {
         puerto_.close();
         Tenencia tenencia;
         tenencia.estado = FalloApertura::EnUso;

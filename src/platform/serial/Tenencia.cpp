@@ -19,16 +19,6 @@ QStringList CarpetasCandado() {
             QStringLiteral("/var/tmp"),        QStringLiteral("/var/lock/lockdev")};
 }
 
-QString RutaAbsoluta(const QString& ruta) {
-#ifdef Q_OS_WIN
-    return ruta;
-#else
-    if (ruta.isEmpty() || QDir::isAbsolutePath(ruta)) return ruta;
-    if (!ruta.contains(QLatin1Char('/'))) return QStringLiteral("/dev/") + ruta;
-    return QDir::cleanPath(QDir::current().absoluteFilePath(ruta));
-#endif
-}
-
 namespace {
 
 QString NombreCandado(QString ruta) {

@@ -64,7 +64,8 @@ enum class Huerfanos { Dejar, Quitar };
 
 // The device's path as it is checked and opened: a bare name is under /dev
 // ("ttyS0"), any other relative path is taken from the current folder
-// ("./ttyUSB0", "pts/3" in /dev).
+// ("./ttyUSB0", "pts/3" in /dev). On Windows a port's name is no path: "COM3"
+// and "\\.\COM10" stay as written.
 QString RutaAbsoluta(const QString& ruta);
 
 // The device as an open would meet it now, by lock files first (nothing is

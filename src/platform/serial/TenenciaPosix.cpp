@@ -553,4 +553,10 @@ bool TomarDispositivo(qintptr descriptor, const QString& ruta,
     return false;
 }
 
+QString RutaAbsoluta(const QString& ruta) {
+    if (ruta.isEmpty() || QDir::isAbsolutePath(ruta)) return ruta;
+    if (!ruta.contains(QLatin1Char('/'))) return QStringLiteral("/dev/") + ruta;
+    return QDir::cleanPath(QDir::current().absoluteFilePath(ruta));
+}
+
 }  // namespace cotelor

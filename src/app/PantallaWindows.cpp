@@ -1,0 +1,9 @@
+#include "app/Pantalla.h"
+
+namespace cotelor {
+
+bool HayPantalla(int, char**) {
+    return true;
+}
+
+}  // namespace cotelor
