@@ -58,6 +58,11 @@ inline const QString kFields = QStringLiteral("fields");
 inline const QString kDetail = QStringLiteral("detail");
 inline const QString kDescription = QStringLiteral("description");
 inline const QString kDay = QStringLiteral("day");
+inline const QString kSignal = QStringLiteral("signal");
+inline const QString kFrameSent = QStringLiteral("frameSent");
+
+// Why a request failed when the program was told to end in the middle of it.
+inline constexpr const char* kInterrumpido = "interrupted";
 
 // Why a port did not open, or would not: "free" (it would), "absent", "inUse",
 // "permissionDenied", "notAPort", "error", and the network's "connectionRefused",

@@ -5,6 +5,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <functional>
 #include <string>
 
 #include "cli/Principal.h"
@@ -22,11 +23,27 @@ inline constexpr int kSalidaRegistro = 74;
 // A printer that did not answer, or a port that could not be used.
 inline constexpr int kSalidaComunicacion = 2;
 
+// What a run told to end (SIGINT, SIGTERM, SIGHUP) does before it ends by
+// that signal; each part is set only while there is something for it to do.
+struct AlInterrumpir {
+    // Lets go of the port (lock file, flock, exclusive open) and clears the
+    // waiting line: set by the link to the printer while it lives.
+    std::function<void()> soltar;
+    // Whether a frame had gone out to the printer: set with `soltar`.
+    std::function<bool()> tramaEnviada;
+    // Keeps the request's record (its log line, its JSON, its words on
+    // stderr), given the signal and whether a frame had gone out: set until
+    // the request's own record is written.
+    std::function<void(int senal, bool tramaEnviada)> registrar;
+};
+
 // One run of the program: where it writes, and the JSON object it fills.
 struct Corrida {
     const EntornoCli& entorno;
     QJsonObject& json;
     bool silencioso = false;
+    // What an end by a signal does now; the run's own, never null in the program.
+    AlInterrumpir* alInterrumpir = nullptr;
 
     // A line of the program's own on stderr: "cotelor-cli: ...". Each of the
     // three writes one line, with any control character (a line feed too)

@@ -1,11 +1,7 @@
 #include "cli/Consola.h"
 
+#include <algorithm>
 #include <cstdio>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 #include <optional>
 
 #include "platform/desktop/TextoVisible.h"
@@ -15,13 +11,31 @@
 
 namespace cotelor {
 
-bool EsTerminal(std::FILE* f) {
-#ifdef _WIN32
-    return _isatty(_fileno(f)) != 0;
-#else
-    return isatty(fileno(f)) != 0;
-#endif
+namespace {
+
+// Columns the text takes: one per character (the waiting line's own words
+// and numbers, none wide).
+std::size_t Columnas(const std::string& texto) {
+    return static_cast<std::size_t>(std::count_if(texto.begin(), texto.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
 }
+
+// The text cut to `columnas`, its end marked when something was cut.
+std::string Recortar(const std::string& texto, std::size_t columnas) {
+    if (Columnas(texto) <= columnas) return texto;
+    if (columnas == 0) return {};
+    std::string corto;
+    std::size_t tomadas = 0;
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        const bool empieza = (static_cast<unsigned char>(texto[i]) & 0xC0) != 0x80;
+        if (empieza && ++tomadas == columnas) break;
+        corto += texto[i];
+    }
+    return corto + "…";
+}
+
+}  // namespace
 
 void PlataformaConsola::MostrarEspera(std::function<int()> avisosDeOcupada) {
     avisosDeOcupada_ = std::move(avisosDeOcupada);
@@ -33,7 +47,8 @@ void PlataformaConsola::EsperarEntrada(PuertoSerie& puerto, Segundos limite) {
     if (!avisosDeOcupada_) return PlataformaQt::EsperarEntrada(puerto, limite);
     if (!esperando_) {
         esperando_ = true;
-        inicioEspera_ = std::chrono::steady_clock::now();
+        inicioEspera_ = Reloj();
+        dibujadaEn_.reset();
         segundosDibujados_ = -1;
         avisosDibujados_ = -1;
     }
@@ -49,18 +64,32 @@ void PlataformaConsola::EsperarEntrada(PuertoSerie& puerto, Segundos limite) {
 }
 
 void PlataformaConsola::DibujarEspera() {
-    const long long segundos = std::chrono::duration_cast<std::chrono::seconds>(
-                                   std::chrono::steady_clock::now() - inicioEspera_)
-                                   .count();
+    // A printer may send a busy notice every millisecond: each rewrite is
+    // bytes for the terminal to draw, so a few a second are enough.
+    const double ahora = Reloj();
+    if (dibujadaEn_ && ahora - *dibujadaEn_ < kIntervaloEspera) return;
+    const auto segundos = static_cast<long long>(ahora - inicioEspera_);
     const int avisos = avisosDeOcupada_();
     if (segundos == segundosDibujados_ && avisos == avisosDibujados_) return;
+    dibujadaEn_ = ahora;
     segundosDibujados_ = segundos;
     avisosDibujados_ = avisos;
-    std::string linea =
-        "cotelor-cli: esperando la respuesta de la impresora: " + std::to_string(segundos) + " s";
-    if (avisos > 0)
-        linea += "; la impresora avisa que está ocupada (" + std::to_string(avisos) +
-                 (avisos == 1 ? " aviso)" : " avisos)");
+    const std::string tiempo = std::to_string(segundos) + " s";
+    const std::string cuantos = std::to_string(avisos) + (avisos == 1 ? " aviso)" : " avisos)");
+    // The whole line, then shorter ones for a narrower terminal.
+    const std::string formas[] = {
+        "cotelor-cli: Esperando la respuesta de la impresora: " + tiempo +
+            (avisos > 0 ? "; la impresora avisa que está ocupada (" + cuantos : ""),
+        "Esperando a la impresora: " + tiempo +
+            (avisos > 0 ? "; avisa que está ocupada (" + cuantos : ""),
+        "Esperando: " + tiempo + (avisos > 0 ? "; ocupada (" + cuantos : ""),
+    };
+    // One column short of the terminal's width: a line that reaches its edge
+    // wraps on some terminals, and each rewrite would scroll a new row.
+    const auto ancho = static_cast<std::size_t>(std::max(AnchoDeTerminal(errores_) - 1, 0));
+    const auto cabe = std::find_if(std::begin(formas), std::end(formas),
+                                   [ancho](const std::string& f) { return Columnas(f) <= ancho; });
+    const std::string linea = Recortar(cabe != std::end(formas) ? *cabe : formas[2], ancho);
     // Back to the start of the line and clear it: one line, rewritten in place.
     std::fprintf(errores_, "\r\x1b[K%s", linea.c_str());
     std::fflush(errores_);
@@ -102,12 +131,28 @@ LineaConsola::LineaConsola(const Corrida& corrida, const std::string& direccion,
       formulario(traza_ ? static_cast<PuertoSerie&>(*traza_) : *puerto_),
       enlace(formulario, plataforma),
       corrida_(corrida),
-      direccion_(direccion),
-      fin_([this] { Puerto().SetPortOpen(false); }) {
+      direccion_(direccion) {
     if (esperaMaxima) {
         LimitesRecepcion limites = enlace.Limites();
         limites.segundosTotales = *esperaMaxima;
         enlace.FijarLimites(limites);
+    }
+    // Told to end mid-request, the port is let go of first (lock file, flock,
+    // exclusive open), so the billing program finds it free, and the terminal
+    // is left with no half-drawn line.
+    if (AlInterrumpir* fin = corrida_.alInterrumpir) {
+        fin->soltar = [this] {
+            Puerto().SetPortOpen(false);
+            plataforma.TerminarEspera();
+        };
+        fin->tramaEnviada = [this] { return enlace.TramasEntregadas() > 0; };
+    }
+}
+
+LineaConsola::~LineaConsola() {
+    if (AlInterrumpir* fin = corrida_.alInterrumpir) {
+        fin->soltar = nullptr;
+        fin->tramaEnviada = nullptr;
     }
 }
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "cli/Comun.h"
+#include "cli/Terminal.h"
 #include "fiscal/link/pfComunicacion.h"
 #include "fiscal/shared/pfConstantes.h"
-#include "platform/desktop/FinOrdenado.h"
 #include "platform/desktop/PlataformaQt.h"
 #include "platform/ports/AbrirPuerto.h"
 #include "platform/ports/PuertoTraza.h"
@@ -23,8 +23,11 @@ namespace cotelor {
 // other control characters escaped as TextoVisible does.
 class PlataformaConsola final : public PlataformaQt {
   public:
-    explicit PlataformaConsola(std::FILE* errores, double escalaReloj = 1.0)
-        : PlataformaQt(escalaReloj), errores_(errores) {}
+    // `reloj`: the clock of the link and of the waiting line (empty: the
+    // scaled monotonic one); tests give their own.
+    explicit PlataformaConsola(std::FILE* errores, double escalaReloj = 1.0,
+                               std::function<double()> reloj = {})
+        : PlataformaQt(escalaReloj), errores_(errores), reloj_(std::move(reloj)) {}
 
     struct Caja {
         std::string titulo;
@@ -32,34 +35,37 @@ class PlataformaConsola final : public PlataformaQt {
     };
     void MsgBox(const std::string& texto, const std::string& titulo, Icono icono) override;
     const std::vector<Caja>& Cajas() const { return cajas_; }
+    double Reloj() override { return reloj_ ? reloj_() : PlataformaQt::Reloj(); }
 
     // From now on, while the link waits for a reply, one line on stderr is
-    // rewritten in place each second: for how long it has waited and, when
+    // rewritten in place: for how long it has waited and, when
     // `avisosDeOcupada` counts any, that the printer says it is busy (a long
-    // detailed report keeps it so for minutes). Only for a terminal.
+    // detailed report keeps it so for minutes). Never wider than the
+    // terminal, and rewritten at most every kIntervaloEspera seconds however
+    // fast the notices come. Only for a terminal.
     void MostrarEspera(std::function<int()> avisosDeOcupada);
     void EsperarEntrada(PuertoSerie& puerto, Segundos limite) override;
     // Clears the waiting line, if one is shown, before anything else is written.
     void TerminarEspera();
+    static constexpr double kIntervaloEspera = 0.25;
 
   private:
     void DibujarEspera();
 
     std::FILE* errores_;
+    std::function<double()> reloj_;
     std::vector<Caja> cajas_;
     std::function<int()> avisosDeOcupada_;  // set: the waiting line is wanted
     bool esperando_ = false;                // the waiting line is on the screen
-    std::chrono::steady_clock::time_point inicioEspera_;
+    double inicioEspera_ = 0;
+    std::optional<double> dibujadaEn_;  // when the line was last written
     long long segundosDibujados_ = -1;
     int avisosDibujados_ = -1;
 };
 
-// Whether the stream is a terminal (a person watching), not a file or a pipe.
-bool EsTerminal(std::FILE* f);
-
 // One run's link to one port: the console's boxes, the port (serial or network,
-// traced on stderr when asked), the link itself, and an orderly end that lets go
-// of the port.
+// traced on stderr when asked), the link itself, and, while it lives, what lets
+// go of the port and the waiting line when the run is told to end.
 class LineaConsola {
   public:
     // `esperaMaxima`: the longest a reply may keep the link waiting (unset: the
@@ -68,6 +74,7 @@ class LineaConsola {
                  std::optional<double> esperaMaxima = std::nullopt);
     LineaConsola(const LineaConsola&) = delete;
     LineaConsola& operator=(const LineaConsola&) = delete;
+    ~LineaConsola();
 
     // Opens the port with the settings text as a request does (AbrirPuerto:
     // another program's port is refused, never opened). What is worth knowing
@@ -93,9 +100,6 @@ class LineaConsola {
   private:
     const Corrida& corrida_;
     std::string direccion_;
-    // Told to end mid-request, the port is let go of first (lock file, flock,
-    // exclusive open), so the billing program finds it free.
-    FinOrdenado fin_;
 };
 
 }  // namespace cotelor

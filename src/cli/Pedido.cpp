@@ -179,6 +179,8 @@ int Pedido(Corrida& c, const Argumentos& a, PedidoRegistrado& pedido) {
         c.json[json::kPort] = QString::fromLocal8Bit(dispositivo.c_str());
     }
 
+    // What is about to go out, so a request cut short by a signal still names it.
+    pedido.campos = {valores->desde, valores->hasta, valores->tipo};
     LineaConsola linea(c, dispositivo, a.traza, a.esperaMaxima);
     if (const Apertura apertura = linea.Abrir(a.parametros); !apertura.abierto) {
         // The exchange that follows reports the communication error, as the

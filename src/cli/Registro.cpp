@@ -21,8 +21,10 @@ QString Latin1(const std::string& s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// The exit status in words, for a reader of the log.
-QString Resultado(int codigo) {
+// The request's end in words, for a reader of the log: how it was cut short,
+// or its exit status.
+QString Resultado(const PedidoRegistrado& pedido, int codigo) {
+    if (!pedido.senal.empty()) return QStringLiteral("interrumpido");
     switch (codigo) {
         case 0:
             return QStringLiteral("aceptado");
@@ -51,7 +53,9 @@ std::string PorQue(int numero) {
         case EISDIR:
             return "es una carpeta";
         case ENXIO:
-            return "no es un archivo común";
+            return "no es un archivo común; dé la ruta de un archivo";
+        case ELOOP:
+            return "es un enlace simbólico; dé la ruta del archivo real";
         case ENOSPC:
         case EDQUOT:
             return "el disco está lleno";
@@ -72,10 +76,19 @@ Registro::~Registro() {
 
 bool Registro::Abrir(const std::string& ruta) {
     // Append: the system puts every write at the end. Non-blocking: a FIFO
-    // with nobody reading would otherwise hold the open for ever.
-    fd_ = ::open(ruta.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    // with nobody reading would otherwise hold the open for ever. No link as
+    // the last component: one planted in a shared folder would have the log
+    // written into its target.
+    fd_ = ::open(ruta.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW,
+                 0666);
     if (fd_ < 0) {
-        error_ = PorQue(errno);
+        const int numero = errno;
+        struct stat enlace {};
+        // ELOOP also names a loop of links in the folders on the way.
+        error_ =
+            numero == ELOOP && (::lstat(ruta.c_str(), &enlace) != 0 || !S_ISLNK(enlace.st_mode))
+                ? std::strerror(numero)
+                : PorQue(numero);
         return false;
     }
     struct stat datos {};
@@ -97,7 +110,7 @@ bool Registro::Agregar(const PedidoRegistrado& pedido, int codigo) {
         {json::kPort, QString::fromLocal8Bit(pedido.puerto.c_str())},
         {json::kCommand, QString::fromStdString(pedido.comando)},
         {json::kFields, campos},
-        {json::kResult, Resultado(codigo)},
+        {json::kResult, Resultado(pedido, codigo)},
         {json::kPrinterStatus, Latin1(pedido.estadoImpresora)},
         {json::kFiscalStatus, Latin1(pedido.estadoFiscal)},
         {json::kExitCode, codigo},
@@ -105,6 +118,10 @@ bool Registro::Agregar(const PedidoRegistrado& pedido, int codigo) {
     QJsonObject completa = linea;
     if (!pedido.falloApertura.isEmpty()) completa[json::kOpenFailure] = pedido.falloApertura;
     if (!pedido.fallo.empty()) completa[json::kFailure] = QString::fromStdString(pedido.fallo);
+    if (!pedido.senal.empty()) {
+        completa[json::kSignal] = QString::fromStdString(pedido.senal);
+        completa[json::kFrameSent] = pedido.tramaEnviada;
+    }
     const QByteArray texto = QJsonDocument(completa).toJson(QJsonDocument::Compact) + '\n';
     // One write, never a second for the rest: with another program appending
     // meanwhile, a rest would land after its line.

@@ -19,6 +19,10 @@ struct PedidoRegistrado {
     QJsonObject falloApertura;
     // Why the exchange failed, in the words of --json ("timeout", "hungUp"...).
     std::string fallo;
+    // The signal that cut the request short ("SIGTERM"), when one did, and
+    // whether a frame had gone out to the printer by then.
+    std::string senal;
+    bool tramaEnviada = false;
 };
 
 // The log of --registro: one JSON line per request. The file is opened for

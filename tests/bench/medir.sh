@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures this machine's figures: the link benchmark (bench_cotelor), the
-# window's time from start to first paint under the offscreen platform, and the
-# peak memory of cotelor and cotelor-cli.
+# window's time from start to first paint under the offscreen platform, the
+# peak memory of cotelor and cotelor-cli, and cotelor-cli's waiting line on a
+# terminal under a busy notice every millisecond.
 # Usage: tests/bench/medir.sh [bench_cotelor options...]
 #   COTELOR_BUILD_MEDIR  build folder, default <repo>/build-medir (Release)
 set -euo pipefail
@@ -165,3 +166,7 @@ for traza in ([], ["--traza"]):
     for texto, rss in filas:
         print("  %s%s: memoria máxima (RSS) %.1f MiB" % (texto, nombre, rss / 1024))
 PY
+
+echo
+echo "== Línea de espera en una terminal de 80 columnas, un aviso de ocupada por milisegundo durante 6 s"
+python3 "$raiz/tests/bench/espera_en_terminal.py" "$cli" 6

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -22,6 +23,7 @@
 #include <QSysInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -381,8 +383,20 @@ TEST(Cli, ElJsonMuestraLoQueSalioPorLaLinea) {
     EXPECT_EQ(o[QStringLiteral("type")], QJsonValue(QStringLiteral("T")));
 }
 
+// The pseudo-terminal's slave told it is `columnas` wide, as a terminal
+// window tells its programs.
+void Ancho(const prueba::Pty& terminal, unsigned short columnas) {
+    const int fd = open(terminal.Esclavo().c_str(), O_RDWR | O_NOCTTY);
+    winsize medidas{};
+    medidas.ws_row = 24;
+    medidas.ws_col = columnas;
+    EXPECT_EQ(ioctl(fd, TIOCSWINSZ, &medidas), 0);
+    close(fd);
+}
+
 // A person at a terminal sees the request waiting: one line rewritten in place
-// that counts the seconds and says the printer is busy; a pipe, --json and -q
+// that counts the seconds and says the printer is busy, never wider than the
+// terminal; a pipe, --json, -q and --traza (which shows every byte itself)
 // get none of it.
 TEST(Cli, EnUnaTerminalDiceQueEspera) {
     Opciones o = Con(Escenario::Ocupado);
@@ -390,12 +404,15 @@ TEST(Cli, EnUnaTerminalDiceQueEspera) {
     sim::SimuladorEnHilo impresora(o);
     const std::string dispositivo = impresora.Iniciar();
     ASSERT_FALSE(dispositivo.empty()) << impresora.Error();
-    const std::string espera = "esperando la respuesta de la impresora";
+    const std::string espera = "Esperando la respuesta de la impresora";
 
-    for (const QStringList& extra : {QStringList{}, QStringList{QStringLiteral("--json")},
-                                     QStringList{QStringLiteral("-q")}}) {
+    for (const QStringList& extra :
+         {QStringList{}, QStringList{QStringLiteral("--json")}, QStringList{QStringLiteral("-q")},
+          QStringList{QStringLiteral("--traza")}}) {
         prueba::Pty terminal;
         ASSERT_FALSE(terminal.Esclavo().empty());
+        // Wide enough for the whole line.
+        Ancho(terminal, 132);
         QProcess p;
         Preparar(p);
         p.setArguments(QStringList{QStringLiteral("numeros"), QStringLiteral("1"),
@@ -417,15 +434,91 @@ TEST(Cli, EnUnaTerminalDiceQueEspera) {
             // Cleared before the program ends: nothing of it is left on the line.
             EXPECT_EQ(pantalla.substr(pantalla.rfind('\r')), "\r\x1b[K") << pantalla;
         } else {
-            EXPECT_EQ(pantalla.find(espera), std::string::npos)
+            EXPECT_EQ(pantalla.find("Esperando"), std::string::npos)
+                << extra.join(' ').toStdString() << ": " << pantalla;
+            EXPECT_EQ(pantalla.find("\r\x1b[K"), std::string::npos)
                 << extra.join(' ').toStdString() << ": " << pantalla;
         }
     }
-    const Salida tuberia = Correr({QStringLiteral("numeros"), QStringLiteral("1"),
-                                   QStringLiteral("2"), QStringLiteral("--puerto"),
-                                   QString::fromStdString(dispositivo)});
+    const Salida tuberia =
+        Correr({QStringLiteral("numeros"), QStringLiteral("1"), QStringLiteral("2"),
+                QStringLiteral("--puerto"), QString::fromStdString(dispositivo)});
     EXPECT_EQ(tuberia.codigo, 0);
-    EXPECT_EQ(tuberia.err.find(espera), std::string::npos) << tuberia.err;
+    EXPECT_EQ(tuberia.err.find("Esperando"), std::string::npos) << tuberia.err;
+}
+
+// On a narrow terminal, and on one that does not say its width (80 then),
+// every rewrite of the waiting line stays inside it, and the line still says
+// that the printer is busy.
+TEST(Cli, LaLineaDeEsperaCabeEnLaTerminal) {
+    Opciones o = Con(Escenario::Ocupado);
+    o.segundosOcupado = 1.2;
+    sim::SimuladorEnHilo impresora(o);
+    const std::string dispositivo = impresora.Iniciar();
+    ASSERT_FALSE(dispositivo.empty()) << impresora.Error();
+    for (const auto& [columnas, maximo] : {std::pair<unsigned short, std::size_t>{50, 49},
+                                           std::pair<unsigned short, std::size_t>{0, 79}}) {
+        prueba::Pty terminal;
+        ASSERT_FALSE(terminal.Esclavo().empty());
+        Ancho(terminal, columnas);
+        QProcess p;
+        Preparar(p);
+        p.setArguments({QStringLiteral("numeros"), QStringLiteral("1"), QStringLiteral("2"),
+                        QStringLiteral("--puerto"), QString::fromStdString(dispositivo)});
+        p.setStandardErrorFile(QString::fromStdString(terminal.Esclavo()));
+        QElapsedTimer t;
+        t.start();
+        p.start();
+        const Salida s = Terminar(p, t);
+        EXPECT_EQ(s.codigo, 0) << columnas;
+        const std::string pantalla = terminal.Leer(1 << 16, std::chrono::milliseconds(300));
+        std::size_t ocupada = 0;
+        int dibujos = 0;
+        for (const QString& dibujo :
+             QString::fromStdString(pantalla).split(QStringLiteral("\r\x1b[K"))) {
+            if (dibujo.isEmpty()) continue;
+            ++dibujos;
+            EXPECT_LE(static_cast<std::size_t>(dibujo.size()), maximo)
+                << columnas << ": " << dibujo.toStdString();
+            ocupada += dibujo.contains(QStringLiteral("ocupada"));
+        }
+        EXPECT_GE(dibujos, 3) << pantalla;
+        EXPECT_GE(ocupada, 1u) << pantalla;
+    }
+}
+
+// On a terminal the wait goes in slices that redraw the line; a printer's line
+// hung up in the middle of one ends the wait at once, as without a terminal,
+// not at the stage's deadline (ten seconds).
+TEST(Cli, EnUnaTerminalLaLineaColgadaTerminaLaEspera) {
+    prueba::Pty impresora;
+    prueba::Pty terminal;
+    ASSERT_FALSE(impresora.Esclavo().empty());
+    ASSERT_FALSE(terminal.Esclavo().empty());
+    QProcess p;
+    Preparar(p);
+    p.setArguments({QStringLiteral("numeros"), QStringLiteral("1"), QStringLiteral("2"),
+                    QStringLiteral("--puerto"), QString::fromStdString(impresora.Esclavo())});
+    p.setStandardErrorFile(QString::fromStdString(terminal.Esclavo()));
+    QElapsedTimer t;
+    t.start();
+    p.start();
+    // The frame, then the waiting line: the program waits in its slices.
+    // Until the program opens its end, the printer's end reads nothing.
+    std::string trama;
+    for (int i = 0; i < 500 && trama.find('\x03') == std::string::npos; ++i) {
+        trama += impresora.Leer(64, std::chrono::milliseconds(20));
+        QThread::msleep(10);
+    }
+    ASSERT_NE(trama.find('\x03'), std::string::npos) << trama;
+    ASSERT_NE(terminal.Leer(1 << 12, std::chrono::milliseconds(500)).find("Esperando"),
+              std::string::npos);
+    QElapsedTimer colgada;
+    colgada.start();
+    impresora.Cerrar();
+    const Salida s = Terminar(p, t);
+    EXPECT_EQ(s.codigo, 2);
+    EXPECT_LT(colgada.elapsed(), 5000);
 }
 
 TEST(Cli, ErrorDeUsoConJson) {
@@ -640,7 +733,7 @@ TEST(Cli, RegistroQueNoSePuedeEscribirNoEnviaNada) {
                                  QStringLiteral("--registro"), registro});
         EXPECT_EQ(s.codigo, 64) << registro.toStdString();
         EXPECT_NE(
-            s.err.find("no se puede escribir en el registro «" + registro.toStdString() + "»"),
+            s.err.find("No se puede escribir en el registro «" + registro.toStdString() + "»"),
             std::string::npos)
             << s.err;
         EXPECT_NE(s.err.find("no se envió nada a la impresora"), std::string::npos) << s.err;
@@ -667,13 +760,91 @@ TEST(Cli, UnRegistroQueNoEsUnArchivoSeRechazaAntesDeEnviar) {
                         QStringLiteral("--puerto"), QString::fromStdString(dispositivo),
                         QStringLiteral("--registro"), registro});
             EXPECT_EQ(s.codigo, 64) << registro.toStdString() << conLector;
-            EXPECT_NE(s.err.find("no se puede escribir en el registro «" + registro.toStdString() +
+            EXPECT_NE(s.err.find("No se puede escribir en el registro «" + registro.toStdString() +
                                  "» (no es un archivo común"),
                       std::string::npos)
                 << s.err;
             EXPECT_EQ(impresora.Tramas(), 0);
             if (lector >= 0) close(lector);
         }
+    }
+}
+
+// A log named through a link is refused before anything is sent, whatever the
+// link points at (another user may have planted it in a shared folder): the
+// target is left as it was, the message says to name the real file, and the
+// JSON says what was wrong with the log. A folder on the way may be a link.
+TEST(Cli, UnRegistroQueEsUnEnlaceSeRechazaAntesDeEnviar) {
+    QTemporaryDir carpeta;
+    const QString real = carpeta.filePath(QStringLiteral("real.log"));
+    {
+        QFile f(real);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"previo\":true}\n");
+    }
+    const QString aReal = carpeta.filePath(QStringLiteral("a-real.log"));
+    const QString colgante = carpeta.filePath(QStringLiteral("colgante.log"));
+    const QString aNulo = carpeta.filePath(QStringLiteral("a-nulo.log"));
+    ASSERT_TRUE(QFile::link(real, aReal));
+    ASSERT_TRUE(QFile::link(carpeta.filePath(QStringLiteral("no-existe.log")), colgante));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), aNulo));
+    for (const QString& registro : {aReal, colgante, aNulo}) {
+        sim::SimuladorEnHilo impresora(Con(Escenario::Normal));
+        const std::string dispositivo = impresora.Iniciar();
+        ASSERT_FALSE(dispositivo.empty());
+        const Salida s =
+            Correr({QStringLiteral("numeros"), QStringLiteral("1"), QStringLiteral("2"),
+                    QStringLiteral("--puerto"), QString::fromStdString(dispositivo),
+                    QStringLiteral("--registro"), registro, QStringLiteral("--json")});
+        EXPECT_EQ(s.codigo, 64) << registro.toStdString();
+        EXPECT_NE(s.err.find("No se puede escribir en el registro «" + registro.toStdString() +
+                             "» (es un enlace simbólico; dé la ruta del archivo real); no se "
+                             "envió nada a la impresora"),
+                  std::string::npos)
+            << s.err;
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(s.out)).object();
+        EXPECT_EQ(o[QStringLiteral("error")], QJsonValue(QStringLiteral("registro"))) << s.out;
+        EXPECT_EQ(o[QStringLiteral("detail")],
+                  QJsonValue(QStringLiteral("Es un enlace simbólico; dé la ruta del archivo real")))
+            << s.out;
+        EXPECT_EQ(impresora.Tramas(), 0);
+    }
+    EXPECT_EQ(LineasDelRegistro(real),
+              (std::vector<QJsonObject>{{{QStringLiteral("previo"), true}}}));
+    EXPECT_FALSE(QFile::exists(carpeta.filePath(QStringLiteral("no-existe.log"))));
+
+    const QString enlaceACarpeta = carpeta.filePath(QStringLiteral("carpeta-enlace"));
+    ASSERT_TRUE(QFile::link(carpeta.path(), enlaceACarpeta));
+    sim::SimuladorEnHilo impresora(Con(Escenario::Normal));
+    const std::string dispositivo = impresora.Iniciar();
+    ASSERT_FALSE(dispositivo.empty());
+    const Salida s =
+        Correr({QStringLiteral("numeros"), QStringLiteral("1"), QStringLiteral("2"),
+                QStringLiteral("--puerto"), QString::fromStdString(dispositivo),
+                QStringLiteral("--registro"), enlaceACarpeta + QStringLiteral("/real.log")});
+    EXPECT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(LineasDelRegistro(real).size(), 2u);
+}
+
+// Whatever stops the log, the JSON says what: the same words as on stderr.
+TEST(Cli, ElJsonDiceQuePasoConElRegistro) {
+    QTemporaryDir carpeta;
+    const QString tubo = carpeta.filePath(QStringLiteral("tubo"));
+    ASSERT_EQ(mkfifo(tubo.toLocal8Bit().constData(), 0600), 0);
+    const std::pair<QString, QString> casos[] = {
+        {carpeta.filePath(QStringLiteral("no-existe/cierres.log")),
+         QStringLiteral("La carpeta no existe")},
+        {carpeta.path(), QStringLiteral("Es una carpeta")},
+        {tubo, QStringLiteral("No es un archivo común; dé la ruta de un archivo")},
+    };
+    for (const auto& [registro, detalle] : casos) {
+        const Salida s = Correr({QStringLiteral("numeros"), QStringLiteral("1"),
+                                 QStringLiteral("2"), QStringLiteral("--simulador"),
+                                 QStringLiteral("--registro"), registro, QStringLiteral("--json")});
+        EXPECT_EQ(s.codigo, 64) << registro.toStdString();
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(s.out)).object();
+        EXPECT_EQ(o[QStringLiteral("error")], QJsonValue(QStringLiteral("registro"))) << s.out;
+        EXPECT_EQ(o[QStringLiteral("detail")], QJsonValue(detalle)) << s.out;
     }
 }
 
@@ -722,7 +893,7 @@ TEST(Cli, UnaLineaQueNoEntraEnElDiscoSeQuitaYLaCorridaNoEsExito) {
                     QStringLiteral("--registro"), registro});
         EXPECT_EQ(s.codigo, salida) << s.err;
         EXPECT_EQ(impresora.Tramas(), 1);
-        EXPECT_NE(s.err.find("el pedido se envió a la impresora, pero su línea no se pudo "
+        EXPECT_NE(s.err.find("El pedido se envió a la impresora, pero su línea no se pudo "
                              "escribir en el registro «" +
                              registro.toStdString() +
                              "»: el disco está lleno; el registro quedó como estaba, sin esta "

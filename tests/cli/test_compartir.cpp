@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QThread>
 #include <functional>
 
@@ -26,6 +27,7 @@
 #include "platform/serial/Tenencia.h"
 #include "simulator/SimuladorImpresora.h"
 #include "support/PeerTcp.h"
+#include "support/Pty.h"
 
 namespace cotelor {
 namespace {
@@ -379,6 +381,148 @@ TEST(Compartir, MientrasHablaEsElPoseedorYAlTerminarNoRetieneNada) {
         EXPECT_FALSE(QFile::exists(QStringLiteral("/run/lock/") + NombresCandado(ruta).front()));
     }
 }
+
+// Whether the process has a network socket open (its connection under way).
+bool TieneSocket(qint64 pid) {
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& nombre : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char destino[64] = {};
+        const QByteArray ruta = fds.filePath(nombre).toLocal8Bit();
+        if (readlink(ruta.constData(), destino, sizeof destino - 1) > 0 &&
+            std::string(destino).rfind("socket:", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+struct CasoInterrumpido {
+    const char* nombre;
+    int senal;
+    bool conTrama;  // the signal comes after the frame went out
+};
+
+void PrintTo(const CasoInterrumpido& c, std::ostream* os) {
+    *os << c.nombre;
+}
+
+class Interrumpido : public ::testing::TestWithParam<CasoInterrumpido> {};
+
+// Told to end in the middle of a request (a service stop, Ctrl+C, a closed
+// terminal), before or after its frame went out: it ends within a few seconds
+// by that same signal, lets go of the port and the terminal, and keeps the
+// request's record: its line in the log, its JSON, and on stderr that it was
+// interrupted and, with the frame out, that the paper should be checked.
+TEST_P(Interrumpido, GuardaSuRegistro) {
+    const CasoInterrumpido& c = GetParam();
+    const std::string nombre = c.senal == SIGINT    ? "SIGINT"
+                               : c.senal == SIGTERM ? "SIGTERM"
+                                                    : "SIGHUP";
+    sim::Opciones ocupada;
+    ocupada.escenario = sim::Escenario::Ocupado;
+    ocupada.segundosOcupado = 20;
+    sim::SimuladorEnHilo impresora(ocupada);
+    const std::string dispositivo = impresora.Iniciar();
+    ASSERT_FALSE(dispositivo.empty()) << impresora.Error();
+    prueba::EscuchaLlena sinRespuesta;
+    ASSERT_TRUE(sinRespuesta.Valida());
+    const QString puerto =
+        QString::fromStdString(c.conTrama ? dispositivo : sinRespuesta.Direccion());
+    QTemporaryDir carpeta;
+    const QString registro = carpeta.filePath(QStringLiteral("cierres.log"));
+
+    // With --json, and as a person at a terminal sees it.
+    for (const bool conJson : {true, false}) {
+        prueba::Pty terminal;
+        ASSERT_FALSE(terminal.Esclavo().empty());
+        QProcess p;
+        Preparar(p);
+        p.setArguments(QStringList{QStringLiteral("numeros"), QStringLiteral("1"),
+                                   QStringLiteral("2"), QStringLiteral("--puerto"), puerto,
+                                   QStringLiteral("--registro"), registro} +
+                       (conJson ? QStringList{QStringLiteral("--json")} : QStringList{}));
+        p.setStandardErrorFile(QString::fromStdString(terminal.Esclavo()));
+        const int tramas = impresora.Tramas();
+        p.start();
+        ASSERT_TRUE(p.waitForStarted());
+        const qint64 pid = p.processId();
+        std::string pantalla;
+        if (c.conTrama) {
+            ASSERT_TRUE(Esperar([&] { return impresora.Tramas() > tramas; }));
+            // A person sees the request waiting.
+            if (!conJson) {
+                ASSERT_TRUE(Esperar([&] {
+                    pantalla += terminal.Leer(1 << 12, std::chrono::milliseconds(20));
+                    return pantalla.find("Esperando") != std::string::npos;
+                }));
+            }
+        } else {
+            ASSERT_TRUE(Esperar([&] { return TieneSocket(pid); }));
+        }
+        QElapsedTimer desdeLaSenal;
+        desdeLaSenal.start();
+        ASSERT_EQ(kill(static_cast<pid_t>(pid), c.senal), 0);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_LT(desdeLaSenal.elapsed(), 3000);
+        // Ended by the signal itself: a shell says 128 + its number.
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(p.exitCode(), c.senal);
+        const int codigo = 128 + c.senal;
+
+        pantalla += terminal.Leer(1 << 16, std::chrono::milliseconds(300));
+        const std::string dicho = "cotelor-cli: El pedido se interrumpió (" + nombre + ") ";
+        EXPECT_NE(pantalla.find(dicho + (c.conTrama ? "después de enviarlo a la impresora: puede "
+                                                      "haber impreso el informe; revise el papel"
+                                                    : "antes de enviar nada a la impresora")),
+                  std::string::npos)
+            << pantalla;
+        if (!conJson && c.conTrama) {
+            // The waiting line is cleared before the last words.
+            EXPECT_EQ(pantalla.substr(pantalla.rfind("\r\x1b[K") + 4).rfind(dicho, 0), 0u)
+                << pantalla;
+        }
+        if (conJson) {
+            const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+            EXPECT_EQ(o[QStringLiteral("ok")], QJsonValue(false));
+            EXPECT_EQ(o[QStringLiteral("exitCode")], QJsonValue(codigo));
+            EXPECT_EQ(o[QStringLiteral("failure")], QJsonValue(QStringLiteral("interrupted")));
+            EXPECT_EQ(o[QStringLiteral("signal")], QJsonValue(QString::fromStdString(nombre)));
+            EXPECT_EQ(o[QStringLiteral("frameSent")], QJsonValue(c.conTrama));
+        }
+        // The log: one line more, marked interrupted, never accepted.
+        QFile log(registro);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lineas = log.readAll().trimmed().split('\n');
+        ASSERT_EQ(lineas.size(), conJson ? 1 : 2);
+        const QJsonObject l = QJsonDocument::fromJson(lineas.back()).object();
+        EXPECT_EQ(l[QStringLiteral("result")], QJsonValue(QStringLiteral("interrumpido")));
+        EXPECT_EQ(l[QStringLiteral("exitCode")], QJsonValue(codigo));
+        EXPECT_EQ(l[QStringLiteral("failure")], QJsonValue(QStringLiteral("interrupted")));
+        EXPECT_EQ(l[QStringLiteral("signal")], QJsonValue(QString::fromStdString(nombre)));
+        EXPECT_EQ(l[QStringLiteral("frameSent")], QJsonValue(c.conTrama));
+        EXPECT_EQ(
+            l[QStringLiteral("fields")],
+            QJsonValue(QJsonArray{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("D")}));
+        EXPECT_EQ(l[QStringLiteral("port")], QJsonValue(puerto));
+
+        // Nothing of the port is held.
+        if (c.conTrama) {
+            const Tenencia despues = ExaminarDispositivo(puerto);
+            EXPECT_EQ(despues.estado, FalloApertura::Ninguno) << TextoEstado(despues).toStdString();
+            EXPECT_EQ(PidDelFlock(dispositivo), std::nullopt);
+            EXPECT_FALSE(
+                QFile::exists(QStringLiteral("/run/lock/") + NombresCandado(puerto).front()));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Compartir, Interrumpido,
+                         ::testing::Values(CasoInterrumpido{"SigtermConTrama", SIGTERM, true},
+                                           CasoInterrumpido{"SigintConTrama", SIGINT, true},
+                                           CasoInterrumpido{"SighupConTrama", SIGHUP, true},
+                                           CasoInterrumpido{"SigtermSinTrama", SIGTERM, false},
+                                           CasoInterrumpido{"SigintSinTrama", SIGINT, false},
+                                           CasoInterrumpido{"SighupSinTrama", SIGHUP, false}),
+                         [](const auto& p) { return std::string(p.param.nombre); });
 
 }  // namespace
 }  // namespace cotelor

@@ -23,7 +23,8 @@ namespace cotelor::prueba {
 class Pty {
   public:
     Pty() {
-        maestro_ = posix_openpt(O_RDWR | O_NOCTTY);
+        // Not inherited: a program started meanwhile would keep the line up.
+        maestro_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (maestro_ < 0 || grantpt(maestro_) != 0 || unlockpt(maestro_) != 0) return;
         esclavo_ = ptsname(maestro_);
         // Raw before anything is written, so no byte is translated on its way.

@@ -147,6 +147,7 @@ bool EnlaceFiscal::PFEnviaPaquete(int comando, const std::string& datos) {
     pfUltimoEnvio = ArmarTrama(PFProximaSecuencia("P"), comando, datos);
     // A port that is not open refuses the write at once; the exchange then reports
     // the communication error instead of waiting out a reply that cannot come.
+    if (Puerto().PortOpen()) ++tramasEntregadas_;
     if (Puerto().Output(pfUltimoEnvio)) {
         limiteTotal_ = pfPlataforma.Reloj() + limites_.segundosTotales;
         extranos_ = 0;

@@ -75,6 +75,9 @@ class EnlaceFiscal {
     const std::string& Captura() const { return captura_; }
     // Busy notices (DC2) since the last frame went out.
     int AvisosDeOcupada() const { return avisosOcupada_; }
+    // Frames handed to an open port since this link was made, taken whole or
+    // not: from the first on, the printer may have received one.
+    int TramasEntregadas() const { return tramasEntregadas_; }
 
     // Frame and sending.
     bool PFEnviaPaquete(int comando, const std::string& datos);
@@ -154,6 +157,7 @@ class EnlaceFiscal {
     double extranos_ = 0;  // what stray characters added to the first stage
     std::string captura_;
     int avisosOcupada_ = 0;
+    int tramasEntregadas_ = 0;
 };
 
 }  // namespace cotelor
