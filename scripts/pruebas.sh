@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the normal build, the
-# Debian package and its checks, the AddressSanitizer/UBSan build, and the fuzz
-# target for a bounded time.
+# Windows build with its tests under wine, the Debian package and its checks, the
+# AddressSanitizer/UBSan build, and the fuzz target for a bounded time.
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 "$raiz/scripts/dependencias.sh" pruebas
@@ -11,6 +11,10 @@ echo "== Compilación normal"
 # Tests on, also where scripts/ejecutar.sh left this folder without them.
 "$raiz/scripts/compilar.sh" "$raiz/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 ctest --test-dir "$raiz/build" --output-on-failure -j 2
+
+echo "== Windows: MinGW-w64, Qt de las fuentes de Debian, pruebas bajo wine"
+# The Linux simulator of the build above is the printer the Windows programs reach.
+"$raiz/scripts/windows.sh"
 
 echo "== Paquete Debian"
 deb=$("$raiz/scripts/paquete.sh" | tail -n 1)

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/ArchivoRegistro.h"
+
 namespace cotelor {
 
 // One request as the log of --registro keeps it.
@@ -35,7 +37,6 @@ class Registro {
     Registro() = default;
     Registro(const Registro&) = delete;
     Registro& operator=(const Registro&) = delete;
-    ~Registro();
 
     // Opens (or creates) the file for appending; false with the reason in Error().
     bool Abrir(const std::string& ruta);
@@ -46,7 +47,7 @@ class Registro {
     bool Agregar(const PedidoRegistrado& pedido, int codigo);
 
   private:
-    int fd_ = -1;
+    ArchivoRegistro archivo_;
     std::string error_;
 };
 
