@@ -58,6 +58,10 @@ inline const QString kFields = QStringLiteral("fields");
 inline const QString kDetail = QStringLiteral("detail");
 inline const QString kDescription = QStringLiteral("description");
 inline const QString kDay = QStringLiteral("day");
+// What a network device server wrote instead of a reply (probar), and why a
+// frame did not go out (failure notSent), in Spanish.
+inline const QString kServerText = QStringLiteral("serverText");
+inline const QString kFailureText = QStringLiteral("failureText");
 
 // Why a port did not open, or would not: "free" (it would), "absent", "inUse",
 // "permissionDenied", "notAPort", "error", and the network's "connectionRefused",

@@ -29,7 +29,7 @@ std::string PuertoFalso::Input() {
 }
 
 bool PuertoFalso::Output(const std::string& datos) {
-    if (!abierto) return false;
+    if (!abierto || escrituraFalla) return false;
     escrito += datos;
     tramas.push_back(datos);
     if (alEscribir) alEscribir(datos);
@@ -66,7 +66,8 @@ void PlataformaFalsa::EsperarEntrada(PuertoSerie&, Segundos espera) {
     const double segundos = espera.count();
     const double limite = reloj + (segundos > 0 ? segundos : 0) + 1e-6;
     const double proxima = puerto_.Entregar(reloj);
-    if (puerto_.InBufferCount() > 0) return;
+    // A line that hangs up now ends the wait now, as on a real port.
+    if (puerto_.InBufferCount() > 0 || puerto_.Colgado()) return;
     if (proxima >= 0 && proxima <= limite) {
         reloj = std::max(reloj, proxima);
         puerto_.Entregar(reloj);

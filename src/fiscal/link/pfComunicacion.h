@@ -33,6 +33,11 @@ enum class MotivoFallo {
     EsperaAgotada,   // the whole wait reached its limit (busy notices without end)
 };
 
+// Why a frame did not go out (EscrituraFallida), as the port stood after the
+// write: not open, hung up (the device went away, the network peer closed), or
+// open and still refusing the bytes.
+enum class FalloEscritura { Ninguno, PuertoCerrado, LineaColgada, NoTomada };
+
 // Replies are bounded like frames: the sequence and command characters, then at
 // most as much data as a frame may carry. This system's replies hold a dozen
 // characters; a longer body is a line that talks on its own, not an answer.
@@ -75,6 +80,14 @@ class EnlaceFiscal {
     const std::string& Captura() const { return captura_; }
     // Busy notices (DC2) since the last frame went out.
     int AvisosDeOcupada() const { return avisosOcupada_; }
+    // The two status words of the last verified reply (checksum, sequence and
+    // command right), exactly as they came, readable or not; empty from the
+    // moment a frame goes out until such a reply is taken. The reply table is
+    // emptied after any failure; this is what a technician is shown.
+    const PalabrasEstado& EstadosRecibidos() const { return estadosRecibidos_; }
+    // Why the last frame did not go out; Ninguno once one did. What was waiting
+    // on the line then is in Captura (a network server's last words).
+    FalloEscritura PorQueNoSalio() const { return noSalio_; }
 
     // Frame and sending.
     bool PFEnviaPaquete(int comando, const std::string& datos);
@@ -154,6 +167,8 @@ class EnlaceFiscal {
     double extranos_ = 0;  // what stray characters added to the first stage
     std::string captura_;
     int avisosOcupada_ = 0;
+    PalabrasEstado estadosRecibidos_;
+    FalloEscritura noSalio_ = FalloEscritura::Ninguno;
 };
 
 }  // namespace cotelor
