@@ -65,9 +65,11 @@ void PlataformaFalsa::EsperarEntrada(PuertoSerie&, Segundos espera) {
     ++esperas;
     const double segundos = espera.count();
     const double limite = reloj + (segundos > 0 ? segundos : 0) + 1e-6;
+    // A line that hangs up during the wait ends it, as on a real port; one hung
+    // up before has nothing to wake the wait.
+    const bool colgadaAntes = puerto_.Colgado();
     const double proxima = puerto_.Entregar(reloj);
-    // A line that hangs up now ends the wait now, as on a real port.
-    if (puerto_.InBufferCount() > 0 || puerto_.Colgado()) return;
+    if (puerto_.InBufferCount() > 0 || (!colgadaAntes && puerto_.Colgado())) return;
     if (proxima >= 0 && proxima <= limite) {
         reloj = std::max(reloj, proxima);
         puerto_.Entregar(reloj);
