@@ -63,6 +63,10 @@ inline const QString kFrameSent = QStringLiteral("frameSent");
 
 // Why a request failed when the program was told to end in the middle of it.
 inline constexpr const char* kInterrumpido = "interrupted";
+// What a network device server wrote instead of a reply (probar), and why a
+// frame did not go out (failure notSent), in Spanish.
+inline const QString kServerText = QStringLiteral("serverText");
+inline const QString kFailureText = QStringLiteral("failureText");
 
 // Why a port did not open, or would not: "free" (it would), "absent", "inUse",
 // "permissionDenied", "notAPort", "error", and the network's "connectionRefused",

@@ -89,13 +89,15 @@ std::optional<Valores> LeerValores(const Corrida& c, const Argumentos& a, bool t
 int Informar(const Corrida& c, const Argumentos& a, LineaConsola& linea, const ResultadoComando& r,
              PedidoRegistrado& pedido) {
     pedido.campos.assign(r.campos.begin(), r.campos.end());
-    pedido.estadoImpresora = r.estadoImpresora;
-    pedido.estadoFiscal = r.estadoFiscal;
+    // The status words as they came, also when they could not be read and the
+    // boxes show them emptied.
+    pedido.estadoImpresora = r.recibidos.impresora;
+    pedido.estadoFiscal = r.recibidos.fiscal;
     c.json[json::kFrom] = Latin1(r.campos[0]);
     c.json[json::kTo] = Latin1(r.campos[1]);
     c.json[json::kType] = Latin1(r.campos[2]);
-    c.json[json::kPrinterStatus] = Latin1(r.estadoImpresora);
-    c.json[json::kFiscalStatus] = Latin1(r.estadoFiscal);
+    c.json[json::kPrinterStatus] = Latin1(r.recibidos.impresora);
+    c.json[json::kFiscalStatus] = Latin1(r.recibidos.fiscal);
     int codigo = 0;
     if (!r.Exito()) {
         PFMuestraFalloComando(linea.plataforma, r);
@@ -104,6 +106,17 @@ int Informar(const Corrida& c, const Argumentos& a, LineaConsola& linea, const R
         if (!r.aceptado) {
             pedido.fallo = json::ClaveMotivo(r.motivo);
             c.json[json::kFailure] = QString::fromStdString(pedido.fallo);
+        }
+        // Why the frame did not go out: a port that did not open was already
+        // said with its reason; anything else is said here.
+        if (r.motivo == MotivoFallo::EscrituraFallida) {
+            const QString abrir = pedido.falloApertura[json::kText].toString();
+            std::string porQue = "el puerto no se pudo abrir: " + abrir.toStdString();
+            if (abrir.isEmpty()) {
+                porQue = TextoFalloEscritura(r.noSalio, !linea.Puerto().LineaPropia());
+                c.Decir("La trama no salió: " + porQue + ".");
+            }
+            c.json[json::kFailureText] = QString::fromStdString(porQue);
         }
     } else if (!a.json) {
         c.Informar("La impresora aceptó el comando. ESTADO IMPRESORA: " + r.estadoImpresora +

@@ -7,6 +7,7 @@
 #include "cli/Consola.h"
 #include "cli/Pedido.h"
 #include "fiscal/commands/Busqueda.h"
+#include "fiscal/commands/pfComandos.h"
 #include "platform/interfaces/Parametros.h"
 #include "platform/ports/Direcciones.h"
 #include "platform/ports/EleccionPuerto.h"
@@ -43,11 +44,17 @@ ResultadoSondeo ProbarEn(const Corrida& c, const std::string& dispositivo,
     }
     intento[json::kVerdict] = QString::fromStdString(ClaveVeredicto(r.veredicto));
     intento[json::kText] = QString::fromStdString(TextoVeredicto(r));
-    if (r.veredicto == VeredictoSondeo::Responde) {
+    // The status words as they came, also when they cannot be read.
+    if (r.veredicto == VeredictoSondeo::Responde ||
+        r.veredicto == VeredictoSondeo::EstadoIlegible) {
         intento[json::kPrinterStatus] = Latin1(r.estadoImpresora);
         intento[json::kFiscalStatus] = Latin1(r.estadoFiscal);
-        intento[json::kFiscalOk] = r.estadoCorrecto;
     }
+    if (r.veredicto == VeredictoSondeo::Responde) intento[json::kFiscalOk] = r.estadoCorrecto;
+    if (r.veredicto == VeredictoSondeo::TextoDelServidor)
+        intento[json::kServerText] = QString::fromStdString(r.textoServidor);
+    if (r.veredicto == VeredictoSondeo::NoEnviada)
+        intento[json::kFailureText] = QString::fromStdString(TextoFalloEscritura(r.noSalio, r.red));
     return r;
 }
 
@@ -127,9 +134,8 @@ int Buscar(Corrida& c, const Argumentos& a) {
         if (!a.json) c.Informar(i.puerto + " a " + i.ajustes + ": " + TextoVeredicto(i.resultado));
     };
     for (const IntentoBusqueda& h : BuscarImpresora(pedido).hallados)
-        hallados.append(
-            QJsonObject{{json::kPort, QString::fromLocal8Bit(h.puerto.c_str())},
-                        {json::kSettings, QString::fromStdString(h.ajustes)}});
+        hallados.append(QJsonObject{{json::kPort, QString::fromLocal8Bit(h.puerto.c_str())},
+                                    {json::kSettings, QString::fromStdString(h.ajustes)}});
     c.json[json::kFound] = hallados;
     c.json[json::kTried] = intentos;
     if (hallados.isEmpty()) {

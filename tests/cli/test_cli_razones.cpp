@@ -22,8 +22,10 @@
 #include "platform/serial/PuertoQt.h"
 #include "simulator/SimuladorImpresora.h"
 #include "support/ComoOtroUsuario.h"
+#include "support/Falsos.h"
 #include "support/NombreEstable.h"
 #include "support/PeerTcp.h"
+#include "support/Pty.h"
 
 namespace cotelor {
 namespace {
@@ -101,7 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoProbar{"SumaErronea", Escenario::ChecksumErroneo, "garbled", 2},
                       CasoProbar{"OcupadaSinFin", Escenario::OcupadoSinFin, "busy", 2},
                       CasoProbar{"Charlatan", Escenario::Charlatan, "garbled", 2, 4.0},
-                      CasoProbar{"Inunda", Escenario::Inunda, "garbled", 2}),
+                      CasoProbar{"Inunda", Escenario::Inunda, "garbled", 2},
+                      // Half the answer, then the line goes (200 ms later, real time).
+                      CasoProbar{"Desaparece", Escenario::Desaparece, "cutOff", 2, 1.0}),
     [](const auto& p) { return std::string(p.param.nombre); });
 
 // The simulator's DC2 every half second must stretch the program's wait, each
@@ -464,6 +468,11 @@ TEST(Razones, UnEstadoIlegibleNoSeAcepta) {
         EXPECT_EQ(r.json[QStringLiteral("ok")], QJsonValue(false));
         EXPECT_EQ(r.json[QStringLiteral("failure")], QJsonValue(QStringLiteral("badStatus")))
             << r.out;
+        // The words as they came, not emptied: a technician sees what was sent.
+        EXPECT_EQ(r.json[QStringLiteral("printerStatus")], QJsonValue(QLatin1String(deImpresora)))
+            << r.out;
+        EXPECT_EQ(r.json[QStringLiteral("fiscalStatus")], QJsonValue(QLatin1String(fiscal)))
+            << r.out;
         EXPECT_EQ(impresora.Tramas(), 1);
     }
     QFile archivo(QString::fromStdString(log));
@@ -477,6 +486,8 @@ TEST(Razones, UnEstadoIlegibleNoSeAcepta) {
             << linea.toStdString();
         EXPECT_EQ(registro[QStringLiteral("failure")], QJsonValue(QStringLiteral("badStatus")));
     }
+    EXPECT_EQ(QJsonDocument::fromJson(lineas[1]).object()[QStringLiteral("fiscalStatus")],
+              QJsonValue(QStringLiteral("ZZZZ")));
 }
 
 // The same through the network: a peer that floods, one that drips busy
@@ -531,9 +542,156 @@ TEST(Red, UnPeerQueCallaYCierraTerminaAlCerrar) {
 
     const Resultado p = Correr({"probar", "--puerto", peer.Direccion(), "--json"}, {}, 1.0);
     EXPECT_EQ(p.codigo, 2) << p.err;
-    EXPECT_EQ(p.json[QStringLiteral("verdict")], QJsonValue(QStringLiteral("silent"))) << p.out;
+    EXPECT_EQ(p.json[QStringLiteral("verdict")], QJsonValue(QStringLiteral("hungUp"))) << p.out;
     EXPECT_LT(p.segundos, 2.0);  // the check's own three seconds not waited out
     EXPECT_EQ(peer.Tramas(), 2);
+}
+
+// A printer that answers with a status that cannot be read answered: the check
+// says so with its own verdict, and shows the words as they came.
+TEST(Probar, UnEstadoIlegibleEsSuPropioVeredicto) {
+    sim::Opciones o = Con(Escenario::Normal);
+    o.estadoFiscal = "ZZZZ";
+    sim::SimuladorEnHilo impresora(o);
+    const std::string dispositivo = impresora.Iniciar();
+    ASSERT_FALSE(dispositivo.empty());
+    const Resultado r = Correr({"probar", "--puerto", dispositivo, "--json"});
+    EXPECT_EQ(r.codigo, 2) << r.err;
+    EXPECT_EQ(r.json[QStringLiteral("verdict")], QJsonValue(QStringLiteral("badStatus"))) << r.out;
+    EXPECT_EQ(r.json[QStringLiteral("printerStatus")], QJsonValue(QStringLiteral("0600")));
+    EXPECT_EQ(r.json[QStringLiteral("fiscalStatus")], QJsonValue(QStringLiteral("ZZZZ")));
+    const std::string texto = r.json[QStringLiteral("text")].toString().toStdString();
+    EXPECT_NE(texto.find("la impresora respondió"), std::string::npos) << texto;
+    EXPECT_EQ(texto.find("la velocidad"), std::string::npos) << texto;
+    EXPECT_EQ(impresora.Tramas(), 1);
+}
+
+// ser2net in front of a device that is not there: it writes why and closes. The
+// check shows what it wrote, soon, as its own verdict.
+TEST(Red, ElServidorQueNoAbreSuPuertoDiceQuePasa) {
+    if (prueba::Ser2net::Programa().isEmpty())
+        GTEST_SKIP() << "ser2net no está instalado: scripts/dependencias.sh lo instala";
+    prueba::Ser2net servidor("/dev/cotelor-ser2net-no-existe");
+    ASSERT_TRUE(servidor.Iniciar()) << servidor.Error();
+    const Resultado r = Correr({"probar", "--puerto", servidor.Direccion(), "--json"}, {}, 1.0);
+    EXPECT_EQ(r.codigo, 2) << r.err;
+    EXPECT_EQ(r.json[QStringLiteral("verdict")], QJsonValue(QStringLiteral("serverMessage")))
+        << r.out;
+    const QString dicho = r.json[QStringLiteral("serverText")].toString();
+    EXPECT_TRUE(dicho.contains(QStringLiteral("open failure"), Qt::CaseInsensitive)) << r.out;
+    EXPECT_FALSE(dicho.contains(QLatin1Char('\n')) || dicho.contains(QLatin1Char('\r')));
+    EXPECT_TRUE(r.json[QStringLiteral("text")].toString().contains(dicho)) << r.out;
+    EXPECT_LT(r.segundos, 2.0);
+
+    const Resultado texto = Correr({"probar", "--puerto", servidor.Direccion()}, {}, 1.0);
+    EXPECT_NE(texto.err.find(dicho.toStdString()), std::string::npos) << texto.err;
+}
+
+// Peers that close: at once, before any frame (the check's own verdict, and a
+// request that says why it failed), or in the middle of the answer.
+TEST(Red, UnPeerQueCierraDiceQuePaso) {
+    prueba::PeerTcp alAceptar(prueba::PeerTcp::Modo::CierraAlAceptar);
+    const Resultado p = Correr({"probar", "--puerto", alAceptar.Direccion(), "--json"}, {}, 1.0);
+    EXPECT_EQ(p.codigo, 2) << p.err;
+    EXPECT_EQ(p.json[QStringLiteral("verdict")], QJsonValue(QStringLiteral("hungUp"))) << p.out;
+    EXPECT_TRUE(p.json[QStringLiteral("text")].toString().contains(
+        QStringLiteral("aceptó la conexión y la cerró sin contestar")))
+        << p.out;
+    EXPECT_LT(p.segundos, 2.0);
+
+    // Whether the frame left before the close was seen is the network's timing:
+    // either way the request says what happened.
+    const Resultado r =
+        Correr({"numeros", "1", "2", "--puerto", alAceptar.Direccion(), "--json"}, {}, 1.0);
+    EXPECT_EQ(r.codigo, 2) << r.err;
+    const QString fallo = r.json[QStringLiteral("failure")].toString();
+    EXPECT_TRUE(fallo == QStringLiteral("hungUp") || fallo == QStringLiteral("notSent")) << r.out;
+    if (fallo == QStringLiteral("notSent")) {
+        EXPECT_EQ(r.json[QStringLiteral("failureText")],
+                  QJsonValue(QStringLiteral("el equipo de la red cerró la conexión antes de que "
+                                            "saliera")))
+            << r.out;
+    }
+    EXPECT_LT(r.segundos, 2.0);
+
+    prueba::PeerTcp aMitad(prueba::PeerTcp::Modo::CuelgaAMitad);
+    const Resultado m = Correr({"probar", "--puerto", aMitad.Direccion(), "--json"}, {}, 1.0);
+    EXPECT_EQ(m.json[QStringLiteral("verdict")], QJsonValue(QStringLiteral("cutOff"))) << m.out;
+    EXPECT_EQ(aMitad.Tramas(), 1);
+}
+
+// A frame that does not go out always says why: in failureText and on stderr,
+// for a request and for the check.
+TEST(Razones, LaTramaQueNoSaleDicePorQue) {
+    const std::string noTomada = "el puerto abierto no la tomó";
+    for (const std::string& orden : {std::string("numeros"), std::string("probar")}) {
+        SCOPED_TRACE(orden);
+        std::vector<std::string> args{orden};
+        if (orden == "numeros") args.insert(args.end(), {"1", "2"});
+        args.insert(args.end(), {"--puerto", "/dev/cotelor-no-escribe"});
+        for (const bool json : {true, false}) {
+            EntornoCli entorno{std::tmpfile(), std::tmpfile(), kEscala};
+            entorno.crearPuerto = [](const std::string&) -> std::unique_ptr<PuertoSerie> {
+                auto puerto = std::make_unique<prueba::PuertoFalso>();
+                puerto->escrituraFalla = true;
+                return puerto;
+            };
+            std::vector<std::string> conJson = args;
+            if (json) conJson.push_back("--json");
+            EXPECT_EQ(Principal(conJson, entorno), 2);
+            const std::string out = Contenido(entorno.salida);
+            const std::string err = Contenido(entorno.errores);
+            if (!json) {
+                EXPECT_NE(err.find(orden == "probar" ? "la trama no salió: " + noTomada
+                                                     : "La trama no salió: " + noTomada),
+                          std::string::npos)
+                    << err;
+                continue;
+            }
+            const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
+            const QString clave =
+                orden == "probar" ? QStringLiteral("verdict") : QStringLiteral("failure");
+            EXPECT_EQ(o[clave], QJsonValue(QStringLiteral("notSent"))) << out;
+            EXPECT_TRUE(o[QStringLiteral("failureText")].toString().startsWith(
+                QString::fromStdString(noTomada)))
+                << out;
+        }
+    }
+    // A port that did not open: the open's own reason.
+    const Resultado r =
+        Correr({"numeros", "1", "2", "--puerto", "/dev/cotelor-razones-no-existe", "--json"});
+    EXPECT_EQ(r.json[QStringLiteral("failure")], QJsonValue(QStringLiteral("notSent")));
+    EXPECT_EQ(r.json[QStringLiteral("failureText")],
+              QJsonValue(QStringLiteral("el puerto no se pudo abrir: no existe")))
+        << r.out;
+}
+
+// On a terminal the wait is drawn as it goes; a line that hangs up still ends
+// it at once, not at the stage's deadline ten seconds on, and the line drawn is
+// cleared. Real time and a real pseudo-terminal for both ends.
+TEST(Razones, EnUnaTerminalUnaLineaCortadaTerminaEnseguida) {
+    sim::SimuladorEnHilo impresora(Con(Escenario::Desaparece));
+    const std::string dispositivo = impresora.Iniciar();
+    ASSERT_FALSE(dispositivo.empty()) << impresora.Error();
+    prueba::Pty terminal;
+    ASSERT_FALSE(terminal.Esclavo().empty());
+    std::FILE* pantalla = std::fopen(terminal.Esclavo().c_str(), "w");
+    ASSERT_NE(pantalla, nullptr);
+    EntornoCli entorno{std::tmpfile(), pantalla, 1.0};
+    QElapsedTimer reloj;
+    reloj.start();
+    const int codigo = Principal({"numeros", "1", "2", "--puerto", dispositivo}, entorno);
+    const qint64 ms = reloj.elapsed();
+    std::fclose(pantalla);
+    const std::string visto = terminal.Leer(1 << 16, std::chrono::milliseconds(300));
+    EXPECT_EQ(codigo, 2);
+    EXPECT_LT(ms, 3000) << "the wait went on after the line hung up";
+    EXPECT_NE(visto.find("esperando la respuesta de la impresora"), std::string::npos) << visto;
+    // Cleared before the boxes: what follows the last clearing is no waiting line.
+    const std::size_t borrado = visto.rfind("\r\x1b[K");
+    ASSERT_NE(borrado, std::string::npos) << visto;
+    EXPECT_EQ(visto.find("esperando", borrado), std::string::npos) << visto;
+    EXPECT_EQ(impresora.Tramas(), 1);
 }
 
 // With --silencioso a request that goes well writes nothing at all (cron mails

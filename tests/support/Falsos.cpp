@@ -29,7 +29,7 @@ std::string PuertoFalso::Input() {
 }
 
 bool PuertoFalso::Output(const std::string& datos) {
-    if (!abierto) return false;
+    if (!abierto || escrituraFalla) return false;
     escrito += datos;
     tramas.push_back(datos);
     if (alEscribir) alEscribir(datos);
@@ -65,8 +65,11 @@ void PlataformaFalsa::EsperarEntrada(PuertoSerie&, Segundos espera) {
     ++esperas;
     const double segundos = espera.count();
     const double limite = reloj + (segundos > 0 ? segundos : 0) + 1e-6;
+    // A line that hangs up during the wait ends it, as on a real port; one hung
+    // up before has nothing to wake the wait.
+    const bool colgadaAntes = puerto_.Colgado();
     const double proxima = puerto_.Entregar(reloj);
-    if (puerto_.InBufferCount() > 0) return;
+    if (puerto_.InBufferCount() > 0 || (!colgadaAntes && puerto_.Colgado())) return;
     if (proxima >= 0 && proxima <= limite) {
         reloj = std::max(reloj, proxima);
         puerto_.Entregar(reloj);

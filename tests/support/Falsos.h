@@ -24,6 +24,7 @@ class PuertoFalso : public PuertoSerie {
     bool Output(const std::string& datos) override;
     void EsperarEntrada(Segundos) override {}
     bool Colgado() const override { return colgado; }
+    bool LineaPropia() const override { return !red; }
 
     // Schedules a burst of bytes to arrive at clock time `t`.
     void Programar(double t, const std::string& bytes) { pendientes.emplace(t, bytes); }
@@ -36,7 +37,9 @@ class PuertoFalso : public PuertoSerie {
 
     bool abierto = true;
     bool abrirFalla = false;
-    bool colgado = false;  // cleared by SetPortOpen
+    bool colgado = false;         // cleared by SetPortOpen
+    bool red = false;             // a network port: the line is the device server's
+    bool escrituraFalla = false;  // open, but every write is refused
     std::string ajustes = "9600,n,8,1";
     std::string escrito;                                 // every byte written, in order
     std::vector<std::string> tramas;                     // one entry per Output call

@@ -16,6 +16,10 @@ PeerTcp::PeerTcp(Modo modo) : modo_(modo) {
         while (QTcpSocket* cliente = servidor_.nextPendingConnection()) {
             ++conexiones_;
             QObject::connect(cliente, &QTcpSocket::disconnected, cliente, &QObject::deleteLater);
+            if (modo_ == Modo::CierraAlAceptar) {
+                cliente->disconnectFromHost();
+                continue;
+            }
             QObject::connect(cliente, &QTcpSocket::readyRead, this,
                              [this, cliente] { Atender(cliente); });
         }
@@ -69,6 +73,8 @@ void PeerTcp::Atender(QTcpSocket* cliente) {
             case Modo::CallaYCierra:
                 QTimer::singleShot(kSilencioAntesDeCerrar, cliente,
                                    [cliente] { cliente->disconnectFromHost(); });
+                break;
+            case Modo::CierraAlAceptar:
                 break;
         }
     }

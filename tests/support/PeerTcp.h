@@ -22,9 +22,11 @@ class PeerTcp : public QObject {
         CuelgaAMitad,     // half the answer, then the connection is closed
         RespondeYCuelga,  // the whole answer, and the connection closed at once
         // Peers that never answer, from the first frame on:
-        Inunda,       // printable bytes as fast as the connection takes them, for ever
-        GoteaDc2,     // DC2 every half second, for ever
-        CallaYCierra  // nothing for kSilencioAntesDeCerrar, then the connection closed
+        Inunda,        // printable bytes as fast as the connection takes them, for ever
+        GoteaDc2,      // DC2 every half second, for ever
+        CallaYCierra,  // nothing for kSilencioAntesDeCerrar, then the connection closed
+        // The connection closed as soon as it is made, before any frame.
+        CierraAlAceptar
     };
     static constexpr int kSilencioAntesDeCerrar = 300;  // milliseconds
     explicit PeerTcp(Modo modo);

@@ -27,6 +27,8 @@ ResultadoComando EjecutarAuditoria(EnlaceFiscal& enlace, int comando, std::size_
     r.estadoCorrecto = PFEstadoOK(enlace.Respuesta());
     r.estadoImpresora = enlace.Respuesta()[1];
     r.estadoFiscal = enlace.Respuesta()[2];
+    r.recibidos = enlace.EstadosRecibidos();
+    r.noSalio = enlace.PorQueNoSalio();
     return r;
 }
 
@@ -110,6 +112,24 @@ bool PFEstadoOK(const TablaRespuesta& respuesta) {
     // Bit 15 of the fiscal status means the fiscal unit rejected the command,
     // whatever the printer status (slot 1) says, so only the fiscal word decides.
     return (LeerHex(respuesta[2]) & kBit15) == 0;
+}
+
+std::string TextoFalloEscritura(FalloEscritura fallo, bool red) {
+    switch (fallo) {
+        case FalloEscritura::PuertoCerrado:
+            return "el puerto no estaba abierto";
+        case FalloEscritura::LineaColgada:
+            return red ? "el equipo de la red cerró la conexión antes de que saliera"
+                       : "la línea se cortó antes de que saliera (el dispositivo se "
+                         "desconectó o desapareció)";
+        case FalloEscritura::NoTomada:
+            return "el puerto abierto no la tomó: el sistema rechazó la escritura o no la "
+                   "terminó a tiempo (un adaptador que no responde, o la línea detenida por "
+                   "control de flujo)";
+        case FalloEscritura::Ninguno:
+            break;
+    }
+    return "no se sabe por qué";
 }
 
 void PFMuestraFalloComando(Plataforma& plataforma, const ResultadoComando& resultado) {

@@ -56,6 +56,10 @@ struct ResultadoComando {
     std::string estadoImpresora;
     std::string estadoFiscal;
     MotivoFallo motivo = MotivoFallo::Ninguno;  // why the exchange failed, if it did
+    // The status words of a verified reply as they came, even unreadable ones
+    // (the slots above are emptied after a failure): for a technician's eyes.
+    PalabrasEstado recibidos;
+    FalloEscritura noSalio = FalloEscritura::Ninguno;  // why the frame did not go out
 
     bool Exito() const { return aceptado && estadoCorrecto; }
 };
@@ -67,6 +71,11 @@ ResultadoComando PFCierresPorNumero(EnlaceFiscal& enlace, const std::string& des
 void PFAgregaCampo(EnlaceFiscal& enlace, const std::string& valor);
 // Judges the two status words in slots 1 and 2 of a reply table.
 bool PFEstadoOK(const TablaRespuesta& respuesta);
+
+// Why a frame did not go out, in Spanish, for the end of a sentence that says
+// it did not: "el puerto no estaba abierto". `red`: the port reaches a device
+// server over the network.
+std::string TextoFalloEscritura(FalloEscritura fallo, bool red);
 
 // The two boxes a front end shows after a command judged failed: the error box,
 // then the two status words.

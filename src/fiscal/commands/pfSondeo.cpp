@@ -1,6 +1,7 @@
 #include "fiscal/commands/pfSondeo.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 
 #include "fiscal/commands/pfComandos.h"
@@ -9,8 +10,74 @@
 
 namespace cotelor {
 
+namespace {
+
+bool SoloAvisos(const std::string& captura) {
+    return !captura.empty() && captura.find_first_not_of(DC2) == std::string::npos;
+}
+
+// A status word that cannot be read may be anything up to a whole body long.
+constexpr std::size_t kMaxPalabraVisible = 16;
+
+// Bytes from the line for a sentence: printable ASCII as it is, anything else
+// as "\x1b", at most `maximo` characters of it and then "…".
+std::string Visible(const std::string& bytes, std::size_t maximo) {
+    std::string r;
+    std::size_t n = 0;
+    for (const char c : bytes) {
+        if (n++ == maximo) return r + "…";
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F) {
+            r += c;
+        } else {
+            static const char kHex[] = "0123456789abcdef";
+            r += "\\x";
+            r += kHex[b >> 4];
+            r += kHex[b & 0xF];
+        }
+    }
+    return r;
+}
+
+// What a device server writes when it cannot serve (one that cannot open its
+// own serial line says so in a line of text): printable ASCII, line breaks and
+// tabs, with a letter in it. Nullopt for anything else.
+std::optional<std::string> TextoDeServidor(const std::string& captura) {
+    bool letra = false;
+    for (const char c : captura) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b < 0x20 && c != '\r' && c != '\n' && c != '\t') || b >= 0x7F) return std::nullopt;
+        letra = letra || std::isalpha(b);
+    }
+    if (!letra) return std::nullopt;
+    const std::size_t desde = captura.find_first_not_of(" \t\r\n");
+    const std::size_t hasta = captura.find_last_not_of(" \t\r\n");
+    std::string texto = Visible(captura.substr(desde, hasta - desde + 1), kMaxTextoServidor);
+    // The capture is bounded too: a text that filled it may go on.
+    if (captura.size() >= EnlaceFiscal::kMaxCaptura && texto.find("…") == std::string::npos)
+        texto += "…";
+    return texto;
+}
+
+// The line hung up before any reply began (or as the frame went out): what it
+// left says who was at the other end.
+VeredictoSondeo AlColgarse(ResultadoSondeo& r, bool huboEco) {
+    if (r.recibido.empty()) return VeredictoSondeo::Cerrada;
+    if (SoloAvisos(r.recibido)) return VeredictoSondeo::Ocupada;
+    if (r.red && !huboEco) {
+        if (auto texto = TextoDeServidor(r.recibido)) {
+            r.textoServidor = *texto;
+            return VeredictoSondeo::TextoDelServidor;
+        }
+    }
+    return huboEco ? VeredictoSondeo::Eco : VeredictoSondeo::Ilegible;
+}
+
+}  // namespace
+
 ResultadoSondeo PFSondeaEstado(EnlaceFiscal& enlace, double segundos) {
     ResultadoSondeo r;
+    r.red = !enlace.Puerto().LineaPropia();
     // The check receives as a request does, through the link's stages, only
     // with a shorter wait: each stage gives up after `segundos`, stray bytes do
     // not stretch it, and nothing keeps it past kSegundosSondeoMaximo.
@@ -23,17 +90,27 @@ ResultadoSondeo PFSondeaEstado(EnlaceFiscal& enlace, double segundos) {
     enlace.FijarLimites(limites);
     if (!enlace.PFEnviaPaquete(kCmdEstado, {})) {
         enlace.FijarLimites(antes);
-        r.veredicto = VeredictoSondeo::NoAbre;
-        r.motivo = "el puerto no tomó la trama";
+        r.recibido = enlace.Captura();
+        r.noSalio = enlace.PorQueNoSalio();
+        // A line gone before the frame could leave is judged as one gone after it.
+        r.veredicto = r.noSalio == FalloEscritura::LineaColgada ? AlColgarse(r, false)
+                                                                : VeredictoSondeo::NoEnviada;
         return r;
     }
     bool huboEco = false;
     std::optional<VeredictoSondeo> veredicto;
     while (!veredicto) {
-        short etapa = enlace.PFEsperaInicio();
-        if (etapa == pfVerdadero) etapa = enlace.PFLeePaquete();
-        if (etapa == pfVerdadero) etapa = enlace.PFControlaCRC();
-        if (etapa == pfVerdadero) {
+        int etapa = 1;
+        short resultado = enlace.PFEsperaInicio();
+        if (resultado == pfVerdadero) {
+            etapa = 2;
+            resultado = enlace.PFLeePaquete();
+        }
+        if (resultado == pfVerdadero) {
+            etapa = 3;
+            resultado = enlace.PFControlaCRC();
+        }
+        if (resultado == pfVerdadero) {
             veredicto = VeredictoSondeo::Responde;
             break;
         }
@@ -55,13 +132,21 @@ ResultadoSondeo PFSondeaEstado(EnlaceFiscal& enlace, double segundos) {
                 veredicto = primero ? VeredictoSondeo::Rechazo : VeredictoSondeo::Ilegible;
                 break;
             }
+            case MotivoFallo::LineaColgada:
+                // Past the start byte the reply had begun: the line went in its middle.
+                if (etapa > 1) {
+                    veredicto = VeredictoSondeo::Cortada;
+                } else {
+                    r.recibido = enlace.Captura();
+                    veredicto = AlColgarse(r, huboEco);
+                }
+                break;
             case MotivoFallo::SinRespuesta:
-            case MotivoFallo::EsperaAgotada:
-            case MotivoFallo::LineaColgada: {
+            case MotivoFallo::EsperaAgotada: {
                 const std::string& captura = enlace.Captura();
                 if (captura.empty())
                     veredicto = VeredictoSondeo::Silencio;
-                else if (captura.find_first_not_of(DC2) == std::string::npos)
+                else if (SoloAvisos(captura))
                     veredicto = VeredictoSondeo::Ocupada;
                 else
                     veredicto = huboEco ? VeredictoSondeo::Eco : VeredictoSondeo::Ilegible;
@@ -74,20 +159,23 @@ ResultadoSondeo PFSondeaEstado(EnlaceFiscal& enlace, double segundos) {
     }
     enlace.FijarLimites(antes);
     r.recibido = enlace.Captura();
-    if (*veredicto == VeredictoSondeo::Responde) {
-        const PalabrasEstado estados = EstadosDeRespuesta(enlace.Recibido());
+    r.veredicto = *veredicto;
+    if (r.veredicto == VeredictoSondeo::Responde) {
+        // The words as they came, readable or not: a technician sees "ZZZZ".
+        const PalabrasEstado& estados = enlace.EstadosRecibidos();
+        r.estadoImpresora = estados.impresora;
+        r.estadoFiscal = estados.fiscal;
         if (!EstadoLegible(estados.impresora) || !EstadoLegible(estados.fiscal)) {
-            // Framed and verified, but its status cannot be read: not an answer
-            // to trust.
-            r.veredicto = VeredictoSondeo::Ilegible;
+            // Framed and verified, but its status cannot be read: the printer
+            // answered, and its answer cannot be trusted.
+            r.veredicto = VeredictoSondeo::EstadoIlegible;
             return r;
         }
         TablaRespuesta tabla;
-        tabla[1] = r.estadoImpresora = estados.impresora;
-        tabla[2] = r.estadoFiscal = estados.fiscal;
+        tabla[1] = estados.impresora;
+        tabla[2] = estados.fiscal;
         r.estadoCorrecto = PFEstadoOK(tabla);
     }
-    r.veredicto = *veredicto;
     return r;
 }
 
@@ -112,6 +200,16 @@ std::string ClaveVeredicto(VeredictoSondeo veredicto) {
             return "refused";
         case VeredictoSondeo::Ocupada:
             return "busy";
+        case VeredictoSondeo::NoEnviada:
+            return "notSent";
+        case VeredictoSondeo::EstadoIlegible:
+            return "badStatus";
+        case VeredictoSondeo::Cortada:
+            return "cutOff";
+        case VeredictoSondeo::TextoDelServidor:
+            return "serverMessage";
+        case VeredictoSondeo::Cerrada:
+            return "hungUp";
         case VeredictoSondeo::Responde:
             break;
     }
@@ -137,6 +235,36 @@ std::string TextoVeredicto(const ResultadoSondeo& r) {
         case VeredictoSondeo::Ocupada:
             return "la impresora sólo dijo que está ocupada hasta que terminó la espera; pruebe "
                    "de nuevo en un momento.";
+        case VeredictoSondeo::NoEnviada:
+            return "la trama no salió: " + TextoFalloEscritura(r.noSalio, r.red) + ".";
+        case VeredictoSondeo::EstadoIlegible:
+            return "la impresora respondió con una trama correcta, pero su estado no se puede "
+                   "leer (ESTADO IMPRESORA: \"" +
+                   Visible(r.estadoImpresora, kMaxPalabraVisible) + "\", ESTADO FISCAL: \"" +
+                   Visible(r.estadoFiscal, kMaxPalabraVisible) +
+                   "\"; cada uno debe ser de cuatro cifras hexadecimales). La línea y sus "
+                   "parámetros están bien: es la impresora la que contesta de otro modo (otro "
+                   "modelo u otro programa interno); consulte a su servicio técnico.";
+        case VeredictoSondeo::Cortada:
+            return std::string(r.red ? "el equipo de la red cerró la conexión"
+                                     : "la línea se cortó") +
+                   " a mitad de la respuesta: la impresora empezó a contestar y la conexión se "
+                   "perdió (un adaptador USB que se soltó, el cable, o el servidor de la red). "
+                   "Revise la conexión y pruebe de nuevo.";
+        case VeredictoSondeo::TextoDelServidor:
+            return "el servidor de puerto serie de la red escribió un mensaje en lugar de una "
+                   "respuesta y cerró la conexión: \"" +
+                   r.textoServidor +
+                   "\". Revise en ese equipo su puerto serie (que exista, que esté conectado "
+                   "y que no lo use otro programa) y su configuración.";
+        case VeredictoSondeo::Cerrada:
+            if (r.red)
+                return "el equipo de la red aceptó la conexión y la cerró sin contestar: suele "
+                       "ser un servidor de puerto serie que no pudo abrir su puerto serie o que "
+                       "atiende a otro cliente. Revise su configuración y su puerto serie.";
+            return "la línea se cortó sin que volviera nada: el dispositivo se desconectó o "
+                   "desapareció (un adaptador USB que se soltó). Revise la conexión y pruebe "
+                   "de nuevo.";
         case VeredictoSondeo::Responde:
             break;
     }

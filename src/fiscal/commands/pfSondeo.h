@@ -6,6 +6,7 @@
 // technician tries first when "the printer does not answer": nothing but that
 // one frame is ever sent.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -20,23 +21,37 @@ inline constexpr double kSegundosSondeo = 3.0;
 inline constexpr double kSegundosSondeoMaximo = 15.0;
 
 enum class VeredictoSondeo {
-    NoAbre,    // the port did not open: nothing was sent
-    Silencio,  // nothing came back
-    Eco,       // what came back is our own frame
-    Ilegible,  // bytes came back but never formed a frame
-    Rechazo,   // a NAK
-    Ocupada,   // only DC2 until the wait ended
-    Responde,  // a verified reply
+    NoAbre,            // the port did not open: nothing was sent
+    Silencio,          // nothing came back
+    Eco,               // what came back is our own frame
+    Ilegible,          // bytes came back but never formed a frame
+    Rechazo,           // a NAK
+    Ocupada,           // only DC2 until the wait ended
+    Responde,          // a verified reply
+    NoEnviada,         // the port opened, but the frame did not go out (`noSalio` says why)
+    EstadoIlegible,    // a verified reply whose status words cannot be read
+    Cortada,           // the line was cut in the middle of a reply
+    TextoDelServidor,  // a network device server wrote a text and closed the connection
+    Cerrada,           // the line hung up (the network peer closed) with nothing back
 };
+
+// The most of a device server's text that a verdict shows.
+inline constexpr std::size_t kMaxTextoServidor = 160;
 
 struct ResultadoSondeo {
     VeredictoSondeo veredicto = VeredictoSondeo::Silencio;
-    std::string recibido;         // what came back, in order (its first bytes)
-    std::string estadoImpresora;  // Responde: the two status words as sent
+    std::string recibido;  // what came back, in order (its first bytes)
+    // Responde, EstadoIlegible: the two status words exactly as sent.
+    std::string estadoImpresora;
     std::string estadoFiscal;
     bool estadoCorrecto = false;  // Responde: judged as a request's reply would be
     // NoAbre: why, in the Spanish words of the open.
     std::string motivo;
+    FalloEscritura noSalio = FalloEscritura::Ninguno;  // NoEnviada: why
+    // TextoDelServidor: what the server wrote, its control characters escaped,
+    // at most kMaxTextoServidor characters.
+    std::string textoServidor;
+    bool red = false;  // the port reaches a device server over the network
 };
 
 // Sends the status request on the link's port, which must be open, and waits

@@ -124,6 +124,7 @@ void EnlaceFiscal::PFMuestraError(const std::string& mensaje) {
 }
 
 bool EnlaceFiscal::PFEnviaPaquete(int comando, const std::string& datos) {
+    noSalio_ = FalloEscritura::Ninguno;
     bool rechazado = false;
     // A code outside 0..127 would go out as some other byte; a negative one is
     // refused with the same box as one that is too large.
@@ -145,16 +146,26 @@ bool EnlaceFiscal::PFEnviaPaquete(int comando, const std::string& datos) {
     }
 
     pfUltimoEnvio = ArmarTrama(PFProximaSecuencia("P"), comando, datos);
+    PuertoSerie& puerto = Puerto();
+    captura_.clear();
+    avisosOcupada_ = 0;
+    estadosRecibidos_ = {};
     // A port that is not open refuses the write at once; the exchange then reports
     // the communication error instead of waiting out a reply that cannot come.
-    if (Puerto().PortOpen()) ++tramasEntregadas_;
-    if (Puerto().Output(pfUltimoEnvio)) {
+    if (puerto.PortOpen()) ++tramasEntregadas_;
+    if (puerto.Output(pfUltimoEnvio)) {
         limiteTotal_ = pfPlataforma.Reloj() + limites_.segundosTotales;
         extranos_ = 0;
-        captura_.clear();
-        avisosOcupada_ = 0;
         return true;
     }
+    // No port at all counts as hung up, so no stage waits on it; it is not open.
+    noSalio_ = pfFormulario.HayPuerto() && puerto.Colgado() ? FalloEscritura::LineaColgada
+               : !puerto.PortOpen()                         ? FalloEscritura::PuertoCerrado
+                                                            : FalloEscritura::NoTomada;
+    // A server that could not serve (one that cannot open its own serial line)
+    // may have said why before it closed: kept, without waiting, for the check.
+    while (captura_.size() < kMaxCaptura && puerto.InBufferCount() > 0)
+        if (TomarCaracter(puerto) < 0) break;
     pfMotivoFallo = MotivoFallo::EscrituraFallida;
     return false;
 }
@@ -266,6 +277,7 @@ short EnlaceFiscal::PFControlaCRC() {
     }
     const Veredicto veredicto = VerificarRespuesta(pfRecibido, crc, pfUltimoEnvio);
     if (veredicto == Veredicto::Aceptada) {
+        estadosRecibidos_ = EstadosDeRespuesta(pfRecibido);
         PFProximaSecuencia("P");
         pfHuboRespuesta = true;
         return pfVerdadero;

@@ -33,6 +33,11 @@ enum class MotivoFallo {
     EsperaAgotada,   // the whole wait reached its limit (busy notices without end)
 };
 
+// Why a frame did not go out (EscrituraFallida), as the port stood after the
+// write: not open, hung up (the device went away, the network peer closed), or
+// open and still refusing the bytes.
+enum class FalloEscritura { Ninguno, PuertoCerrado, LineaColgada, NoTomada };
+
 // Replies are bounded like frames: the sequence and command characters, then at
 // most as much data as a frame may carry. This system's replies hold a dozen
 // characters; a longer body is a line that talks on its own, not an answer.
@@ -78,6 +83,14 @@ class EnlaceFiscal {
     // Frames handed to an open port since this link was made, taken whole or
     // not: from the first on, the printer may have received one.
     int TramasEntregadas() const { return tramasEntregadas_; }
+    // The two status words of the last verified reply (checksum, sequence and
+    // command right), exactly as they came, readable or not; empty from the
+    // moment a frame goes out until such a reply is taken. The reply table is
+    // emptied after any failure; this is what a technician is shown.
+    const PalabrasEstado& EstadosRecibidos() const { return estadosRecibidos_; }
+    // Why the last frame did not go out; Ninguno once one did. What was waiting
+    // on the line then is in Captura (a network server's last words).
+    FalloEscritura PorQueNoSalio() const { return noSalio_; }
 
     // Frame and sending.
     bool PFEnviaPaquete(int comando, const std::string& datos);
@@ -158,6 +171,8 @@ class EnlaceFiscal {
     std::string captura_;
     int avisosOcupada_ = 0;
     int tramasEntregadas_ = 0;
+    PalabrasEstado estadosRecibidos_;
+    FalloEscritura noSalio_ = FalloEscritura::Ninguno;
 };
 
 }  // namespace cotelor

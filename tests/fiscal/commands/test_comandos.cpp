@@ -142,18 +142,19 @@ TEST(Comandos, EstadoDeLaRespuesta) {
 TEST(Comandos, UnEstadoIlegibleNoPasaPorExito) {
     struct Caso {
         const char* nombre;
-        std::string campos;  // what follows the sequence and command characters
+        std::string campos;             // what follows the sequence and command characters
+        std::string impresora, fiscal;  // the words as they came
     };
     const std::vector<Caso> casos = {
-        {"fiscal vacio", kFs + "0600" + kFs},
-        {"sin fiscal", kFs + "0600"},
-        {"sin estados", kFs},
-        {"impresora vacia", kFs + kFs + "0600"},
-        {"no hexadecimal", kFs + "0600" + kFs + "0G00"},
-        {"con blancos", kFs + "0600" + kFs + " 800"},
-        {"tres cifras", kFs + "600" + kFs + "0600"},
-        {"cinco cifras", kFs + "0600" + kFs + "18000"},
-        {"signo", kFs + "0600" + kFs + "-800"},
+        {"fiscal vacio", kFs + "0600" + kFs, "0600", ""},
+        {"sin fiscal", kFs + "0600", "0600", ""},
+        {"sin estados", kFs, "", ""},
+        {"impresora vacia", kFs + kFs + "0600", "", "0600"},
+        {"no hexadecimal", kFs + "0600" + kFs + "0G00", "0600", "0G00"},
+        {"con blancos", kFs + "0600" + kFs + " 800", "0600", " 800"},
+        {"tres cifras", kFs + "600" + kFs + "0600", "600", "0600"},
+        {"cinco cifras", kFs + "0600" + kFs + "18000", "0600", "18000"},
+        {"signo", kFs + "0600" + kFs + "-800", "0600", "-800"},
     };
     for (const auto& c : casos) {
         Banco b;
@@ -165,6 +166,12 @@ TEST(Comandos, UnEstadoIlegibleNoPasaPorExito) {
         EXPECT_FALSE(r.Exito()) << c.nombre;
         EXPECT_EQ(r.motivo, MotivoFallo::EstadoIlegible) << c.nombre;
         EXPECT_EQ(b.enlace.Respuesta()[0], "0") << c.nombre;
+        // The table is emptied, as after any failure; the words are kept apart,
+        // as they came, for a technician to see.
+        EXPECT_EQ(r.estadoImpresora, "") << c.nombre;
+        EXPECT_EQ(r.estadoFiscal, "") << c.nombre;
+        EXPECT_EQ(r.recibidos.impresora, c.impresora) << c.nombre;
+        EXPECT_EQ(r.recibidos.fiscal, c.fiscal) << c.nombre;
         std::vector<std::string> textos;
         for (const auto& caja : b.plataforma.cajas) textos.push_back(caja.texto);
         EXPECT_EQ(textos, (std::vector<std::string>{kMsgErrorProtocolo, kMsgResumenFallo}))
@@ -178,6 +185,7 @@ TEST(Comandos, ElResultadoDicePorQueFalloElIntercambio) {
         const char* nombre;
         std::function<void(Banco&)> preparar;
         MotivoFallo motivo;
+        FalloEscritura noSalio = FalloEscritura::Ninguno;
     };
     const auto responder = [](Banco& b, std::function<std::string(const std::string&)> bytes) {
         b.puerto.alEscribir = [&b, bytes](const std::string& t) {
@@ -198,7 +206,15 @@ TEST(Comandos, ElResultadoDicePorQueFalloElIntercambio) {
          },
          MotivoFallo::SumaErronea},
         {"puerto cerrado", [](Banco& b) { b.puerto.abierto = false; },
-         MotivoFallo::EscrituraFallida},
+         MotivoFallo::EscrituraFallida, FalloEscritura::PuertoCerrado},
+        {"escritura rechazada", [](Banco& b) { b.puerto.escrituraFalla = true; },
+         MotivoFallo::EscrituraFallida, FalloEscritura::NoTomada},
+        {"linea colgada",
+         [](Banco& b) {
+             b.puerto.colgado = true;
+             b.puerto.escrituraFalla = true;
+         },
+         MotivoFallo::EscrituraFallida, FalloEscritura::LineaColgada},
     };
     for (const auto& c : casos) {
         Banco b;
@@ -207,6 +223,8 @@ TEST(Comandos, ElResultadoDicePorQueFalloElIntercambio) {
         EXPECT_FALSE(r.aceptado) << c.nombre;
         EXPECT_FALSE(r.Exito()) << c.nombre;
         EXPECT_EQ(r.motivo, c.motivo) << c.nombre;
+        EXPECT_EQ(r.noSalio, c.noSalio) << c.nombre;
+        EXPECT_EQ(r.recibidos.impresora + r.recibidos.fiscal, "") << c.nombre;
         // The emptied slots: no status words, and nothing to object to in them.
         EXPECT_EQ(r.estadoImpresora, "") << c.nombre;
         EXPECT_EQ(r.estadoFiscal, "") << c.nombre;

@@ -18,6 +18,8 @@ struct Caso {
     std::function<std::vector<std::pair<double, std::string>>(const std::string& t)> linea;
     VeredictoSondeo veredicto;
     double hastaSegundos;  // the verdict is given by then (clock seconds after sending)
+    double colgarEn = -1;  // when given: the line hangs up then (seconds after sending)
+    bool red = false;      // a network port, the line being a device server's
 };
 
 void PrintTo(const Caso& c, std::ostream* os) {
@@ -30,9 +32,11 @@ TEST_P(Sondeo, UnaTramaYSuVeredicto) {
     const Caso& c = GetParam();
     Banco b;
     const double inicio = b.plataforma.reloj;
+    b.puerto.red = c.red;
     b.puerto.alEscribir = [&](const std::string& t) {
         for (const auto& [segundos, bytes] : c.linea(t))
             b.puerto.Programar(inicio + segundos, bytes);
+        if (c.colgarEn >= 0) b.puerto.Colgar(inicio + c.colgarEn);
     };
     const ResultadoSondeo r = PFSondeaEstado(b.enlace);
     EXPECT_EQ(r.veredicto, c.veredicto) << ClaveVeredicto(r.veredicto);
@@ -103,8 +107,179 @@ INSTANTIATE_TEST_SUITE_P(
                  return std::vector{std::pair{0.1, std::string("\x00\xFF", 2)},
                                     std::pair{0.2, Trama(CuerpoRespuesta(trama))}};
              },
-             VeredictoSondeo::Responde, 0.2}),
+             VeredictoSondeo::Responde, 0.2},
+        // A whole, verified reply whose status cannot be read: the printer
+        // answered, whatever the line settings.
+        Caso{"EstadoIlegible",
+             [](const std::string& trama) {
+                 return std::vector{std::pair{0.2, Trama(CuerpoRespuesta(trama, "0600", "ZZZZ"))}};
+             },
+             VeredictoSondeo::EstadoIlegible, 0.2},
+        Caso{"CortadaEnElCuerpo",
+             [](const std::string& trama) {
+                 const std::string r = Trama(CuerpoRespuesta(trama));
+                 return std::vector{std::pair{0.2, r.substr(0, r.size() / 2)}};
+             },
+             VeredictoSondeo::Cortada, 0.4, 0.4},
+        Caso{"CortadaEnElChecksum",
+             [](const std::string& trama) {
+                 const std::string r = Trama(CuerpoRespuesta(trama));
+                 return std::vector{std::pair{0.2, r.substr(0, r.size() - 2)}};
+             },
+             VeredictoSondeo::Cortada, 0.4, 0.4, true},
+        // A device server that cannot open its own line says so and closes.
+        Caso{"TextoDelServidor",
+             [](const std::string&) {
+                 return std::vector{std::pair{
+                     0.0, std::string("Device open failure: Value or file not found\r\n")}};
+             },
+             VeredictoSondeo::TextoDelServidor, 0.0, 0.0, true},
+        Caso{"CerradaAlEnviar",
+             [](const std::string&) { return std::vector<std::pair<double, std::string>>{}; },
+             VeredictoSondeo::Cerrada, 0.0, 0.0, true},
+        Caso{"CerradaLaLineaPropia",
+             [](const std::string&) { return std::vector<std::pair<double, std::string>>{}; },
+             VeredictoSondeo::Cerrada, 0.3, 0.3},
+        // A text on a line of our own is not a server's; nor one that does not close.
+        Caso{"TextoEnLaLineaPropia",
+             [](const std::string&) {
+                 return std::vector{std::pair{0.0, std::string("Device open failure\r\n")}};
+             },
+             VeredictoSondeo::Ilegible, 0.0, 0.0},
+        Caso{"TextoSinCierre",
+             [](const std::string&) {
+                 return std::vector{std::pair{0.0, std::string("Device open failure\r\n")}};
+             },
+             VeredictoSondeo::Ilegible, 3.1, -1, true},
+        Caso{"BytesDelServidorQueNoSonTexto",
+             [](const std::string&) {
+                 return std::vector{std::pair{0.0, std::string("\xF0\x0F\xE1 open", 8)}};
+             },
+             VeredictoSondeo::Ilegible, 0.0, 0.0, true}),
     [](const auto& p) { return std::string(p.param.nombre); });
+
+// The status words of a reply that cannot be read are kept as they came, shown
+// escaped and bounded, and the remedy is not about the line's settings.
+TEST(Sondeo, UnEstadoIlegibleSeMuestraComoVino) {
+    struct Ilegible {
+        std::string impresora, fiscal;
+        std::string enElTexto;  // what the sentence shows of them
+    };
+    const std::vector<Ilegible> casos = {
+        {"0600", "ZZZZ", "ESTADO FISCAL: \"ZZZZ\""},
+        {"", "0600", "ESTADO IMPRESORA: \"\""},
+        {"0600", "\x1b[2J", "ESTADO FISCAL: \"\\x1b[2J\""},
+        {"0600", std::string(40, '7'), "ESTADO FISCAL: \"" + std::string(16, '7') + "…\""},
+    };
+    for (const Ilegible& c : casos) {
+        Banco b;
+        b.puerto.alEscribir = [&](const std::string& t) {
+            b.puerto.Programar(b.plataforma.reloj,
+                               Trama(CuerpoRespuesta(t, c.impresora, c.fiscal)));
+        };
+        const ResultadoSondeo r = PFSondeaEstado(b.enlace);
+        ASSERT_EQ(r.veredicto, VeredictoSondeo::EstadoIlegible) << c.fiscal;
+        EXPECT_EQ(ClaveVeredicto(r.veredicto), "badStatus");
+        EXPECT_EQ(r.estadoImpresora, c.impresora);
+        EXPECT_EQ(r.estadoFiscal, c.fiscal);
+        const std::string texto = TextoVeredicto(r);
+        EXPECT_NE(texto.find(c.enElTexto), std::string::npos) << texto;
+        EXPECT_NE(texto.find("la impresora respondió"), std::string::npos) << texto;
+        EXPECT_EQ(texto.find("velocidad"), std::string::npos) << texto;
+        EXPECT_EQ(texto.find('\x1b'), std::string::npos) << texto;
+    }
+}
+
+// What a device server wrote is shown as plain text: its line breaks and the
+// rest escaped, and no longer than kMaxTextoServidor characters.
+TEST(Sondeo, LoQueEscribioElServidorSeMuestraComoTextoAcotado) {
+    struct Escrito {
+        std::string escrito;
+        std::string mostrado;
+    };
+    const std::string largo(300, 'a');
+    const std::vector<Escrito> casos = {
+        {"Device open failure: Value or file not found\r\n",
+         "Device open failure: Value or file not found"},
+        {"\r\n  port busy\r\nbye\r\n", "port busy\\x0d\\x0abye"},
+        {largo, std::string(kMaxTextoServidor, 'a') + "…"},
+    };
+    for (const Escrito& c : casos) {
+        Banco b;
+        b.puerto.red = true;
+        b.puerto.alEscribir = [&](const std::string&) {
+            b.puerto.Programar(b.plataforma.reloj, c.escrito);
+            b.puerto.Colgar(b.plataforma.reloj);
+        };
+        const ResultadoSondeo r = PFSondeaEstado(b.enlace);
+        ASSERT_EQ(r.veredicto, VeredictoSondeo::TextoDelServidor) << c.escrito;
+        EXPECT_EQ(ClaveVeredicto(r.veredicto), "serverMessage");
+        EXPECT_EQ(r.textoServidor, c.mostrado);
+        EXPECT_NE(TextoVeredicto(r).find("\"" + c.mostrado + "\""), std::string::npos)
+            << TextoVeredicto(r);
+    }
+}
+
+// A frame that does not go out says why; a line gone before it could leave is
+// judged by what that line left, as one gone after it.
+TEST(Sondeo, LaTramaQueNoSaleDicePorQue) {
+    struct SinSalida {
+        const char* nombre;
+        std::function<void(Banco&)> preparar;
+        VeredictoSondeo veredicto;
+        FalloEscritura noSalio;
+        std::string enElTexto;
+    };
+    const std::vector<SinSalida> casos = {
+        {"puerto cerrado", [](Banco& b) { b.puerto.abierto = false; }, VeredictoSondeo::NoEnviada,
+         FalloEscritura::PuertoCerrado, "la trama no salió: el puerto no estaba abierto"},
+        {"escritura rechazada", [](Banco& b) { b.puerto.escrituraFalla = true; },
+         VeredictoSondeo::NoEnviada, FalloEscritura::NoTomada,
+         "la trama no salió: el puerto abierto no la tomó"},
+        {"servidor que escribio y cerro",
+         [](Banco& b) {
+             b.puerto.red = true;
+             b.puerto.colgado = true;
+             b.puerto.escrituraFalla = true;
+             b.puerto.Programar(b.plataforma.reloj, "Device open failure\r\n");
+             b.puerto.Entregar(b.plataforma.reloj);
+         },
+         VeredictoSondeo::TextoDelServidor, FalloEscritura::LineaColgada,
+         "escribió un mensaje en lugar de una respuesta y cerró la conexión: \"Device open "
+         "failure\""},
+        {"servidor que cerro sin nada",
+         [](Banco& b) {
+             b.puerto.red = true;
+             b.puerto.colgado = true;
+             b.puerto.escrituraFalla = true;
+         },
+         VeredictoSondeo::Cerrada, FalloEscritura::LineaColgada,
+         "el equipo de la red aceptó la conexión y la cerró sin contestar"},
+    };
+    for (const SinSalida& c : casos) {
+        Banco b;
+        c.preparar(b);
+        const double antes = b.plataforma.reloj;
+        const ResultadoSondeo r = PFSondeaEstado(b.enlace);
+        EXPECT_EQ(r.veredicto, c.veredicto) << c.nombre << ": " << ClaveVeredicto(r.veredicto);
+        EXPECT_EQ(r.noSalio, c.noSalio) << c.nombre;
+        EXPECT_NE(TextoVeredicto(r).find(c.enElTexto), std::string::npos)
+            << c.nombre << ": " << TextoVeredicto(r);
+        EXPECT_EQ(b.plataforma.reloj, antes) << c.nombre << ": nothing is waited for";
+        EXPECT_TRUE(b.puerto.tramas.empty()) << c.nombre;
+    }
+    Banco b;
+    b.puerto.abierto = false;
+    EXPECT_EQ(ClaveVeredicto(PFSondeaEstado(b.enlace).veredicto), "notSent");
+    // No port at all: not open, not a line that went.
+    PuertoFalso puerto;
+    PlataformaFalsa plataforma(puerto);
+    Formulario sinPuerto;
+    EnlaceFiscal enlace(sinPuerto, plataforma);
+    const ResultadoSondeo r = PFSondeaEstado(enlace);
+    EXPECT_EQ(r.veredicto, VeredictoSondeo::NoEnviada);
+    EXPECT_EQ(r.noSalio, FalloEscritura::PuertoCerrado);
+}
 
 TEST(Sondeo, LosEstadosSeJuzganComoEnUnPedido) {
     for (const auto& [fiscal, correcto] : {std::pair{"0600", true}, std::pair{"8000", false}}) {
@@ -143,14 +318,14 @@ TEST(Sondeo, UnaLineaQueSeCortaTerminaEnseguidaYElPuertoQuedaCerrado) {
         bool cuelga;
     };
     const std::vector<Corte> casos = {
-        {"nada", [](const std::string&) { return std::string(); }, VeredictoSondeo::Silencio, true},
+        {"nada", [](const std::string&) { return std::string(); }, VeredictoSondeo::Cerrada, true},
         {"ocupada", [](const std::string&) { return kDc2 + kDc2; }, VeredictoSondeo::Ocupada, true},
         {"media respuesta",
          [](const std::string& t) {
              const std::string r = Trama(CuerpoRespuesta(t));
              return r.substr(0, r.size() / 2);
          },
-         VeredictoSondeo::Ilegible, true},
+         VeredictoSondeo::Cortada, true},
         {"responde", [](const std::string& t) { return Trama(CuerpoRespuesta(t)); },
          VeredictoSondeo::Responde, false},
     };

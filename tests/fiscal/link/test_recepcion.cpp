@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -280,6 +281,22 @@ const std::vector<Caso>& Casos() {
              return std::vector<Rafaga>{{0.1, ConCrc(c, CrcPropio(c))}};
          },
          3, pfVerdadero, Caso::Conservado, 1, true, MotivoFallo::Ninguno},
+        // The limit is exact, and it is the README's 2050: the longest body
+        // allowed is taken, one character more is refused.
+        {"un cuerpo de 2050 caracteres",
+         [](auto& t) {
+             std::string c = CuerpoRespuesta(t) + kFs;
+             c += std::string(2050 - c.size(), 'x');
+             return std::vector<Rafaga>{{0.1, ConCrc(c, CrcPropio(c))}};
+         },
+         3, pfVerdadero, Caso::Conservado, 1, true, MotivoFallo::Ninguno},
+        {"un cuerpo de 2051 caracteres",
+         [](auto& t) {
+             std::string c = CuerpoRespuesta(t) + kFs;
+             c += std::string(2051 - c.size(), 'x');
+             return std::vector<Rafaga>{{0.1, ConCrc(c, CrcPropio(c))}};
+         },
+         2, pfNak, Caso::Vacio, 0, false, MotivoFallo::RespuestaLarga},
         {"un checksum sin fin",
          [](auto& t) {
              return std::vector<Rafaga>{
@@ -360,6 +377,83 @@ TEST(Recepcion, LaEsperaEnteraTieneUnLimite) {
     }
     // The default lets a printer busy with a long report go on for minutes.
     EXPECT_GE(LimitesRecepcion{}.segundosTotales, 600.0);
+}
+
+// A reply that starts and then never runs dry (each byte taken lets the next
+// arrive: busy or refused notices flooding after the start byte) is ended by the
+// whole wait, in the body and in the checksum alike.
+TEST(Recepcion, UnaRespuestaQueNoSeSecaTerminaConLaEsperaEntera) {
+    struct Inundacion {
+        const char* nombre;
+        std::string prefijo;  // up to the stage that floods
+        Etapa etapa;
+        char aviso;
+        // Busy notices keep the stage's own deadline ahead, so the whole wait
+        // is what ran out; refusals do not, so the stage's had run out first.
+        // The checksum stage judges what it took by then, as at its deadline.
+        short resultado;
+        MotivoFallo motivo;
+    };
+    const std::string cuerpo = kStx + "+:", checksum = kStx + "+:" + kFs + "0600" + kEtx;
+    const std::vector<Inundacion> casos = {
+        {"DC2 en el cuerpo", cuerpo, &EnlaceFiscal::PFLeePaquete, DC2, pfFalso,
+         MotivoFallo::EsperaAgotada},
+        {"NAK en el cuerpo", cuerpo, &EnlaceFiscal::PFLeePaquete, NAK, pfFalso,
+         MotivoFallo::SinRespuesta},
+        {"DC2 en el checksum", checksum, &EnlaceFiscal::PFControlaCRC, DC2, pfNak,
+         MotivoFallo::SumaErronea},
+        {"NAK en el checksum", checksum, &EnlaceFiscal::PFControlaCRC, NAK, pfNak,
+         MotivoFallo::SumaErronea},
+    };
+    for (const Inundacion& c : casos) {
+        Banco b;
+        LimitesRecepcion limites;
+        limites.segundosTotales = 60;
+        b.enlace.FijarLimites(limites);
+        const double t0 = b.plataforma.reloj;
+        b.puerto.alEscribir = [&](const std::string&) { b.puerto.Programar(t0 + 0.1, c.prefijo); };
+        ASSERT_TRUE(b.enlace.PFEnviaPaquete(0x3A, kFs + "1"));
+        ASSERT_EQ(b.enlace.PFEsperaInicio(), pfVerdadero) << c.nombre;
+        if (c.etapa == &EnlaceFiscal::PFControlaCRC) {
+            ASSERT_EQ(b.enlace.PFLeePaquete(), pfVerdadero) << c.nombre;
+        }
+        // From here every byte taken puts the next one in the input at once, a
+        // millisecond later: the input never runs dry. Bounded, so a link that
+        // ignored the limit would end, but far too late.
+        std::size_t leidos = 0;
+        b.puerto.alLeer = [&] {
+            b.plataforma.reloj += 0.001;
+            if (++leidos < 300000) {
+                b.puerto.Programar(b.plataforma.reloj, std::string(1, c.aviso));
+                b.puerto.Entregar(b.plataforma.reloj);
+            }
+        };
+        b.puerto.Programar(b.plataforma.reloj, std::string(1, c.aviso));
+        EXPECT_EQ((b.enlace.*c.etapa)(), c.resultado) << c.nombre;
+        EXPECT_EQ(b.enlace.Motivo(), c.motivo) << c.nombre;
+        EXPECT_NEAR(b.plataforma.reloj - t0, 60.0, 0.01) << c.nombre;
+    }
+}
+
+// Stray bytes before the start stretch the wait ten seconds in all for each
+// frame: a later request on the same link gets its whole allowance again.
+TEST(Recepcion, LaToleranciaDeExtraniosEsPorTrama) {
+    Banco b;
+    double t0 = 0;
+    b.puerto.alEscribir = [&](const std::string&) {
+        t0 = b.plataforma.reloj;
+        for (int i = 1; i <= 200; ++i)
+            b.puerto.Programar(t0 + 0.25 * i, "$GPGGA,123519,4807.038,N*47\r\n");
+    };
+    for (int pedido = 1; pedido <= 3; ++pedido) {
+        // Each starts at a quarter past, so its deadline is 9.75 s away, and
+        // the stray lines add ten seconds to it.
+        b.plataforma.reloj = std::floor(b.plataforma.reloj) + 100.25;
+        ASSERT_TRUE(b.enlace.PFEnviaPaquete(0x3A, kFs + "1"));
+        EXPECT_EQ(b.enlace.PFEsperaInicio(), pfFalso) << pedido;
+        EXPECT_EQ(b.enlace.Motivo(), MotivoFallo::SinRespuesta) << pedido;
+        EXPECT_NEAR(b.plataforma.reloj - t0, 19.75, 1e-3) << "pedido " << pedido;
+    }
 }
 
 // Noise that keeps coming while the input is emptied (one byte a millisecond,
