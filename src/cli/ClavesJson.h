@@ -58,6 +58,7 @@ inline const QString kFields = QStringLiteral("fields");
 inline const QString kDetail = QStringLiteral("detail");
 inline const QString kDescription = QStringLiteral("description");
 inline const QString kDay = QStringLiteral("day");
+inline const QString kSystem = QStringLiteral("system");
 
 // Why a port did not open, or would not: "free" (it would), "absent", "inUse",
 // "permissionDenied", "notAPort", "error", and the network's "connectionRefused",
