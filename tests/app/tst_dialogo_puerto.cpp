@@ -277,9 +277,9 @@ class PruebaDialogoPuerto : public QObject {
         QTest::addColumn<QString>("direccion");
         QTest::addColumn<QString>("aviso");
         QTest::newRow("direccion de red incompleta") << true << "tcp://127.0.0.1"
-                                                     << "dirección de red inválida";
+                                                     << "Dirección de red inválida";
         QTest::newRow("campo vacio") << true << "  "
-                                     << "falta el dispositivo";
+                                     << "Falta el dispositivo";
         QTest::newRow("direccion de red sin tcp://")
             << true << "127.0.0.1:27001"
             << "escríbala con tcp:// adelante (tcp://127.0.0.1:27001)";

@@ -881,7 +881,7 @@ TEST(CliRed, DireccionInvalidaEsErrorDeUso) {
     const Salida s = Correr({QStringLiteral("numeros"), QStringLiteral("1"), QStringLiteral("2"),
                              QStringLiteral("--puerto"), QStringLiteral("tcp://127.0.0.1")});
     EXPECT_EQ(s.codigo, 64);
-    EXPECT_NE(s.err.find("dirección de red inválida"), std::string::npos) << s.err;
+    EXPECT_NE(s.err.find("Dirección de red inválida"), std::string::npos) << s.err;
 }
 
 TEST(CliRed, PorSer2netConTraza) {

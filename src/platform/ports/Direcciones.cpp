@@ -12,7 +12,7 @@
 namespace cotelor {
 
 std::string ValidarDireccion(const std::string& direccion) {
-    if (direccion.empty()) return "falta el dispositivo o la dirección del puerto";
+    if (direccion.empty()) return "Falta el dispositivo o la dirección del puerto";
     std::string error;
     if (EsDireccionTcp(direccion)) {
         if (!LeerDireccionTcp(direccion, &error)) return error;
@@ -22,7 +22,7 @@ std::string ValidarDireccion(const std::string& direccion) {
     static const QRegularExpression red(
         QStringLiteral(R"(^([^/\\:\s]+|\[[0-9A-Fa-f:.]+\]):\d{1,5}$)"));
     if (red.match(QString::fromStdString(direccion)).hasMatch())
-        return "«" + direccion +
+        return "La dirección «" + direccion +
                "» parece una dirección de red: escríbala con tcp:// adelante (tcp://" + direccion +
                ")";
     return {};
