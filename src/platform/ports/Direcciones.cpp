@@ -22,7 +22,7 @@ std::string ValidarDireccion(const std::string& direccion) {
     static const QRegularExpression red(
         QStringLiteral(R"(^([^/\\:\s]+|\[[0-9A-Fa-f:.]+\]):\d{1,5}$)"));
     if (red.match(QString::fromStdString(direccion)).hasMatch())
-        return "La dirección «" + direccion +
+        return "«" + direccion +
                "» parece una dirección de red: escríbala con tcp:// adelante (tcp://" + direccion +
                ")";
     return {};

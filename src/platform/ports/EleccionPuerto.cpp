@@ -255,7 +255,9 @@ EleccionLeida EleccionPuerto::Leer() const {
     }
     if (const std::string error = ValidarDireccion(leida.direccion); !error.empty()) {
         leida.estado = EleccionLeida::Estado::Rota;
+        // A message of its own, here the problem after a colon.
         leida.problema = QString::fromStdString(error);
+        leida.problema[0] = leida.problema[0].toLower();
         return leida;
     }
     leida.estado = EleccionLeida::Estado::Valida;

@@ -135,7 +135,7 @@ QString TextoEstado(const Tenencia& t) {
             if (t.poseedor->sistema)
                 return QStringLiteral(
                     "en uso por el sistema: es su consola, y el sistema escribe allí sus propios "
-                    "mensajes, que se mezclarían con los de la impresora (elija otro puerto)");
+                    "mensajes");
             const bool propio = t.poseedor->pid == QCoreApplication::applicationPid();
             QString texto = QStringLiteral("en uso por el proceso %1 (%2)%3")
                                 .arg(t.poseedor->pid)
