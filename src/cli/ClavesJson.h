@@ -67,6 +67,7 @@ inline constexpr const char* kInterrumpido = "interrupted";
 // frame did not go out (failure notSent), in Spanish.
 inline const QString kServerText = QStringLiteral("serverText");
 inline const QString kFailureText = QStringLiteral("failureText");
+inline const QString kSystem = QStringLiteral("system");
 
 // Why a port did not open, or would not: "free" (it would), "absent", "inUse",
 // "permissionDenied", "notAPort", "error", and the network's "connectionRefused",

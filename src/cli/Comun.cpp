@@ -28,15 +28,18 @@ QString Latin1(const std::string& s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+QJsonValue PoseedorJson(const std::optional<PoseedorPuerto>& poseedor) {
+    if (!poseedor) return QJsonValue();
+    QJsonObject o{{json::kPid, poseedor->pid},
+                  {json::kName, QString::fromStdString(poseedor->programa)}};
+    if (poseedor->sistema) o[json::kSystem] = true;
+    return o;
+}
+
 QJsonObject FalloDeApertura(const MotivoApertura& motivo) {
-    const std::optional<PoseedorPuerto>& poseedor = motivo.poseedor;
-    QJsonObject o{
-        {json::kState, json::ClaveFallo(motivo.fallo)},
-        {json::kHolder, poseedor ? QJsonValue(QJsonObject{
-                                       {json::kPid, poseedor->pid},
-                                       {json::kName, QString::fromStdString(poseedor->programa)}})
-                                 : QJsonValue()},
-        {json::kText, QString::fromStdString(motivo.texto)}};
+    QJsonObject o{{json::kState, json::ClaveFallo(motivo.fallo)},
+                  {json::kHolder, PoseedorJson(motivo.poseedor)},
+                  {json::kText, QString::fromStdString(motivo.texto)}};
     if (!motivo.detalle.empty()) o[json::kDetail] = QString::fromStdString(motivo.detalle);
     return o;
 }

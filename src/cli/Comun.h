@@ -4,8 +4,10 @@
 // codes, and the words of --json for the states of a port.
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "cli/Principal.h"
@@ -61,5 +63,9 @@ QString Latin1(const std::string& s);
 // "text", "detail"}, holder null when unknown, detail (the system's or the
 // library's own words) only when there are some.
 QJsonObject FalloDeApertura(const MotivoApertura& motivo);
+
+// The holder in JSON: `pid` and `name`, and `system` true for the system's
+// own console; null when there is none.
+QJsonValue PoseedorJson(const std::optional<PoseedorPuerto>& poseedor);
 
 }  // namespace cotelor

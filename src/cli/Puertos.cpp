@@ -58,11 +58,7 @@ int Puertos(Corrida& c, const Argumentos& a) {
                       {json::kStateText, TextoEstado(p)}};
         o[json::kVendorId] = p.idFabricante ? QJsonValue(Hex4(*p.idFabricante)) : QJsonValue();
         o[json::kProductId] = p.idProducto ? QJsonValue(Hex4(*p.idProducto)) : QJsonValue();
-        o[json::kHolder] = p.poseedor
-                               ? QJsonValue(QJsonObject{
-                                     {json::kPid, p.poseedor->pid},
-                                     {json::kName, QString::fromStdString(p.poseedor->programa)}})
-                               : QJsonValue();
+        o[json::kHolder] = PoseedorJson(p.poseedor);
         if (p.estado == FalloApertura::Permiso) o[json::kGroup] = p.grupo;
         if (!p.detalle.isEmpty()) o[json::kDetail] = p.detalle;
         puertos.append(o);

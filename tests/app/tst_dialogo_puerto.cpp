@@ -277,9 +277,9 @@ class PruebaDialogoPuerto : public QObject {
         QTest::addColumn<QString>("direccion");
         QTest::addColumn<QString>("aviso");
         QTest::newRow("direccion de red incompleta") << true << "tcp://127.0.0.1"
-                                                     << "dirección de red inválida";
+                                                     << "Dirección de red inválida";
         QTest::newRow("campo vacio") << true << "  "
-                                     << "falta el dispositivo";
+                                     << "Falta el dispositivo";
         QTest::newRow("direccion de red sin tcp://")
             << true << "127.0.0.1:27001"
             << "escríbala con tcp:// adelante (tcp://127.0.0.1:27001)";
@@ -878,6 +878,24 @@ class PruebaDialogoPuerto : public QObject {
         QCOMPARE(d.result(), int(QDialog::Rejected));
         QCOMPARE(muda.Tramas(), 1);
         QCOMPARE(muda2.Tramas(), 0);
+    }
+
+    // The line the system writes its console to is listed as in use by the
+    // system, in the same words as every front end.
+    void laConsolaDelSistemaSeVeEnUsoPorElSistema() {
+        QTemporaryDir carpeta;
+        InfoPuerto consola;
+        consola.ruta = "/dev/ttyS0";
+        consola.estado = FalloApertura::EnUso;
+        consola.poseedor = PoseedorPuerto{0, {}, true};
+        auto v = Ventana({carpeta.path()}, {consola});
+        FrmPuerto* d = Dialogo(*v);
+        auto* lista = d->findChild<QTreeWidget*>(QStringLiteral("ListaPuertos"));
+        QCOMPARE(lista->topLevelItemCount(), 1);
+        QCOMPARE(lista->topLevelItem(0)->text(1), TextoEstado(consola));
+        QVERIFY(lista->topLevelItem(0)->text(1).startsWith(
+            QStringLiteral("en uso por el sistema: es su consola")));
+        d->close();
     }
 };
 

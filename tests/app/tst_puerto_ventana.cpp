@@ -4,8 +4,10 @@
 // port swapped for one chosen in the Puerto dialog.
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -18,6 +20,7 @@
 #include "app/FrmPuerto.h"
 #include "app/PuertoImpresora.h"
 #include "fiscal/link/pfComunicacion.h"
+#include "platform/ports/EleccionPuerto.h"
 #include "platform/ports/ListaPuertos.h"
 #include "platform/serial/PuertoQt.h"
 #include "simulator/SimuladorImpresora.h"
@@ -295,14 +298,40 @@ class PruebaPuertoVentana : public QObject {
 
     // A saved choice that cannot work: the window opens, each request says
     // why in one box and sends nothing, and the Puerto dialog shows it broken.
+    // The choice is read from a real file as the program reads it at start;
+    // something that is not a file in its place is one more broken choice.
+    void puertoGuardadoRotoNoEnviaNada_data() {
+        QTest::addColumn<QByteArray>("contenido");  // null: a FIFO; empty: a folder
+        QTest::addColumn<QString>("problema");
+        QTest::newRow("direccion de red sin tcp://")
+            << QByteArray("[CAJA2Puerto]\nPuerto=127.0.0.1:27001\n")
+            << QStringLiteral("parece una dirección de red");
+        QTest::newRow("tuberia con nombre")
+            << QByteArray() << QStringLiteral("es una tubería con nombre (FIFO), no un archivo");
+        QTest::newRow("carpeta") << QByteArray("")
+                                 << QStringLiteral("es una carpeta, no un archivo");
+    }
     void puertoGuardadoRotoNoEnviaNada() {
+        QFETCH(QByteArray, contenido);
+        QFETCH(QString, problema);
+        QTemporaryDir guardada;
+        const QString archivo = QDir(guardada.path()).filePath(QLatin1String(kArchivoEleccion));
+        if (contenido.isNull()) {
+            QCOMPARE(mkfifo(QFile::encodeName(archivo).constData(), 0644), 0);
+        } else if (contenido.isEmpty()) {
+            QVERIFY(QDir().mkdir(archivo));
+        } else {
+            QFile f(archivo);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(contenido);
+        }
+        const PuertoElegido elegido =
+            ElegirPuerto(std::nullopt, EleccionPuerto({guardada.path()}, "caja2"));
+        QVERIFY(!elegido.error.isEmpty());
         ComponentesVentana c = Componentes(nullptr);
-        c.direccionPuerto = "127.0.0.1:27001";
-        c.origenPuerto = OrigenPuerto::Guardado;
-        c.errorPuerto = QStringLiteral(
-            "el puerto guardado para esta estación en /x/cotelor-puerto.ini no sirve: "
-            "«127.0.0.1:27001» "
-            "parece una dirección de red");
+        c.direccionPuerto = elegido.direccion;
+        c.origenPuerto = elegido.origen;
+        c.errorPuerto = elegido.error;
         QTemporaryDir eleccion;
         c.carpetasEleccion = QStringList{eleccion.path()};
         FrmCotelor v(std::move(c));
@@ -311,7 +340,11 @@ class PruebaPuertoVentana : public QObject {
         CerradorDeCajas cerrador;
         Control<QPushButton>(v, "CmdNumero")->click();
         QCOMPARE(cerrador.cajas.size(), 1);
-        QVERIFY(cerrador.cajas[0].texto.contains(QStringLiteral("/x/cotelor-puerto.ini no sirve")));
+        QVERIFY2(cerrador.cajas[0].texto.startsWith(
+                     QStringLiteral("El puerto guardado para esta estación en %1 no sirve: ")
+                         .arg(archivo)),
+                 qPrintable(cerrador.cajas[0].texto));
+        QVERIFY2(cerrador.cajas[0].texto.contains(problema), qPrintable(cerrador.cajas[0].texto));
         QVERIFY(cerrador.cajas[0].texto.endsWith(
             QStringLiteral("No se envió ningún comando a la impresora.")));
         QVERIFY(v.Enlace().UltimoEnvio().empty());
@@ -323,7 +356,7 @@ class PruebaPuertoVentana : public QObject {
                     ->text()
                     .startsWith(QStringLiteral("No se puede usar")));
         QCOMPARE(Control<QLineEdit>(*dialogo, "TxtPuerto")->text(),
-                 QStringLiteral("127.0.0.1:27001"));
+                 QString::fromStdString(elegido.direccion));
         dialogo->close();
     }
 

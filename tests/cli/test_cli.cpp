@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include "ProgramaCli.h"
 #include "cli/Principal.h"
@@ -1052,7 +1053,7 @@ TEST(CliRed, DireccionInvalidaEsErrorDeUso) {
     const Salida s = Correr({QStringLiteral("numeros"), QStringLiteral("1"), QStringLiteral("2"),
                              QStringLiteral("--puerto"), QStringLiteral("tcp://127.0.0.1")});
     EXPECT_EQ(s.codigo, 64);
-    EXPECT_NE(s.err.find("dirección de red inválida"), std::string::npos) << s.err;
+    EXPECT_NE(s.err.find("Dirección de red inválida"), std::string::npos) << s.err;
 }
 
 TEST(CliRed, PorSer2netConTraza) {
@@ -1111,6 +1112,53 @@ QString EleccionGuardada(const QTemporaryDir& carpeta, const QByteArray& puerto)
     f.write("[" + QString::fromStdString(ProveedorIdentidad().Identidad()).toUpper().toUtf8() +
             "Puerto]\nPuerto=" + puerto + "\n");
     return archivo;
+}
+
+// The serial lines this machine's kernel writes its console to (as it says
+// in /sys/class/tty/console/active): `puertos` lists each as in use by the
+// system, `buscar` passes it over, and a request to it is refused, saying
+// why. Nothing is written to it.
+TEST(CliConsola, LaConsolaDelSistemaNoSeUsa) {
+    QFile activa(QStringLiteral("/sys/class/tty/console/active"));
+    QStringList consolas;
+    if (activa.open(QIODevice::ReadOnly))
+        for (const QByteArray& nombre : activa.read(4096).simplified().split(' ')) {
+            const QString ruta = QStringLiteral("/dev/") + QString::fromLocal8Bit(nombre);
+            struct stat datos {};
+            // A serial line, not the screen's virtual terminals.
+            if (!nombre.isEmpty() && nombre.startsWith("ttyS") &&
+                stat(QFile::encodeName(ruta).constData(), &datos) == 0 && S_ISCHR(datos.st_mode))
+                consolas << ruta;
+        }
+    if (consolas.isEmpty()) GTEST_SKIP() << "el sistema no escribe su consola en un puerto serie";
+    for (const QString& consola : consolas) {
+        const std::string ruta = consola.toStdString();
+        EntornoCli entorno{std::tmpfile(), std::tmpfile()};
+        EXPECT_EQ(Principal({"puertos", ruta, "--json"}, entorno), 1) << ruta;
+        const QJsonObject puerto =
+            Json(Contenido(entorno.salida))[QStringLiteral("ports")][0].toObject();
+        Contenido(entorno.errores);
+        EXPECT_EQ(puerto[QStringLiteral("state")], QJsonValue(QStringLiteral("inUse"))) << ruta;
+        EXPECT_EQ(puerto[QStringLiteral("holder")][QStringLiteral("system")], QJsonValue(true))
+            << ruta;
+        EXPECT_TRUE(puerto[QStringLiteral("stateText")].toString().startsWith(
+            QStringLiteral("en uso por el sistema")))
+            << ruta;
+
+        EntornoCli busqueda{std::tmpfile(), std::tmpfile()};
+        Principal({"buscar", ruta, "--json"}, busqueda);
+        Contenido(busqueda.errores);
+        const QJsonObject buscar = Json(Contenido(busqueda.salida));
+        EXPECT_NE(QJsonDocument(buscar).toJson().indexOf("\"skipped\""), -1)
+            << QJsonDocument(buscar).toJson().toStdString();
+
+        EntornoCli pedido{std::tmpfile(), std::tmpfile()};
+        EXPECT_NE(Principal({"numeros", "1", "2", "--puerto", ruta}, pedido), 0) << ruta;
+        Contenido(pedido.salida);
+        const std::string errores = Contenido(pedido.errores);
+        EXPECT_NE(errores.find("el sistema escribe allí sus propios mensajes"), std::string::npos)
+            << errores;
+    }
 }
 
 // A saved choice that cannot work stops the request before anything is sent,
@@ -1173,6 +1221,37 @@ TEST(CliEleccion, UnPuertoGuardadoConUnCaracterDeControlEsUnaEleccionRota) {
                            "(U+001B)"),
               std::string::npos)
         << errores;
+}
+
+// Something that is not a file in the saved choice's place (a FIFO nobody
+// writes, a folder) is a broken choice: refused at once with the file named
+// and what it is, and nothing sent anywhere.
+TEST(CliEleccion, LoQueNoEsUnArchivoEsUnaEleccionRota) {
+    const std::vector<std::pair<const char*, const char*>> casos = {
+        {"fifo", "es una tubería con nombre (FIFO), no un archivo"},
+        {"carpeta", "es una carpeta, no un archivo"}};
+    for (const auto& [caso, queEs] : casos) {
+        QTemporaryDir carpeta;
+        const QString archivo = carpeta.filePath(QLatin1String(kArchivoEleccion));
+        if (std::string(caso) == "fifo")
+            ASSERT_EQ(mkfifo(QFile::encodeName(archivo).constData(), 0644), 0);
+        else
+            ASSERT_TRUE(QDir().mkdir(archivo));
+        EntornoCli entorno{std::tmpfile(), std::tmpfile(), 1.0, {carpeta.path().toStdString()}};
+        QElapsedTimer reloj;
+        reloj.start();
+        EXPECT_EQ(Principal({"numeros", "1", "2", "--json"}, entorno), 78) << caso;
+        EXPECT_LT(reloj.elapsed(), 5000) << caso;
+        const QJsonObject json = Json(Contenido(entorno.salida));
+        const std::string errores = Contenido(entorno.errores);
+        EXPECT_NE(errores.find("El puerto guardado para esta estación en " + archivo.toStdString() +
+                               " no sirve: " + queEs),
+                  std::string::npos)
+            << errores;
+        EXPECT_NE(errores.find("no se envió nada a la impresora"), std::string::npos) << errores;
+        EXPECT_EQ(json[QStringLiteral("exitCode")], QJsonValue(78)) << caso;
+        EXPECT_EQ(json[QStringLiteral("port")], QJsonValue(QString())) << caso;
+    }
 }
 
 // The real program finds the choice in the user's configuration folder.

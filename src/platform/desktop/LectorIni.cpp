@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+#include "platform/desktop/ArchivoPropio.h"
+
 namespace cotelor {
 
 namespace {
@@ -35,7 +37,11 @@ QString CarpetaDelSistema() {
 
 QStringList CarpetasDeConfiguracion(const QString& sistema, const QString& programa) {
     QStringList carpetas{sistema.isEmpty() ? programa : sistema};
-    const QString usuario = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QString usuario = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    // A relative XDG_CONFIG_HOME is invalid by the XDG rules and is ignored:
+    // taken as it stands, it would be a folder under wherever the program runs.
+    if (!usuario.isEmpty() && QDir::isRelativePath(usuario))
+        usuario = QDir::homePath() + QStringLiteral("/.config");
     if (!usuario.isEmpty()) carpetas << usuario + QStringLiteral("/cotelor");
     return carpetas;
 }
@@ -58,18 +64,12 @@ QString LectorIni::Ubicar(const QString& archivo) const {
     return {};
 }
 
-std::string LectorIni::LeerIni(const std::string& archivo, const std::string& seccion,
-                               const std::string& clave, const QVariant& defecto) {
-    const std::string porDefecto = defecto.toString().toStdString();
-    const QString ruta = Ubicar(QString::fromStdString(archivo));
-    if (ruta.isEmpty()) return porDefecto;
-    QFile file(ruta);
-    if (!file.open(QIODevice::ReadOnly)) return porDefecto;
-
-    const QString buscada = QString::fromStdString(seccion).trimmed();
-    const QString nombre = QString::fromStdString(clave).trimmed();
+std::optional<QString> ValorIni(const QByteArray& contenido, const QString& seccion,
+                                const QString& clave) {
+    const QString buscada = seccion.trimmed();
+    const QString nombre = clave.trimmed();
     bool dentro = false;
-    const QStringList lineas = Decodificar(file.readAll()).split('\n');
+    const QStringList lineas = Decodificar(contenido).split('\n');
     for (QString linea : lineas) {
         linea = linea.trimmed();
         if (linea.isEmpty() || linea.startsWith(';')) continue;
@@ -83,9 +83,21 @@ std::string LectorIni::LeerIni(const std::string& archivo, const std::string& se
         const qsizetype igual = linea.indexOf('=');
         if (igual < 0) continue;
         if (linea.left(igual).trimmed().compare(nombre, Qt::CaseInsensitive) == 0)
-            return QuitarComillas(linea.mid(igual + 1).trimmed()).toStdString();
+            return QuitarComillas(linea.mid(igual + 1).trimmed());
     }
-    return porDefecto;
+    return std::nullopt;
+}
+
+std::string LectorIni::LeerIni(const std::string& archivo, const std::string& seccion,
+                               const std::string& clave, const QVariant& defecto) {
+    const std::string porDefecto = defecto.toString().toStdString();
+    const QString ruta = Ubicar(QString::fromStdString(archivo));
+    if (ruta.isEmpty()) return porDefecto;
+    const ArchivoLeido leido = LeerArchivoPropio(ruta);
+    if (leido.estado != ArchivoLeido::Estado::Leido) return porDefecto;
+    const std::optional<QString> valor =
+        ValorIni(leido.contenido, QString::fromStdString(seccion), QString::fromStdString(clave));
+    return valor ? valor->toStdString() : porDefecto;
 }
 
 }  // namespace cotelor

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 #include <string>
 
 namespace cotelor {
@@ -27,6 +28,12 @@ QStringList CarpetasDeConfiguracion(const QString& sistema, const QString& progr
 // in [CAJA2Styles] / Styles=3. A file name without a folder is looked for in
 // each folder of the list in turn; the first folder that holds the file is the
 // one read. A name with a folder is read as it stands.
+// The value of `clave` in `seccion` of an INI file's bytes, by the habits below
+// (UTF-8, else the single-byte code page); nullopt when the section or the key
+// is missing.
+std::optional<QString> ValorIni(const QByteArray& contenido, const QString& seccion,
+                                const QString& clave);
+
 class LectorIni {
   public:
     // CarpetasDeConfiguracion for this build and program.
@@ -36,7 +43,8 @@ class LectorIni {
     virtual ~LectorIni() = default;
 
     // The text stored under the section and key, or the default's text when
-    // the file, the section or the key is missing.
+    // the file, the section or the key is missing, or when the file is no
+    // regular file (a FIFO is never waited on) or cannot be read.
     virtual std::string LeerIni(const std::string& archivo, const std::string& seccion,
                                 const std::string& clave, const QVariant& defecto);
 

@@ -31,10 +31,12 @@ enum class FalloApertura {
 // 2 KiB; a line that floods is held back here instead of filling memory.
 inline constexpr long long kMaxEntradaEnEspera = 64 * 1024;
 
-// The program holding a port.
+// The program holding a port, or the system itself: a serial line the kernel
+// writes its console to is held by no program (pid 0, no name).
 struct PoseedorPuerto {
     long long pid = 0;
     std::string programa;  // its full name; empty when the system does not say
+    bool sistema = false;  // the system's console
     friend bool operator==(const PoseedorPuerto&, const PoseedorPuerto&) = default;
 };
 

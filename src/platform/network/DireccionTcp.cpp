@@ -12,7 +12,7 @@ constexpr const char* kEsquema = "tcp://";
 std::optional<DireccionTcp> Falla(std::string* error, const std::string& texto,
                                   const std::string& motivo) {
     if (error != nullptr)
-        *error = "dirección de red inválida \"" + texto + "\": " + motivo +
+        *error = "Dirección de red inválida \"" + texto + "\": " + motivo +
                  " (se espera tcp://EQUIPO:PUERTO)";
     return std::nullopt;
 }
@@ -49,7 +49,10 @@ std::optional<DireccionTcp> LeerDireccionTcp(const std::string& texto, std::stri
     if (!url.userInfo().isEmpty() || !url.query().isEmpty() || !url.fragment().isEmpty() ||
         (!url.path().isEmpty() && url.path() != QLatin1String("/")))
         return Falla(error, texto, "después del puerto no va nada más");
-    if (url.port() < 1) return Falla(error, texto, "falta el puerto (1 a 65535)");
+    // QUrl gives -1 for a port not written; 0 is written, and no port.
+    if (url.port() < 0) return Falla(error, texto, "falta el puerto (1 a 65535)");
+    if (url.port() == 0)
+        return Falla(error, texto, "el número de puerto 0 no es válido (va de 1 a 65535)");
     return DireccionTcp{url.host().toStdString(), static_cast<std::uint16_t>(url.port())};
 }
 

@@ -13,7 +13,7 @@
 namespace cotelor {
 
 std::string ValidarDireccion(const std::string& direccion) {
-    if (direccion.empty()) return "falta el dispositivo o la dirección del puerto";
+    if (direccion.empty()) return "Falta el dispositivo o la dirección del puerto";
     std::string error;
     if (EsDireccionTcp(direccion)) {
         if (!LeerDireccionTcp(direccion, &error)) return error;

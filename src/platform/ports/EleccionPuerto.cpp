@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <optional>
 
+#include "platform/desktop/ArchivoPropio.h"
 #include "platform/desktop/LectorIni.h"
 #include "platform/ports/AbrirPuerto.h"
 #include "platform/ports/Direcciones.h"
@@ -92,49 +93,58 @@ QString CaracterDeControl(const std::string& valor) {
     return {};
 }
 
-// A saved choice that cannot be read, as a problem of the choice read...
-QString NoSeLee(const QString& archivo) {
-    return QFileInfo(archivo).isReadable()
-               ? QStringLiteral("no se puede leer el archivo")
-               : QStringLiteral("no se puede leer el archivo: permiso denegado");
-}
-
-// ...and as the reason a save cannot keep what the file holds.
-QString NoSePuedeConservar(const QString& archivo) {
-    return QFileInfo(archivo).isReadable()
-               ? QStringLiteral(
-                     "no se puede leer %1 para conservar lo que ya guarda (revise el "
-                     "disco y vuelva a guardar)")
-                     .arg(archivo)
-               : QStringLiteral(
-                     "no tiene permiso para leer %1 (para cambiarlo, abra el programa "
-                     "como administrador)")
-                     .arg(archivo);
-}
-
 // The file of the first folder that holds a choice for `seccion`, with the
-// text saved there; one that cannot be read stops the search, since it may
-// hold one.
+// text saved there. One that cannot be read stops the search, since it may
+// hold one, and so does something that is not a file under its name (a FIFO,
+// a folder): it is no choice, and a guess in its place could be anyone's port.
 struct Hallada {
     qsizetype carpeta = 0;
     QString archivo;
-    bool legible = true;
+    ArchivoLeido::Estado estado = ArchivoLeido::Estado::Leido;
+    QString queEs;         // NoEsArchivo: what it is
+    bool permiso = false;  // Ilegible: for want of permission
     std::string direccion;
+    bool legible() const { return estado == ArchivoLeido::Estado::Leido; }
 };
+
+// A saved choice that cannot be read, as a problem of the choice read...
+QString NoSeLee(const Hallada& h) {
+    if (h.estado == ArchivoLeido::Estado::NoEsArchivo)
+        return QStringLiteral("es %1, no un archivo (bórrelo o cámbiele el nombre)").arg(h.queEs);
+    return h.permiso ? QStringLiteral("no se puede leer el archivo: permiso denegado")
+                     : QStringLiteral("no se puede leer el archivo");
+}
+
+// ...and as the reason a save cannot keep what the file holds.
+QString NoSePuedeConservar(const Hallada& h) {
+    if (h.estado == ArchivoLeido::Estado::NoEsArchivo) {
+        if (QString impedimento = Impedimento(h.archivo); !impedimento.isEmpty())
+            return impedimento;
+        return QStringLiteral("%1 es %2 y no un archivo (bórrelo o cámbiele el nombre)")
+            .arg(h.archivo, h.queEs);
+    }
+    return h.permiso ? QStringLiteral(
+                           "no tiene permiso para leer %1 (para cambiarlo, abra el programa "
+                           "como administrador)")
+                           .arg(h.archivo)
+                     : QStringLiteral(
+                           "no se puede leer %1 para conservar lo que ya guarda (revise el "
+                           "disco y vuelva a guardar)")
+                           .arg(h.archivo);
+}
 
 std::optional<Hallada> Buscar(const QStringList& carpetas, const QString& seccion) {
     for (qsizetype i = 0; i < carpetas.size(); ++i) {
         const QString archivo = QDir(carpetas[i]).filePath(QLatin1String(kArchivoEleccion));
-        if (!QFileInfo(archivo).isFile()) continue;
-        if (QFile f(archivo); !f.open(QIODevice::ReadOnly)) return Hallada{i, archivo, false, {}};
-        // A value read is one line, so a line break is no value: it tells a
-        // missing key from an empty one, and an empty one is a broken choice.
-        const QString sinClave = QStringLiteral("\n");
-        std::string direccion =
-            LectorIni(QStringList())
-                .LeerIni(archivo.toStdString(), seccion.toStdString(), kClave, sinClave);
-        if (direccion != sinClave.toStdString())
-            return Hallada{i, archivo, true, std::move(direccion)};
+        const ArchivoLeido leido = LeerArchivoPropio(archivo);
+        if (leido.estado == ArchivoLeido::Estado::Ausente) continue;
+        if (leido.estado != ArchivoLeido::Estado::Leido)
+            return Hallada{i, archivo, leido.estado, leido.queEs, leido.permiso, {}};
+        // A value read is one line, so a missing key is told from an empty one,
+        // and an empty one is a broken choice.
+        if (std::optional<QString> direccion =
+                ValorIni(leido.contenido, seccion, QLatin1String(kClave)))
+            return Hallada{i, archivo, leido.estado, {}, false, direccion->toStdString()};
     }
     return std::nullopt;
 }
@@ -148,11 +158,13 @@ QString Escribir(const QString& archivo, const QString& seccion, const std::stri
     // The file is read the way LectorIni reads it, and written back in the same
     // encoding, so the bytes of the other sections do not change.
     QByteArray anterior;
-    QFile actual(archivo);
-    const bool existia = actual.exists();
+    const ArchivoLeido actual = LeerArchivoPropio(archivo);
+    const bool existia = actual.estado != ArchivoLeido::Estado::Ausente;
     if (existia) {
-        if (!actual.open(QIODevice::ReadOnly)) return NoSePuedeConservar(archivo);
-        anterior = actual.readAll();
+        if (actual.estado != ArchivoLeido::Estado::Leido)
+            return NoSePuedeConservar(
+                Hallada{0, archivo, actual.estado, actual.queEs, actual.permiso, {}});
+        anterior = actual.contenido;
     }
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString texto = utf8.decode(anterior);
@@ -171,12 +183,20 @@ QString Escribir(const QString& archivo, const QString& seccion, const std::stri
         return PorQueFallo(archivo, bytes.size());
     // Every user of the workstation reads the machine's file, whatever umask
     // the one saving it had (under 077 it would be root's alone). QSaveFile
-    // gives an existing file's own permissions to the new one.
+    // gives an existing file's own permissions to the new one; its owner and
+    // group are given here, so a file an administrator left readable by one
+    // group (0640, the cashiers') stays so. Only one that nobody but its owner
+    // could read is made readable by all again.
+    if (existia) ConservarDueno(archivo, salida.handle());
     if (deLaMaquina) {
         constexpr QFileDevice::Permissions kLegible =
             QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-        salida.setPermissions(existia ? salida.permissions() | kLegible
-                                      : kLegible | QFileDevice::WriteOwner);
+        const QFileDevice::Permissions antes = salida.permissions();
+        const bool loLeeAlguienMas =
+            antes.testAnyFlags(QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        salida.setPermissions(!existia          ? kLegible | QFileDevice::WriteOwner
+                              : loLeeAlguienMas ? antes
+                                                : antes | kLegible);
     }
     if (salida.write(bytes) != bytes.size() || !salida.commit())
         return PorQueFallo(archivo, bytes.size());
@@ -216,9 +236,9 @@ EleccionLeida EleccionPuerto::Leer() const {
     if (!hallada) return leida;
     leida.archivo = hallada->archivo;
     leida.direccion = hallada->direccion;
-    if (!hallada->legible) {
+    if (!hallada->legible()) {
         leida.estado = EleccionLeida::Estado::Rota;
-        leida.problema = NoSeLee(hallada->archivo);
+        leida.problema = NoSeLee(*hallada);
         return leida;
     }
     if (leida.direccion.empty()) {
@@ -235,7 +255,9 @@ EleccionLeida EleccionPuerto::Leer() const {
     }
     if (const std::string error = ValidarDireccion(leida.direccion); !error.empty()) {
         leida.estado = EleccionLeida::Estado::Rota;
+        // A message of its own, here the problem after a colon.
         leida.problema = QString::fromStdString(error);
+        leida.problema[0] = leida.problema[0].toLower();
         return leida;
     }
     leida.estado = EleccionLeida::Estado::Valida;
@@ -246,7 +268,7 @@ EleccionPuerto::DestinoGuardado EleccionPuerto::Destino() const {
     DestinoGuardado d;
     if (const std::optional<Hallada> hallada = Buscar(carpetas_, seccion_)) {
         const QString motivo =
-            hallada->legible ? Impedimento(hallada->archivo) : NoSePuedeConservar(hallada->archivo);
+            hallada->legible() ? Impedimento(hallada->archivo) : NoSePuedeConservar(*hallada);
         if (motivo.isEmpty()) {
             d.archivo = hallada->archivo;
             d.paraEsteUsuario = hallada->carpeta > 0;
@@ -301,9 +323,9 @@ EleccionPuerto::Resultado EleccionPuerto::Guardar(const std::string& direccion) 
     if (const std::optional<Hallada> hallada = Buscar(carpetas_, seccion_)) {
         r.archivo = hallada->archivo;
         r.paraEsteUsuario = hallada->carpeta > 0;
-        const QString motivo = hallada->legible ? Escribir(hallada->archivo, seccion_, direccion,
-                                                           hallada->carpeta == 0)
-                                                : NoSePuedeConservar(hallada->archivo);
+        const QString motivo = hallada->legible() ? Escribir(hallada->archivo, seccion_, direccion,
+                                                             hallada->carpeta == 0)
+                                                  : NoSePuedeConservar(*hallada);
         if (motivo.isEmpty())
             r.guardado = true;
         else
@@ -385,7 +407,7 @@ PuertoElegido ElegirPuerto(const std::optional<std::string>& opcion,
             return {guardada.direccion, OrigenPuerto::Guardado, {}};
         case EleccionLeida::Estado::Rota:
             return {guardada.direccion, OrigenPuerto::Guardado,
-                    QStringLiteral("el puerto guardado para esta estación en %1 no sirve: %2")
+                    QStringLiteral("El puerto guardado para esta estación en %1 no sirve: %2")
                         .arg(guardada.archivo, guardada.problema)};
         case EleccionLeida::Estado::Ninguna:
             break;

@@ -28,8 +28,9 @@ struct EleccionLeida {
     enum class Estado {
         Ninguna,  // no file, or nothing saved for this workstation
         Valida,
-        Rota  // a file that cannot be read, or an address that cannot work (or
-              // holds a control character)
+        Rota  // a file that cannot be read, something that is not a file under
+              // its name (a FIFO, a folder, a device, a socket), or an address
+              // that cannot work (or holds a control character)
     };
     Estado estado = Estado::Ninguna;
     std::string direccion;  // as saved (also when broken, so it can be corrected)

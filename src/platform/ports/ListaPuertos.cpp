@@ -21,19 +21,19 @@ std::map<QString, QString> RutasEstables(const QString& carpeta) {
     return rutas;
 }
 
-InfoPuerto ExaminarPuerto(const QString& ruta) {
+InfoPuerto ExaminarPuerto(const QString& ruta, const LugaresSistema& lugares) {
     const QString completa = QString::fromStdString(RutaDelDispositivo(ruta.toStdString()));
     InfoPuerto info;
-    static_cast<Tenencia&>(info) = ExaminarDispositivo(completa);
+    static_cast<Tenencia&>(info) = ExaminarDispositivo(completa, lugares);
     info.ruta = completa;
     return info;
 }
 
-std::vector<InfoPuerto> ListarPuertos() {
+std::vector<InfoPuerto> ListarPuertos(const LugaresSistema& lugares) {
     const std::map<QString, QString> estables = RutasEstables();
     std::vector<InfoPuerto> lista;
     for (const PuertoDelSistema& sistema : PuertosDelSistema()) {
-        InfoPuerto info = ExaminarPuerto(sistema.ruta);
+        InfoPuerto info = ExaminarPuerto(sistema.ruta, lugares);
         const QString real = QFileInfo(sistema.ruta).canonicalFilePath();
         if (const auto estable = estables.find(real); estable != estables.end())
             info.rutaEstable = estable->second;

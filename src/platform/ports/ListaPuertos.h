@@ -21,11 +21,12 @@ struct InfoPuerto : Tenencia {
 };
 
 // Every serial port the system knows, each examined as ExaminarPuerto does.
-std::vector<InfoPuerto> ListarPuertos();
+// `lugares`: where holders and the system's consoles are looked for (tests).
+std::vector<InfoPuerto> ListarPuertos(const LugaresSistema& lugares = {});
 
 // One device, by its system path, any other name of it (a stable by-id link)
 // or its short name ("ttyS0"), examined as an open would meet it now.
-InfoPuerto ExaminarPuerto(const QString& ruta);
+InfoPuerto ExaminarPuerto(const QString& ruta, const LugaresSistema& lugares = {});
 
 // The stable names under `carpeta` (the links of /dev/serial/by-id), keyed by
 // the device each one points at.

@@ -61,7 +61,8 @@ bool LineaPerdida(QSerialPort::SerialPortError e) {
 
 }  // namespace
 
-PuertoQt::PuertoQt(const std::string& dispositivo) : dispositivo_(dispositivo) {
+PuertoQt::PuertoQt(const std::string& dispositivo, LugaresSistema lugares)
+    : dispositivo_(dispositivo), lugares_(std::move(lugares)) {
     puerto_.setPortName(QString::fromStdString(dispositivo));
     puerto_.setFlowControl(QSerialPort::NoFlowControl);
     puerto_.setReadBufferSize(kMaxEntradaEnEspera);
@@ -142,7 +143,7 @@ bool PuertoQt::SetPortOpen(bool abrir) {
     // program's lock is removed here: Qt would take it for a live one until it
     // is old, and a lock Qt cannot read for a live one always.
     if (QDir::isAbsolutePath(nombre)) {
-        if (const Tenencia tenencia = ExaminarDispositivo(nombre, {}, Huerfanos::Quitar);
+        if (const Tenencia tenencia = ExaminarDispositivo(nombre, lugares_, Huerfanos::Quitar);
             tenencia.estado != FalloApertura::Ninguno) {
             Rehusar(tenencia);
             return false;
@@ -209,8 +210,8 @@ void PuertoQt::ClasificarFallo() {
         case QSerialPort::PermissionError:
             // Qt's own lock file taken in between by another program: said by the
             // same rule as before the open, never in the library's words.
-            if (const auto bloqueo =
-                    TenenciaPorCandado(RutaAbsoluta(QString::fromStdString(dispositivo_)))) {
+            if (const auto bloqueo = TenenciaPorCandado(
+                    RutaAbsoluta(QString::fromStdString(dispositivo_)), lugares_)) {
                 tenencia = *bloqueo;
             } else {
                 tenencia.estado = FalloApertura::EnUso;

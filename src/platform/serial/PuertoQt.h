@@ -22,7 +22,9 @@ namespace cotelor {
 // it had received by then are kept and still served by InBufferCount and Input.
 class PuertoQt final : public PuertoSerie {
   public:
-    explicit PuertoQt(const std::string& dispositivo);
+    // `lugares`: where the device's holders are looked for (tests point it at
+    // trees of their own).
+    explicit PuertoQt(const std::string& dispositivo, LugaresSistema lugares = {});
     ~PuertoQt() override;
     PuertoQt(const PuertoQt&) = delete;
     PuertoQt& operator=(const PuertoQt&) = delete;
@@ -56,6 +58,7 @@ class PuertoQt final : public PuertoSerie {
     void Rehusar(const Tenencia& tenencia);
 
     std::string dispositivo_;
+    LugaresSistema lugares_;
     Parametros ajustes_;
     // Given while the port was closed: in force only once an open shows the line takes them.
     std::optional<Parametros> pedidos_;

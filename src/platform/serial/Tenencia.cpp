@@ -103,6 +103,18 @@ QString ComillasDeShell(const QString& texto) {
            QLatin1Char('\'');
 }
 
+QStringList ConsolasDelSistema(const QByteArray& activas, const QString& dev) {
+    QStringList consolas;
+    for (const QByteArray& nombre : activas.simplified().split(' ')) {
+        const QString n = QString::fromLocal8Bit(nombre);
+        if (n.isEmpty() || n.startsWith(QLatin1Char('/')) ||
+            n.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+            continue;
+        consolas << dev + QLatin1Char('/') + n;
+    }
+    return consolas;
+}
+
 QString TextoEstado(const Tenencia& t) {
     switch (t.estado) {
         case FalloApertura::Ninguno:
@@ -110,6 +122,10 @@ QString TextoEstado(const Tenencia& t) {
         case FalloApertura::EnUso: {
             if (!t.poseedor && !t.motivo.isEmpty()) return QStringLiteral("en uso: ") + t.motivo;
             if (!t.poseedor) return QStringLiteral("en uso por otro programa");
+            if (t.poseedor->sistema)
+                return QStringLiteral(
+                    "en uso por el sistema: es su consola, y el sistema escribe allí sus propios "
+                    "mensajes");
             const bool propio = t.poseedor->pid == QCoreApplication::applicationPid();
             QString texto = QStringLiteral("en uso por el proceso %1 (%2)%3")
                                 .arg(t.poseedor->pid)

@@ -53,6 +53,8 @@ struct LugaresSistema {
     QStringList candados;
     QString proc;
     QString dev = QStringLiteral("/dev");  // where the other names of a device are
+    // The kernel's consoles, by their names under `dev` ("tty0 ttyS0").
+    QString consola = QStringLiteral("/sys/class/tty/console/active");
     // Called with a dead holder's lock file after it was read and before it is
     // removed: tests put another program's lock there in between.
     std::function<void(const QString&)> antesDeQuitar;
@@ -68,8 +70,9 @@ enum class Huerfanos { Dejar, Quitar };
 // and "\\.\COM10" stay as written.
 QString RutaAbsoluta(const QString& ruta);
 
-// The device as an open would meet it now, by lock files first (nothing is
-// opened for a device held that way), then by opening it for an instant
+// The device as an open would meet it now: a line the system writes its
+// console to is in use by the system, and a device held by lock files is held
+// (nothing is opened for either), then by opening it for an instant
 // without taking it as a terminal, to see the system's answer, an exclusive
 // open and an flock. Nothing is written and no line setting is changed. A
 // device this very process holds counts as held too.
@@ -116,6 +119,11 @@ bool TomarDispositivo(qintptr descriptor, const QString& ruta, std::optional<Pos
 // `texto` as one word of a shell command shown to the user, quoted only when
 // it needs it.
 QString ComillasDeShell(const QString& texto);
+
+// The names under `dev` of the devices the kernel writes its console to, from the
+// text of /sys/class/tty/console/active ("tty0 ttyS0": "/dev/tty0",
+// "/dev/ttyS0"). A name that leaves `dev` is not one.
+QStringList ConsolasDelSistema(const QByteArray& activas, const QString& dev);
 
 // The state in Spanish words: "libre", "en uso por el proceso 1234 (ser2net)",
 // "permiso denegado: ...", "no existe". The system's own words (detalle) are

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/desktop/ArchivoPropio.h"
 #include "platform/serial/Tenencia.h"
 
 namespace cotelor {
@@ -46,40 +47,65 @@ QString TextoCandado(int numero) {
 
 // The processes that have the device open, this one apart. An exclusive open
 // says nothing of who made it, so it is blamed on one only when that one is
-// the only other that has the device open.
+// the only other that has the device open. The program at the other end of a
+// pseudo-terminal (the one holding its master) keeps it open too, all the
+// time: it is never taken for the one that marked it.
 struct Abiertos {
     std::vector<qint64> otros;
-    bool propio = false;      // this process has it open too
-    bool incompleto = false;  // some process's open files could not be seen
+    bool propio = false;       // this process has it open too
+    bool incompleto = false;   // some process's open files could not be seen
+    bool otroExtremo = false;  // a process holding the master has the device open too
 };
+
+// Whether the descriptor `fd` of `carpeta` (a /proc/N/fd) is the master of the
+// pseudo-terminal numbered `indice`; when the system does not say which one a
+// master is, any master counts.
+bool EsSuMaestro(const QByteArray& carpeta, const char* fd, const QByteArray& destino,
+                 const QString& indice) {
+    if (indice.isEmpty() || (destino != "/dev/ptmx" && destino != "/dev/pts/ptmx")) return false;
+    QByteArray info = carpeta;
+    info.replace(info.size() - 2, 2, "fdinfo");
+    constexpr qint64 kMaximo = 4096;
+    const ArchivoLeido leido = LeerArchivoPropio(QFile::decodeName(info + '/' + fd), kMaximo);
+    for (const QByteArray& linea : leido.contenido.split('\n'))
+        if (linea.startsWith("tty-index:"))
+            return QString::fromLatin1(linea.mid(10).trimmed()) == indice;
+    return true;
+}
 
 Abiertos QuienesLoTienenAbierto(const QString& real, const QString& proc) {
     const qint64 propio = QCoreApplication::applicationPid();
     const QByteArray buscado = QFile::encodeName(real);
+    // "/dev/pts/3": the master of pseudo-terminal 3 is the other end.
+    const QString indice = real.startsWith(QLatin1String("/dev/pts/")) ? real.mid(9) : QString();
     Abiertos abiertos;
     const QStringList procesos = QDir(proc).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& proceso : procesos) {
         if (!EsNumero(proceso)) continue;
+        const bool esEste = proceso.toLongLong() == propio;
         const QByteArray carpeta = QFile::encodeName(QStringLiteral("%1/%2/fd").arg(proc, proceso));
         DIR* fd = ::opendir(carpeta.constData());
         if (fd == nullptr) {
-            if (errno == EACCES) abiertos.incompleto = true;
+            if (errno == EACCES && !esEste) abiertos.incompleto = true;
             continue;
         }
         bool loTiene = false;
+        bool maestro = false;
         while (const dirent* e = ::readdir(fd)) {
             char destino[PATH_MAX];
             const QByteArray enlace = carpeta + '/' + e->d_name;
             const ssize_t n = ::readlink(enlace.constData(), destino, sizeof destino);
-            if (n > 0 && QByteArray(destino, static_cast<qsizetype>(n)) == buscado) {
-                loTiene = true;
-                break;
-            }
+            if (n <= 0) continue;
+            const QByteArray leido(destino, static_cast<qsizetype>(n));
+            if (leido == buscado) loTiene = true;
+            if (EsSuMaestro(carpeta, e->d_name, leido, indice)) maestro = true;
         }
         ::closedir(fd);
         if (!loTiene) continue;
-        if (proceso.toLongLong() == propio)
+        if (esEste)
             abiertos.propio = true;
+        else if (maestro)
+            abiertos.otroExtremo = true;
         else
             abiertos.otros.push_back(proceso.toLongLong());
     }
@@ -90,6 +116,7 @@ Abiertos QuienesLoTienenAbierto(const QString& real, const QString& proc) {
 void PorAperturaExclusiva(Tenencia& t, const QString& real, const QString& proc) {
     t.estado = FalloApertura::EnUso;
     const Abiertos abiertos = QuienesLoTienenAbierto(real, proc);
+    const bool pseudoTerminal = real.startsWith(QLatin1String("/dev/pts/"));
     if (abiertos.otros.size() == 1) {
         t.poseedor = PoseedorPuerto{abiertos.otros.front(),
                                     NombreDeProceso(abiertos.otros.front(), proc).toStdString()};
@@ -102,9 +129,21 @@ void PorAperturaExclusiva(Tenencia& t, const QString& real, const QString& proc)
         t.poseedor =
             PoseedorPuerto{QCoreApplication::applicationPid(),
                            NombreDeProceso(QCoreApplication::applicationPid(), proc).toStdString()};
-    } else if (abiertos.incompleto) {
-        t.motivo = QStringLiteral(
-            "abierto en modo exclusivo por otro programa, que este usuario no puede ver");
+    } else if (abiertos.incompleto || abiertos.otroExtremo || !pseudoTerminal) {
+        // Not a leftover: a serial line's mark goes with its last close, so
+        // some program holds it, one this user cannot see (another user's,
+        // another container's) or the other end of a pseudo-terminal, which
+        // may be it or not.
+        t.motivo =
+            QStringLiteral(
+                "otro programa lo tiene abierto en modo exclusivo, y no se pudo ver "
+                "cuál") +
+            (abiertos.incompleto
+                 ? QStringLiteral(
+                       " (este usuario no ve qué tienen abierto los programas de otros usuarios; "
+                       "un administrador lo ve con sudo cotelor-cli puertos %1)")
+                       .arg(ComillasDeShell(real))
+                 : QString());
     } else {
         // The mark outlives its program while the device stays alive: a
         // pseudo-terminal lives as long as its other end.
@@ -113,14 +152,28 @@ void PorAperturaExclusiva(Tenencia& t, const QString& real, const QString& proc)
                 "el dispositivo quedó marcado para uso exclusivo, pero ningún programa de este "
                 "equipo lo tiene abierto: la marca quedó de un programa que terminó sin "
                 "soltarlo (o lo usa uno que no se ve desde aquí, en otro contenedor). ") +
-            (real.startsWith(QLatin1String("/dev/pts/"))
-                 ? QStringLiteral(
-                       "Es un pseudo-terminal: la marca se va al terminar el programa que tiene "
-                       "su otro extremo")
-                 : QStringLiteral(
-                       "La marca se va al cerrar todo programa que tenga abierto el "
-                       "dispositivo, o desenchufando el adaptador y volviéndolo a enchufar"));
+            QStringLiteral(
+                "Es un pseudo-terminal: la marca se va al terminar el programa que tiene su "
+                "otro extremo");
     }
+}
+
+// Whether the device numbered `dispositivo` is one the kernel writes its
+// console to: named in the consoles' file (read without waiting, and only so
+// much of it), or /dev/console itself.
+bool EsConsola(dev_t dispositivo, const LugaresSistema& lugares) {
+    constexpr qint64 kMaximo = 4096;
+    const ArchivoLeido activas = LeerArchivoPropio(lugares.consola, kMaximo);
+    QStringList nombres{lugares.dev + QStringLiteral("/console")};
+    if (activas.estado == ArchivoLeido::Estado::Leido)
+        nombres << ConsolasDelSistema(activas.contenido, lugares.dev);
+    for (const QString& nombre : nombres) {
+        struct stat datos {};
+        if (::stat(QFile::encodeName(nombre).constData(), &datos) == 0 && S_ISCHR(datos.st_mode) &&
+            datos.st_rdev == dispositivo)
+            return true;
+    }
+    return false;
 }
 
 std::optional<PoseedorPuerto> PorFlock(const struct stat& datos, const QString& proc) {
@@ -500,6 +553,13 @@ Tenencia ExaminarDispositivo(const QString& ruta, const LugaresSistema& lugares,
         t.grupo = QString::fromLocal8Bit(g->gr_name);
     if (!S_ISCHR(datos.st_mode)) {
         t.estado = FalloApertura::NoEsPuerto;
+        return t;
+    }
+    // The system's console: the kernel writes its messages there, and a frame
+    // sent there would reach whatever is on that line. Not even opened.
+    if (EsConsola(datos.st_rdev, lugares)) {
+        t.estado = FalloApertura::EnUso;
+        t.poseedor = PoseedorPuerto{0, {}, true};
         return t;
     }
     // Held by a lock file: not even opened.

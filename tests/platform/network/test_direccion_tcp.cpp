@@ -28,6 +28,8 @@ TEST_P(Direccion, SeLeeOSeRechazaDiciendoPorQue) {
         EXPECT_EQ(LeerDireccionTcp(leida->Texto()), leida) << leida->Texto();
     } else {
         EXPECT_NE(error.find(c.enElError), std::string::npos) << error;
+        // A message of its own, shown as it stands: it starts with a capital.
+        EXPECT_EQ(error.rfind("Dirección de red inválida", 0), 0u) << error;
         EXPECT_NE(error.find(c.texto), std::string::npos) << error;
     }
 }
@@ -41,13 +43,16 @@ INSTANTIATE_TEST_SUITE_P(
         CasoDireccion{"EsquemaEnMayusculas", "TCP://caja2:7000", DireccionTcp{"caja2", 7000}, ""},
         CasoDireccion{"Ipv6", "tcp://[::1]:4001", DireccionTcp{"::1", 4001}, ""},
         // A link-local address with its interface, as the system writes it.
-        CasoDireccion{"Ipv6ConZona", "tcp://[fe80::1%eth0]:4001", DireccionTcp{"fe80::1%eth0", 4001},
-                      ""},
+        CasoDireccion{"Ipv6ConZona", "tcp://[fe80::1%eth0]:4001",
+                      DireccionTcp{"fe80::1%eth0", 4001}, ""},
         CasoDireccion{"Ipv6ConZonaEscapada", "tcp://[fe80::1%25eth0]:4001",
                       DireccionTcp{"fe80::1%eth0", 4001}, ""},
         CasoDireccion{"BarraFinal", "tcp://127.0.0.1:4001/", DireccionTcp{"127.0.0.1", 4001}, ""},
         CasoDireccion{"SinPuerto", "tcp://127.0.0.1", std::nullopt, "falta el puerto"},
-        CasoDireccion{"PuertoCero", "tcp://127.0.0.1:0", std::nullopt, "falta el puerto"},
+        CasoDireccion{"PuertoVacio", "tcp://127.0.0.1:", std::nullopt, "falta el puerto"},
+        // Written, so not missing: a number no port has.
+        CasoDireccion{"PuertoCero", "tcp://127.0.0.1:0", std::nullopt,
+                      "el número de puerto 0 no es válido"},
         CasoDireccion{"PuertoDemasiadoGrande", "tcp://127.0.0.1:65536", std::nullopt,
                       "no se puede leer"},
         CasoDireccion{"PuertoNoNumerico", "tcp://127.0.0.1:abc", std::nullopt, "no se puede leer"},

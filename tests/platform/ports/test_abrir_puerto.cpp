@@ -5,6 +5,7 @@
 #include <QTemporaryFile>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include "platform/ports/AbrirPuerto.h"
 #include "platform/ports/Direcciones.h"
@@ -59,6 +60,92 @@ INSTANTIATE_TEST_SUITE_P(
         CasoPaso{"EstadoIlegible", true, "PortOpen", {"Settings 9600,n,8,1", "Abrir"}, true},
         CasoPaso{"CierreFalla", true, "Cerrar", {"Settings 9600,n,8,1", "Cerrar", "Abrir"}, true},
         CasoPaso{"AperturaFalla", false, "Abrir", {"Settings 9600,n,8,1", "Abrir"}, false}),
+    [](const auto& p) { return std::string(p.param.nombre); });
+
+// A port whose steps fail as a case says: each step may throw its own words,
+// and the open may fail with or without saying why.
+class PuertoDePasos : public PuertoSerie {
+  public:
+    std::string fallaAjustes, fallaCierre, fallaApertura;  // thrown when not empty
+    MotivoApertura motivo;                                 // a failed open's own
+    bool Settings(const std::string&) override {
+        if (!fallaAjustes.empty()) throw std::runtime_error(fallaAjustes);
+        return true;
+    }
+    bool PortOpen() const override { return true; }
+    bool SetPortOpen(bool abrir) override {
+        if (!abrir && !fallaCierre.empty()) throw std::runtime_error(fallaCierre);
+        if (abrir && !fallaApertura.empty()) throw std::runtime_error(fallaApertura);
+        return !abrir;
+    }
+    int InBufferCount() override { return 0; }
+    std::string Input() override { return {}; }
+    bool Output(const std::string&) override { return false; }
+    void EsperarEntrada(Segundos) override {}
+    MotivoApertura UltimoFallo() const override { return motivo; }
+};
+
+struct CasoFallida {
+    const char* nombre;
+    std::string fallaAjustes, fallaCierre, fallaApertura;
+    MotivoApertura motivo;
+    FalloApertura fallo;
+    std::vector<std::string> enElDetalle;
+};
+
+void PrintTo(const CasoFallida& c, std::ostream* os) {
+    *os << c.nombre;
+}
+
+class AperturaFallida : public ::testing::TestWithParam<CasoFallida> {};
+
+// An open that failed is a failed open, even when the port does not say why
+// (never "free", never a reason of nothing), and the words of every step that
+// failed on the way there stay in the value beside the open's own.
+TEST_P(AperturaFallida, DiceQueFallaYConservaLasPalabrasDeCadaPaso) {
+    const CasoFallida& c = GetParam();
+    PuertoDePasos puerto;
+    puerto.fallaAjustes = c.fallaAjustes;
+    puerto.fallaCierre = c.fallaCierre;
+    puerto.fallaApertura = c.fallaApertura;
+    puerto.motivo = c.motivo;
+    const Apertura a = AbrirPuerto(puerto, "9600,n,8,1");
+    EXPECT_FALSE(a.abierto);
+    EXPECT_EQ(a.fallo, c.fallo);
+    EXPECT_NE(a.fallo, FalloApertura::Ninguno);
+    EXPECT_FALSE(a.texto.empty());
+    for (const std::string& palabras : c.enElDetalle)
+        EXPECT_NE(a.detalle.find(palabras), std::string::npos)
+            << "falta «" << palabras << "» en: " << a.detalle;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, AperturaFallida,
+    ::testing::Values(
+        CasoFallida{"SinDecirPorQue", "", "", "", {}, FalloApertura::Otro, {}},
+        CasoFallida{"SinDecirPorQueTrasOtrasFallas",
+                    "ajustes que no entran",
+                    "cierre que no cierra",
+                    "",
+                    {},
+                    FalloApertura::Otro,
+                    {"ajustes: ajustes que no entran", "cierre: cierre que no cierra"}},
+        CasoFallida{"ConSuMotivoTrasOtrasFallas",
+                    "ajustes que no entran",
+                    "cierre que no cierra",
+                    "",
+                    {FalloApertura::Permiso, std::nullopt, "permiso denegado", "Permission denied"},
+                    FalloApertura::Permiso,
+                    {"ajustes: ajustes que no entran", "cierre: cierre que no cierra",
+                     "Permission denied"}},
+        CasoFallida{"LaAperturaLanzaTrasOtrasFallas",
+                    "ajustes que no entran",
+                    "cierre que no cierra",
+                    "componente roto",
+                    {},
+                    FalloApertura::Otro,
+                    {"ajustes: ajustes que no entran", "cierre: cierre que no cierra",
+                     "apertura: componente roto"}}),
     [](const auto& p) { return std::string(p.param.nombre); });
 
 // Words of the system's or the library's own that must never be in the Spanish

@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
+#include <vector>
 
 #include "platform/network/PuertoTcp.h"
 #include "platform/ports/AbrirPuerto.h"
@@ -223,6 +227,70 @@ TEST(EleccionPuerto, UnArchivoQueNoSePuedeLeerEsUnaEleccionRota) {
     EXPECT_NE(p.direccion, DispositivoPorDefecto());
 }
 
+bool SocketEn(const QString& ruta) {
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un direccion{};
+    direccion.sun_family = AF_UNIX;
+    const QByteArray camino = QFile::encodeName(ruta);
+    if (s < 0 || static_cast<std::size_t>(camino.size()) >= sizeof direccion.sun_path) return false;
+    std::copy(camino.begin(), camino.end(), direccion.sun_path);
+    const bool hecho = bind(s, reinterpret_cast<sockaddr*>(&direccion), sizeof direccion) == 0;
+    close(s);
+    return hecho;
+}
+
+// Something that is not a file under the choice's name (in the machine's
+// folder or the user's) is a broken choice like any other: named with what it
+// is, never replaced by the first serial port nor by a choice found after it,
+// never waited on (a FIFO nobody writes), and never written over by a save.
+TEST(EleccionPuerto, LoQueNoEsUnArchivoEsUnaEleccionRota) {
+    struct Caso {
+        const char* nombre;
+        std::function<bool(const QString&)> crear;
+        const char* queEs;
+    };
+    const std::vector<Caso> casos = {
+        {"fifo", [](const QString& r) { return mkfifo(QFile::encodeName(r), 0644) == 0; },
+         "es una tubería con nombre (FIFO), no un archivo"},
+        {"carpeta", [](const QString& r) { return QDir().mkpath(r); },
+         "es una carpeta, no un archivo"},
+        {"dispositivo", [](const QString& r) { return QFile::link("/dev/null", r); },
+         "es un dispositivo, no un archivo"},
+        {"socket", SocketEn, "es un socket, no un archivo"},
+    };
+    for (const Caso& c : casos) {
+        for (const bool deLaMaquina : {true, false}) {
+            QTemporaryDir maquina, usuario;
+            const QString archivo = QDir(deLaMaquina ? maquina.path() : usuario.path())
+                                        .filePath(QLatin1String(kArchivoEleccion));
+            ASSERT_TRUE(c.crear(archivo)) << c.nombre;
+            // A usable choice in the user's folder does not hide a broken one
+            // of the machine's.
+            if (deLaMaquina)
+                Escribir(QDir(usuario.path()).filePath(QLatin1String(kArchivoEleccion)),
+                         "[CAJA2Puerto]\nPuerto=/dev/ttyUSB0\n");
+            const EleccionPuerto eleccion({maquina.path(), usuario.path()}, "caja2");
+            const std::string caso = std::string(c.nombre) + (deLaMaquina ? " (máquina)" : "");
+            const EleccionLeida leida = eleccion.Leer();
+            EXPECT_EQ(leida.estado, EleccionLeida::Estado::Rota) << caso;
+            EXPECT_EQ(leida.archivo, archivo) << caso;
+            const PuertoElegido p = ElegirPuerto(std::nullopt, eleccion);
+            EXPECT_TRUE(p.error.startsWith(
+                QStringLiteral("El puerto guardado para esta estación en %1 no sirve: %2")
+                    .arg(archivo, QString::fromUtf8(c.queEs))))
+                << caso << ": " << p.error.toStdString();
+            EXPECT_EQ(p.origen, OrigenPuerto::Guardado) << caso;
+            EXPECT_NE(p.direccion, DispositivoPorDefecto()) << caso;
+            EXPECT_NE(p.direccion, "/dev/ttyUSB0") << caso;
+            const EleccionPuerto::Resultado r = eleccion.Guardar("/dev/ttyUSB1");
+            EXPECT_FALSE(r.guardado) << caso;
+            EXPECT_TRUE(r.error.contains(archivo)) << caso << ": " << r.error.toStdString();
+            const QFileInfo despues(archivo);
+            EXPECT_FALSE(despues.isFile() && !despues.isSymLink()) << caso;
+        }
+    }
+}
+
 // The folders of an installation, for a user who is not root: the machine's
 // belongs to root and is readable by all; the user's home is his own, and his
 // configuration folder is made by the first save.
@@ -405,7 +473,7 @@ TEST(EleccionPuerto, UnValorConUnCaracterDeControlNoSeGuardaNiSeUsa) {
         EXPECT_EQ(eleccion.Leer().estado, EleccionLeida::Estado::Rota) << valor;
         const PuertoElegido p = ElegirPuerto(std::nullopt, eleccion);
         EXPECT_EQ(p.error.toStdString(),
-                  QStringLiteral("el puerto guardado para esta estación en %1 no sirve: la "
+                  QStringLiteral("El puerto guardado para esta estación en %1 no sirve: la "
                                  "dirección guardada tiene %2")
                       .arg(archivo, QString::fromUtf8(que))
                       .toStdString());
@@ -430,7 +498,7 @@ TEST(EleccionPuerto, UnPuertoGuardadoVacioEsUnaEleccionRota) {
         const PuertoElegido p = ElegirPuerto(std::nullopt, eleccion);
         EXPECT_EQ(p.direccion, "") << linea;
         EXPECT_EQ(p.error.toStdString(),
-                  QStringLiteral("el puerto guardado para esta estación en %1 no sirve: la línea "
+                  QStringLiteral("El puerto guardado para esta estación en %1 no sirve: la línea "
                                  "Puerto= está vacía (elija el puerto en el diálogo Puerto, o "
                                  "borre la línea para usar el primer puerto serie)")
                       .arg(archivo)
@@ -499,6 +567,20 @@ TEST(EleccionPuerto, ElArchivoDeLaMaquinaLoLeenTodos) {
     chmod(nuevo.archivo.toLocal8Bit().constData(), 0600);
     ASSERT_TRUE(eleccion.Guardar("/dev/ttyUSB1").guardado);
     EXPECT_EQ(modo(nuevo.archivo), 0644u);
+
+    // A file the administrator gave a group and a mode of its own (the
+    // cashiers' group alone reads it) keeps them when root saves again.
+    if (geteuid() == 0) {
+        const QByteArray ruta = QFile::encodeName(nuevo.archivo);
+        ASSERT_EQ(chown(ruta.constData(), 0, prueba::ComoOtroUsuario::kNingunGrupo), 0);
+        ASSERT_EQ(chmod(ruta.constData(), 0640), 0);
+        ASSERT_TRUE(eleccion.Guardar("/dev/ttyUSB2").guardado);
+        struct stat datos {};
+        ASSERT_EQ(stat(ruta.constData(), &datos), 0);
+        EXPECT_EQ(datos.st_mode & 07777, 0640u);
+        EXPECT_EQ(datos.st_gid, prueba::ComoOtroUsuario::kNingunGrupo);
+        EXPECT_EQ(Leido(eleccion), "/dev/ttyUSB2");
+    }
 
     // A file where the machine's folder should be: the save goes to the user.
     QTemporaryDir otra;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -20,13 +21,15 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <functional>
 
+#include "platform/ports/AbrirPuerto.h"
 #include "platform/ports/ListaPuertos.h"
 #include "platform/serial/PuertoQt.h"
-#include "support/PidMuerto.h"
 #include "support/ComoOtroUsuario.h"
+#include "support/PidMuerto.h"
 #include "support/Soltador.h"
 
 namespace cotelor {
@@ -186,6 +189,9 @@ class Pty {
   public:
     Pty() {
         maestro_ = posix_openpt(O_RDWR | O_NOCTTY);
+        // Not handed down to the programs a test starts: they would hold the
+        // other end too.
+        if (maestro_ >= 0) fcntl(maestro_, F_SETFD, FD_CLOEXEC);
         if (maestro_ >= 0 && grantpt(maestro_) == 0 && unlockpt(maestro_) == 0)
             esclavo_ = QString::fromLocal8Bit(ptsname(maestro_));
     }
@@ -491,7 +497,8 @@ TEST(CandadoDeUnProceso, LoQueEsteUsuarioNoPuedeLeerNiBorrarRetiene) {
     QTemporaryDir locks;
     ASSERT_EQ(chmod(QFile::encodeName(locks.path()).constData(), 01777), 0);  // as /run/lock
     const QString archivo = QDir(locks.path()).filePath(NombresCandado(pty.Esclavo()).front());
-    const QByteArray muerto = QByteArray::number(prueba::PidMuerto()).rightJustified(10, ' ') + '\n';
+    const QByteArray muerto =
+        QByteArray::number(prueba::PidMuerto()).rightJustified(10, ' ') + '\n';
     struct Caso {
         const char* nombre;
         QByteArray contenido;
@@ -525,7 +532,8 @@ TEST(CandadoDeUnProceso, ElQueOtroPusoEnSuLugarNoSeQuita) {
     ASSERT_FALSE(pty.Esclavo().isEmpty());
     QTemporaryDir locks;
     const QString archivo = QDir(locks.path()).filePath(NombresCandado(pty.Esclavo()).front());
-    ASSERT_TRUE(Escribir(archivo, QByteArray::number(prueba::PidMuerto()).rightJustified(10, ' ') + '\n'));
+    ASSERT_TRUE(
+        Escribir(archivo, QByteArray::number(prueba::PidMuerto()).rightJustified(10, ' ') + '\n'));
     QProcess otro;
     otro.start(QStringLiteral("sleep"), {QStringLiteral("30")});
     ASSERT_TRUE(otro.waitForStarted());
@@ -633,6 +641,157 @@ TEST(ExaminarPuerto, LaAperturaExclusivaSeAtribuyeSoloSinDuda) {
     ioctl(limpiar, TIOCNXCL);
     close(limpiar);
     EXPECT_EQ(ExaminarDispositivo(pty.Esclavo(), {{locks.path()}}).estado, FalloApertura::Ninguno);
+}
+
+// Another process at the other end of a pseudo-terminal: it holds the master
+// and keeps the slave open too, as a simulator or a serial server does.
+class OtroExtremo {
+  public:
+    OtroExtremo() {
+        int tubo[2];
+        if (pipe(tubo) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(tubo[0]);
+            const int maestro = posix_openpt(O_RDWR | O_NOCTTY);
+            if (maestro >= 0 && grantpt(maestro) == 0 && unlockpt(maestro) == 0) {
+                const char* nombre = ptsname(maestro);
+                if (nombre != nullptr && open(nombre, O_RDWR | O_NOCTTY) >= 0)
+                    (void)!write(tubo[1], nombre, strlen(nombre));
+            }
+            close(tubo[1]);
+            for (;;) pause();
+        }
+        close(tubo[1]);
+        char nombre[128];
+        const ssize_t n = pid_ > 0 ? read(tubo[0], nombre, sizeof nombre) : -1;
+        close(tubo[0]);
+        if (n > 0) esclavo_ = QString::fromLocal8Bit(nombre, static_cast<qsizetype>(n));
+    }
+    ~OtroExtremo() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    OtroExtremo(const OtroExtremo&) = delete;
+    OtroExtremo& operator=(const OtroExtremo&) = delete;
+    const QString& Esclavo() const { return esclavo_; }
+
+  private:
+    pid_t pid_ = -1;
+    QString esclavo_;
+};
+
+bool MarcarExclusivo(const QString& dispositivo) {
+    const int fd = open(QFile::encodeName(dispositivo).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool hecho = ioctl(fd, TIOCEXCL) == 0;
+    close(fd);
+    return hecho;
+}
+
+void ExplicaSinAdivinar(const Tenencia& t, const char* caso) {
+    EXPECT_EQ(t.estado, FalloApertura::EnUso) << caso;
+    EXPECT_EQ(t.poseedor, std::nullopt) << caso << ": " << TextoEstado(t).toStdString();
+    EXPECT_TRUE(TextoEstado(t).startsWith(QStringLiteral(
+        "en uso: otro programa lo tiene abierto en modo exclusivo, y no se pudo ver cuál")))
+        << caso << ": " << TextoEstado(t).toStdString();
+    EXPECT_FALSE(TextoEstado(t).contains(QStringLiteral("quedó"))) << caso;
+}
+
+// An exclusive mark whose maker cannot be seen is said to be another
+// program's, unseen: not a leftover, and never blamed on the program at the
+// other end of a pseudo-terminal, which has it open all the time.
+TEST(ExaminarPuerto, LaAperturaExclusivaSinPoseedorVisibleNoSeAdivina) {
+    QTemporaryDir locks;
+    {
+        OtroExtremo otro;
+        ASSERT_FALSE(otro.Esclavo().isEmpty());
+        ASSERT_TRUE(MarcarExclusivo(otro.Esclavo()));
+        ExplicaSinAdivinar(ExaminarDispositivo(otro.Esclavo(), {{locks.path()}}),
+                           "el otro extremo");
+    }
+    // An ordinary user does not see what other users' programs have open.
+    Pty pty;
+    ASSERT_FALSE(pty.Esclavo().isEmpty());
+    ASSERT_EQ(chmod(QFile::encodeName(pty.Esclavo()).constData(), 0666), 0);
+    QProcess sleep;
+    sleep.start(QStringLiteral("sh"),
+                {QStringLiteral("-c"), QStringLiteral("exec sleep 30 <%1").arg(pty.Esclavo())});
+    ASSERT_TRUE(sleep.waitForStarted());
+    const QString fd0 = QStringLiteral("/proc/%1/fd/0").arg(sleep.processId());
+    for (int i = 0; i < 250 && QFileInfo(fd0).symLinkTarget() != pty.Esclavo(); ++i)
+        QThread::msleep(20);
+    ASSERT_TRUE(MarcarExclusivo(pty.Esclavo()));
+    {
+        prueba::ComoOtroUsuario usuario;
+        if (usuario.Basta() && geteuid() != 0) {
+            const Tenencia t = ExaminarDispositivo(pty.Esclavo(), {{locks.path()}});
+            ExplicaSinAdivinar(t, "otro usuario");
+            EXPECT_TRUE(TextoEstado(t).contains(QStringLiteral("otros usuarios")))
+                << TextoEstado(t).toStdString();
+        }
+    }
+    sleep.kill();
+    sleep.waitForFinished();
+}
+
+// A serial line the kernel writes its console to is the system's: in use by
+// it, never free, and a port refuses to open it, saying why. The consoles'
+// file is read without waiting: a FIFO in its place names none.
+TEST(ExaminarPuerto, LaConsolaDelSistemaEstaEnUsoPorElSistema) {
+    Pty pty;
+    ASSERT_FALSE(pty.Esclavo().isEmpty());
+    const QByteArray nombre = QFile::encodeName(pty.Esclavo().mid(5));  // "pts/3"
+    QTemporaryDir sys, locks;
+    struct Caso {
+        const char* nombre;
+        QByteArray activas;
+        bool consola;
+    };
+    const std::vector<Caso> casos = {
+        {"sola", nombre + "\n", true},
+        {"tras la de video", "tty0 " + nombre + "\n", true},
+        {"otras", "tty0 ttyS0\n", false},
+        {"ninguna", "", false},
+        {"fuera de /dev", "../dev/" + nombre + "\n", false},
+        {"fifo", {}, false},
+    };
+    for (const Caso& c : casos) {
+        const QString activa = sys.filePath(QString::number(&c - casos.data()));
+        if (c.activas.isNull()) {
+            ASSERT_EQ(mkfifo(QFile::encodeName(activa).constData(), 0644), 0);
+        } else {
+            QFile f(activa);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.activas);
+        }
+        LugaresSistema lugares({locks.path()});
+        lugares.consola = activa;
+        const Tenencia t = ExaminarDispositivo(pty.Esclavo(), lugares);
+        const InfoPuerto info = ExaminarPuerto(pty.Esclavo(), lugares);
+        PuertoQt puerto(pty.Esclavo().toStdString(), lugares);
+        const Apertura a = AbrirPuerto(puerto, "9600,n,8,1");
+        if (!c.consola) {
+            EXPECT_EQ(t.estado, FalloApertura::Ninguno) << c.nombre;
+            EXPECT_EQ(info.estado, FalloApertura::Ninguno) << c.nombre;
+            EXPECT_TRUE(a.abierto) << c.nombre << ": " << a.texto;
+            continue;
+        }
+        EXPECT_EQ(t.estado, FalloApertura::EnUso) << c.nombre;
+        EXPECT_EQ(t.poseedor, (PoseedorPuerto{0, {}, true})) << c.nombre;
+        EXPECT_TRUE(
+            TextoEstado(t).startsWith(QStringLiteral("en uso por el sistema: es su consola")))
+            << TextoEstado(t).toStdString();
+        EXPECT_TRUE(TextoEstado(t).contains(QStringLiteral("escribe allí sus propios mensajes")))
+            << TextoEstado(t).toStdString();
+        EXPECT_EQ(info.estado, FalloApertura::EnUso) << c.nombre;
+        EXPECT_FALSE(a.abierto) << c.nombre;
+        EXPECT_FALSE(puerto.PortOpen()) << c.nombre;
+        EXPECT_EQ(a.fallo, FalloApertura::EnUso) << c.nombre;
+        EXPECT_TRUE(a.poseedor && a.poseedor->sistema) << c.nombre;
+        EXPECT_EQ(a.texto, TextoEstado(t).toStdString()) << c.nombre;
+    }
 }
 
 // A device given by a relative name is the one under the current folder, a
