@@ -48,7 +48,7 @@ fi
 
 # Every DLL a program needs that Windows itself does not have, found by
 # following the imports through Qt's and MinGW's folders.
-carpetas_dll=("$qt/bin" "/usr/lib/gcc/$triple/$($triple-g++-posix -dumpversion)-posix"
+carpetas_dll=("$qt/bin" "$(dirname "$($triple-g++-posix -print-libgcc-file-name)")"
     "/usr/$triple/lib")
 dlls_de() {
     "$triple-objdump" -p "$1" | sed -n 's/^\s*DLL Name: //p'
@@ -87,7 +87,8 @@ desplegar "$salida/bin" "$salida/bin/cotelor.exe" "$salida/bin/cotelor-cli.exe"
 pruebas="$salida/pruebas"
 rm -rf "$pruebas"
 mkdir -p "$pruebas"
-mapfile -t programas < <(find "$salida/tests" -name '*.exe' -type f | sort)
+mapfile -t programas < <(find "$salida" \( -path "$salida/bin" -o -path "$salida/pruebas" \
+    -o -path "$salida/linux" -o -name CMakeFiles \) -prune -o -name '*.exe' -type f -print | sort)
 [ ${#programas[@]} -gt 0 ] || falla "no se compiló ningún programa de pruebas"
 cp "${programas[@]}" "$pruebas/"
 desplegar "$pruebas" "$pruebas"/*.exe "$qt/plugins/platforms/qoffscreen.dll"
@@ -96,12 +97,12 @@ cp -r "$raiz/tests/fuzz/corpus" "$pruebas/corpus"
 # A wine of its own, thrown away at the end, quiet; the offscreen platform (the
 # windows one spins without a display). wine hands Windows programs no
 # variable named QT_*: WINEQT_* ones arrive without their prefix. Dates are
-# read in the locale wine starts in: day first, as in Argentina.
+# read in the locale wine starts in (the programs': day first, as in
+# Argentina); bash itself may not have that locale, so only wine gets it.
 export WINEPREFIX
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/cotelor-wine.XXXXXX")
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 export WINEQT_QPA_PLATFORM=offscreen WINEQT_FORCE_STDERR_LOGGING=1
-export LC_ALL=es_AR.UTF-8 LANG=es_AR.UTF-8
 simulador_pid=""
 ser2net_pid=""
 limpiar() {
@@ -119,14 +120,15 @@ correr() {  # correr NOMBRE PROGRAMA ARGUMENTOS...: under wine, bounded, its sum
     local nombre=$1; shift
     local registro="$pruebas/$nombre.txt" estado=0
     echo "-- $nombre"
-    (cd "$pruebas" && timeout 600 wine "$@") >"$registro" 2>&1 || estado=$?
+    (cd "$pruebas" && LC_ALL=es_AR.UTF-8 timeout 600 wine "$@") >"$registro" 2>&1 || estado=$?
     # Qt Test writes to the debugger when its output is no console: to a file.
     if [ -f "$pruebas/$nombre.qt.txt" ]; then
         cat "$pruebas/$nombre.qt.txt" >>"$registro"
         rm -f "$pruebas/$nombre.qt.txt"
     fi
     local linea
-    linea=$(grep -aE '^\[  (PASSED|FAILED)  \]|^Totals:' "$registro" | tr -d '\r' | head -n 2 | paste -sd ' ')
+    linea=$(grep -aE '^\[  (PASSED|FAILED)  \]|^Totals:' "$registro" | tr -d '\r' | head -n 2 |
+        paste -sd ' ' || true)
     resumen+=("$nombre: ${linea:-sin resumen} (salida $estado)")
     if [ "$estado" -ne 0 ]; then
         fallidas+=("$nombre")
@@ -172,7 +174,7 @@ direccion="tcp://127.0.0.1:$puerto"
 echo "-- cotelor-cli.exe por TCP ($direccion)"
 registro_cli="$pruebas/cotelor-cli.txt"
 estado=0
-(cd "$salida/bin" && timeout 120 wine ./cotelor-cli.exe numeros 1 2 --puerto "$direccion" --json) \
+(cd "$salida/bin" && LC_ALL=es_AR.UTF-8 timeout 120 wine ./cotelor-cli.exe numeros 1 2 --puerto "$direccion" --json) \
     >"$registro_cli" 2>&1 || estado=$?
 if [ "$estado" -eq 0 ] && grep -aq '"ok": *true' "$registro_cli"; then
     resumen+=("cotelor-cli.exe por TCP: aceptado")
