@@ -33,9 +33,12 @@ if [ ${#faltan[@]} -gt 0 ]; then
 fi
 
 echo "== Compilación para Windows (MinGW-w64, Qt $(basename "$qt"))"
+# -O2 as the Linux build: at -O3 GCC 12 warns falsely (-Wrestrict) inside
+# std::string's own code.
 cmake -S "$raiz" -B "$salida" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DCOTELOR_PUERTO_SERIE=OFF -DBUILD_TESTING=ON >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    -DCOTELOR_PUERTO_SERIE=OFF -DBUILD_TESTING=ON >/dev/null
 cmake --build "$salida" -j "$(nproc)"
 
 # The simulated printer and what the Windows programs reach it through run on
@@ -127,8 +130,8 @@ correr() {  # correr NOMBRE PROGRAMA ARGUMENTOS...: under wine, bounded, its sum
         rm -f "$pruebas/$nombre.qt.txt"
     fi
     local linea
-    linea=$(grep -aE '^\[  (PASSED|FAILED)  \]|^Totals:' "$registro" | tr -d '\r' | head -n 2 |
-        paste -sd ' ' || true)
+    linea=$(grep -aE '^\[  (PASSED|FAILED)  \] [0-9]+ tests?[.,]|^Totals:' "$registro" |
+        tr -d '\r' | paste -sd ' ' || true)
     resumen+=("$nombre: ${linea:-sin resumen} (salida $estado)")
     if [ "$estado" -ne 0 ]; then
         fallidas+=("$nombre")

@@ -3,9 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -17,6 +15,7 @@
 
 #include "platform/desktop/ArchivoPropio.h"
 #include "platform/desktop/LectorIni.h"
+#include "support/SocketLocal.h"
 
 namespace cotelor {
 namespace {
@@ -53,18 +52,6 @@ struct CasoPropio {
     const char* queEs;
 };
 
-bool Socket(const QString& ruta) {
-    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un direccion{};
-    direccion.sun_family = AF_UNIX;
-    const QByteArray camino = QFile::encodeName(ruta);
-    if (s < 0 || static_cast<std::size_t>(camino.size()) >= sizeof direccion.sun_path) return false;
-    std::copy(camino.begin(), camino.end(), direccion.sun_path);
-    const bool hecho = bind(s, reinterpret_cast<sockaddr*>(&direccion), sizeof direccion) == 0;
-    close(s);
-    return hecho;
-}
-
 // The program's own files are read only when they are regular files: a FIFO
 // (which no one writes, so an open or a read would wait for good), a folder, a
 // device or a socket in their place is told by what it is, at once.
@@ -91,7 +78,7 @@ TEST(ArchivoPropio, SoloUnArchivoComunSeLeeYNadaEspera) {
          ArchivoLeido::Estado::NoEsArchivo, "una carpeta"},
         {"dispositivo", [](const QString& r) { return QFile::link("/dev/zero", r); },
          ArchivoLeido::Estado::NoEsArchivo, "un dispositivo"},
-        {"socket", Socket, ArchivoLeido::Estado::NoEsArchivo, "un socket"},
+        {"socket", prueba::SocketEn, ArchivoLeido::Estado::NoEsArchivo, "un socket"},
     };
     for (const CasoPropio& c : casos) {
         QTemporaryDir carpeta;

@@ -2,9 +2,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 #include "platform/ports/EleccionPuerto.h"
 #include "platform/serial/PuertoQt.h"
 #include "support/ComoOtroUsuario.h"
+#include "support/SocketLocal.h"
 
 namespace cotelor {
 namespace {
@@ -227,18 +226,6 @@ TEST(EleccionPuerto, UnArchivoQueNoSePuedeLeerEsUnaEleccionRota) {
     EXPECT_NE(p.direccion, DispositivoPorDefecto());
 }
 
-bool SocketEn(const QString& ruta) {
-    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un direccion{};
-    direccion.sun_family = AF_UNIX;
-    const QByteArray camino = QFile::encodeName(ruta);
-    if (s < 0 || static_cast<std::size_t>(camino.size()) >= sizeof direccion.sun_path) return false;
-    std::copy(camino.begin(), camino.end(), direccion.sun_path);
-    const bool hecho = bind(s, reinterpret_cast<sockaddr*>(&direccion), sizeof direccion) == 0;
-    close(s);
-    return hecho;
-}
-
 // Something that is not a file under the choice's name (in the machine's
 // folder or the user's) is a broken choice like any other: named with what it
 // is, never replaced by the first serial port nor by a choice found after it,
@@ -256,7 +243,7 @@ TEST(EleccionPuerto, LoQueNoEsUnArchivoEsUnaEleccionRota) {
          "es una carpeta, no un archivo"},
         {"dispositivo", [](const QString& r) { return QFile::link("/dev/null", r); },
          "es un dispositivo, no un archivo"},
-        {"socket", SocketEn, "es un socket, no un archivo"},
+        {"socket", prueba::SocketEn, "es un socket, no un archivo"},
     };
     for (const Caso& c : casos) {
         for (const bool deLaMaquina : {true, false}) {
