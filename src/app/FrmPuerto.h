@@ -70,6 +70,8 @@ class FrmPuerto final : public QDialog {
   private:
     void Guardar();
     void Avisar(const QString& texto);
+    // Text from outside within the dialog's width and a few lines.
+    void Mostrar(QLabel& etiqueta, const QString& texto) const;
     ResultadoSondeo ProbarDireccion(const std::string& direccion, const std::string& ajustes);
     // Buttons off and a busy pointer while a check waits; the window stays
     // responsive meanwhile (the wait runs the event loop).
@@ -91,6 +93,7 @@ class FrmPuerto final : public QDialog {
     QLineEdit* direccion_ = nullptr;
     QLabel* aviso_ = nullptr;
     QPointer<QWidget> foco_;  // where the focus was when a check began
+    int anchoTexto_ = 720;    // the list's least width, a label's line
 };
 
 }  // namespace cotelor
