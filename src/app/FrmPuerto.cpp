@@ -1,6 +1,7 @@
 #include "app/FrmPuerto.h"
 
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -257,6 +258,24 @@ void FrmPuerto::Actualizar() {
 
 void FrmPuerto::Mostrar(QLabel& etiqueta, const QString& texto) const {
     MostrarAcotado(etiqueta, texto, anchoTexto_, kLineasEtiqueta);
+}
+
+bool FrmPuerto::event(QEvent* evento) {
+    const bool hecho = QDialog::event(evento);
+    if (evento->type() == QEvent::LayoutRequest && isVisible()) Crecer();
+    return hecho;
+}
+
+void FrmPuerto::Crecer() {
+    const int alto = layout()->totalHeightForWidth(width());
+    if (alto <= height()) return;
+    resize(width(), alto);
+    // Grown downwards, it goes up as far as the screen's bottom edge asks.
+    if (const QScreen* pantalla = screen(); pantalla != nullptr) {
+        const QRect zona = pantalla->availableGeometry();
+        const int sobra = frameGeometry().bottom() - zona.bottom();
+        if (sobra > 0) move(x(), qMax(zona.top(), y() - sobra));
+    }
 }
 
 void FrmPuerto::Avisar(const QString& texto) {

@@ -67,11 +67,17 @@ class FrmPuerto final : public QDialog {
     // While a check runs, closing waits for it to end.
     void reject() override;
 
+  protected:
+    bool event(QEvent* evento) override;
+
   private:
     void Guardar();
     void Avisar(const QString& texto);
     // Text from outside within the dialog's width and a few lines.
     void Mostrar(QLabel& etiqueta, const QString& texto) const;
+    // A label that takes more lines than before gets them: a dialog does not
+    // grow by itself for text that wraps, and its labels would overlap.
+    void Crecer();
     ResultadoSondeo ProbarDireccion(const std::string& direccion, const std::string& ajustes);
     // Buttons off and a busy pointer while a check waits; the window stays
     // responsive meanwhile (the wait runs the event loop).

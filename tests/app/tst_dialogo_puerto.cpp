@@ -152,11 +152,13 @@ class DuranteLaPrueba : public QObject {
     QTimer reloj_;
 };
 
-// A name from outside, 1,000 characters with no space: it starts with
-// `comienzo` and ends with "-fin".
-QString NombreLargo(const QString& comienzo) {
-    return comienzo + QString(1000 - comienzo.size() - 4, QLatin1Char('x')) +
-           QStringLiteral("-fin");
+// A name from outside, in one word or in many, `largo` characters: it starts
+// with `comienzo` and ends with "-fin".
+QString NombreLargo(const QString& comienzo, bool conEspacios = false, qsizetype largo = 1000) {
+    QString nombre = comienzo;
+    while (nombre.size() < largo - 4)
+        nombre += conEspacios ? QStringLiteral(" palabra") : QStringLiteral("x");
+    return nombre.left(largo - 4) + QStringLiteral("-fin");
 }
 
 // What a tooltip reads as it is rendered, the invisible break points it may
@@ -627,19 +629,23 @@ class PruebaDialogoPuerto : public QObject {
         close(maestro);
     }
 
-    // A 1,000-character name without a space, from the program that holds the
-    // port, the port's description and stable name, or the line, never takes
-    // the dialog, its list or a message box past the screen; where it is cut,
-    // it is cut in the middle and the whole name is in the tooltip, or the
-    // box's text can be selected.
+    // A 1,000-character name without a space (or the longest name read, with
+    // many), from the program that holds the port, the port's description and stable name, or the
+    // line, never takes the dialog, its list or a message box past the screen;
+    // where it is cut, it is cut in the middle and the whole name is in the
+    // tooltip, or the box's text can be selected.
     void unNombreLargoNoPasaDeLaPantalla_data() {
         QTest::addColumn<OrigenNombre>("origen");
-        QTest::newRow("el programa que tiene el puerto") << OrigenNombre::Programa;
-        QTest::newRow("la descripcion y la ruta estable") << OrigenNombre::Descripcion;
-        QTest::newRow("lo que dijo la linea") << OrigenNombre::Linea;
+        QTest::addColumn<bool>("conEspacios");
+        QTest::newRow("el programa que tiene el puerto") << OrigenNombre::Programa << false;
+        QTest::newRow("el programa, 4000 caracteres con espacios")
+            << OrigenNombre::Programa << true;
+        QTest::newRow("la descripcion y la ruta estable") << OrigenNombre::Descripcion << false;
+        QTest::newRow("lo que dijo la linea") << OrigenNombre::Linea << false;
     }
     void unNombreLargoNoPasaDeLaPantalla() {
         QFETCH(OrigenNombre, origen);
+        QFETCH(bool, conEspacios);
         QStringList nombres;
         std::vector<InfoPuerto> filas = DosFilas();
         QString direccion = QString::fromLatin1(kSinPuerto);
@@ -649,7 +655,8 @@ class PruebaDialogoPuerto : public QObject {
         QVERIFY(grantpt(maestro) == 0 && unlockpt(maestro) == 0);
         std::optional<ProgramaConNombre> otro;
         if (origen == OrigenNombre::Programa) {
-            nombres << NombreLargo(QStringLiteral("programa"));
+            nombres << NombreLargo(QStringLiteral("programa"), conEspacios,
+                                   conEspacios ? 4000 : 1000);
             direccion = QString::fromLocal8Bit(ptsname(maestro));
             otro.emplace(nombres[0], direccion);
             QVERIFY(otro->Listo());
@@ -721,9 +728,16 @@ class PruebaDialogoPuerto : public QObject {
             }
         };
         const auto mirarEtiquetas = [&] {
-            for (QLabel* etiqueta : d->findChildren<QLabel*>())
-                if (etiqueta->isVisible())
-                    mirar(etiqueta->objectName(), etiqueta->text(), etiqueta->toolTip(), etiqueta);
+            for (QLabel* etiqueta : d->findChildren<QLabel*>()) {
+                if (!etiqueta->isVisible()) continue;
+                // What it shows, whole in its place.
+                QVERIFY2(etiqueta->heightForWidth(etiqueta->width()) <= etiqueta->height(),
+                         qPrintable(QStringLiteral("%1 necesita %2 de alto y tiene %3")
+                                        .arg(etiqueta->objectName())
+                                        .arg(etiqueta->heightForWidth(etiqueta->width()))
+                                        .arg(etiqueta->height())));
+                mirar(etiqueta->objectName(), etiqueta->text(), etiqueta->toolTip(), etiqueta);
+            }
         };
         for (int fila = 0; fila < lista->topLevelItemCount(); ++fila) {
             QTreeWidgetItem* item = lista->topLevelItem(fila);

@@ -153,8 +153,13 @@ void CajaAcotada::Acotar() {
     marco = QMargins(
         qMax(marco.left(), kMarcoSupuesto.left()), qMax(marco.top(), kMarcoSupuesto.top()),
         qMax(marco.right(), kMarcoSupuesto.right()), qMax(marco.bottom(), kMarcoSupuesto.bottom()));
-    const int ancho =
-        qMin(width(), pantalla->availableGeometry().width() - marco.left() - marco.right());
+    const QRect zona = pantalla->availableGeometry();
+    const int anchoMaximo = zona.width() - marco.left() - marco.right();
+    int ancho = qMin(width(), anchoMaximo);
+    // A text too long for the screen's height takes the screen's width, in
+    // fewer lines.
+    if (height() > zona.height() - marco.top() - marco.bottom() && layout()->hasHeightForWidth())
+        ancho = anchoMaximo;
     if (etiqueta_ != nullptr && etiqueta_->minimumSizeHint().width() > etiqueta_->width())
         partir_ = true;
     if (!partir_ && width() == ancho) return;
