@@ -1,6 +1,7 @@
 #include "app/FrmPuerto.h"
 
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QTextDocument>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -18,12 +20,18 @@
 #include "platform/network/PuertoTcp.h"
 #include "platform/ports/AbrirPuerto.h"
 #include "platform/ports/Direcciones.h"
+#include "platform/ui/TextoAcotado.h"
 
 namespace cotelor {
 
 namespace {
 
 enum Columna { kColPuerto, kColEstado, kColDescripcion, kColEstable };
+
+// The list's width, and the lines a label may take: text from outside is cut
+// to them, whole in its tooltip.
+constexpr int kAnchoLista = 720;
+constexpr int kLineasEtiqueta = 4;
 
 QString Descripcion(const InfoPuerto& p) {
     QStringList partes;
@@ -69,13 +77,21 @@ QString Puertos(std::size_t cuantos) {
 // A label that shows what it is given as it is: program names, device names,
 // addresses and the system's words come from outside, and markup in one of
 // them must not be rendered (a name can make the dialog grow past the screen).
-QLabel* Etiqueta(QWidget* padre, const QString& nombre, const QString& texto = {}) {
+QLabel* Etiqueta(QWidget* padre, const QString& nombre) {
     auto* etiqueta = new QLabel(padre);
     etiqueta->setTextFormat(Qt::PlainText);
     etiqueta->setObjectName(nombre);
     etiqueta->setWordWrap(true);
-    etiqueta->setText(texto);
     return etiqueta;
+}
+
+// A cell of the list wider than its column is cut in the middle, whole in its
+// tooltip.
+void Celda(QTreeWidgetItem& item, int columna, const QString& texto, const QFontMetrics& medidas,
+           int tope) {
+    item.setText(columna, texto);
+    // The cell's own margins take a few pixels of the column.
+    if (medidas.horizontalAdvance(texto) + 16 > tope) item.setToolTip(columna, AyudaDeTexto(texto));
 }
 
 }  // namespace
@@ -90,6 +106,10 @@ FrmPuerto::FrmPuerto(const std::string& actual, OrigenPuerto origen, const QStri
     setObjectName(QStringLiteral("FrmPuerto"));
     setWindowTitle(QStringLiteral("Puerto"));
     auto* columna = new QVBoxLayout(this);
+    // The list keeps its width unless the screen is narrower; a label's line
+    // is as wide as the list.
+    if (const QScreen* pantalla = screen(); pantalla != nullptr)
+        anchoTexto_ = qMin(kAnchoLista, pantalla->availableGeometry().width() - 80);
 
     // A saved port names its file: so the user learns, the next time, where a
     // save went (the machine's file or his own).
@@ -102,13 +122,13 @@ FrmPuerto::FrmPuerto(const std::string& actual, OrigenPuerto origen, const QStri
         if (leida.estado == EleccionLeida::Estado::Valida && leida.direccion == actual)
             origenVisto += QStringLiteral(", guardado en %1").arg(leida.archivo);
     }
-    auto* enUso =
-        Etiqueta(this, QStringLiteral("LblEnUso"),
-                 error.isEmpty()
-                     ? QStringLiteral("Puerto en uso: %1 (%2)")
-                           .arg(QString::fromStdString(actual), origenVisto)
-                     : QStringLiteral("No se puede usar: %1. Corrija el puerto abajo y guárdelo.")
-                           .arg(error));
+    auto* enUso = Etiqueta(this, QStringLiteral("LblEnUso"));
+    Mostrar(*enUso,
+            error.isEmpty()
+                ? QStringLiteral("Puerto en uso: %1 (%2)")
+                      .arg(QString::fromStdString(actual), origenVisto)
+                : QStringLiteral("No se puede usar: %1. Corrija el puerto abajo y guárdelo.")
+                      .arg(error));
     enUso->setTextInteractionFlags(Qt::TextSelectableByMouse);
     columna->addWidget(enUso);
 
@@ -120,7 +140,10 @@ FrmPuerto::FrmPuerto(const std::string& actual, OrigenPuerto origen, const QStri
     lista_->setRootIsDecorated(false);
     lista_->setAllColumnsShowFocus(true);
     lista_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    lista_->setMinimumSize(720, 140);
+    // No column wider than the list shows at once.
+    lista_->header()->setMaximumSectionSize(anchoTexto_ * 3 / 4);
+    lista_->setTextElideMode(Qt::ElideMiddle);
+    lista_->setMinimumSize(anchoTexto_, 140);
     columna->addWidget(lista_);
     auto* detalle = Etiqueta(this, QStringLiteral("LblDetalle"));
     detalle->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -146,7 +169,8 @@ FrmPuerto::FrmPuerto(const std::string& actual, OrigenPuerto origen, const QStri
     else
         textoDestino = QStringLiteral("Se guarda sólo para este usuario, en %1, porque %2.")
                            .arg(destino_.archivo, destino_.motivo);
-    auto* donde = Etiqueta(this, QStringLiteral("LblDestino"), textoDestino);
+    auto* donde = Etiqueta(this, QStringLiteral("LblDestino"));
+    Mostrar(*donde, textoDestino);
     donde->setTextInteractionFlags(Qt::TextSelectableByMouse);
     columna->addWidget(donde);
 
@@ -192,9 +216,9 @@ FrmPuerto::FrmPuerto(const std::string& actual, OrigenPuerto origen, const QStri
     // Picking a port writes its stable name, which survives re-plugging.
     connect(lista_, &QTreeWidget::currentItemChanged, this,
             [this, detalle, lista](QTreeWidgetItem* item) {
-                detalle->clear();
+                Mostrar(*detalle, item == nullptr ? QString()
+                                                  : item->data(kColEstado, kRolEstado).toString());
                 if (item == nullptr) return;
-                detalle->setText(item->data(kColEstado, kRolEstado).toString());
                 if (lista->Entrando()) return;
                 const QString estable = item->text(kColEstable);
                 direccion_->setText(estable.isEmpty() ? item->text(kColPuerto) : estable);
@@ -211,17 +235,19 @@ void FrmPuerto::Actualizar() {
     lista_->clear();
     puertos_ = listar_ ? listar_() : std::vector<InfoPuerto>{};
     const std::vector<InfoPuerto>& puertos = puertos_;
+    const QFontMetrics medidas = lista_->fontMetrics();
+    const int tope = lista_->header()->maximumSectionSize();
     for (const InfoPuerto& p : puertos) {
         auto* item = new QTreeWidgetItem(lista_);
-        item->setText(kColPuerto, p.ruta);
-        item->setText(kColDescripcion, Descripcion(p));
-        item->setText(kColEstable, p.rutaEstable);
+        Celda(*item, kColPuerto, p.ruta, medidas, tope);
+        Celda(*item, kColDescripcion, Descripcion(p), medidas, tope);
+        Celda(*item, kColEstable, p.rutaEstable, medidas, tope);
         item->setText(kColEstado, EstadoBreve(p));
         // A tooltip has no plain text mode: it is given as rich text with
         // every character of the text escaped.
         const QString estado = QStringLiteral("%1: %2").arg(p.ruta, TextoEstado(p));
         item->setData(kColEstado, kRolEstado, estado);
-        item->setToolTip(kColEstado, Qt::convertFromPlainText(estado));
+        item->setToolTip(kColEstado, AyudaDeTexto(estado));
     }
     if (puertos.empty()) {
         auto* item = new QTreeWidgetItem(lista_);
@@ -230,8 +256,30 @@ void FrmPuerto::Actualizar() {
     }
 }
 
+void FrmPuerto::Mostrar(QLabel& etiqueta, const QString& texto) const {
+    MostrarAcotado(etiqueta, texto, anchoTexto_, kLineasEtiqueta);
+}
+
+bool FrmPuerto::event(QEvent* evento) {
+    const bool hecho = QDialog::event(evento);
+    if (evento->type() == QEvent::LayoutRequest && isVisible()) Crecer();
+    return hecho;
+}
+
+void FrmPuerto::Crecer() {
+    const int alto = layout()->totalHeightForWidth(width());
+    if (alto <= height()) return;
+    resize(width(), alto);
+    // Grown downwards, it goes up as far as the screen's bottom edge asks.
+    if (const QScreen* pantalla = screen(); pantalla != nullptr) {
+        const QRect zona = pantalla->availableGeometry();
+        const int sobra = frameGeometry().bottom() - zona.bottom();
+        if (sobra > 0) move(x(), qMax(zona.top(), y() - sobra));
+    }
+}
+
 void FrmPuerto::Avisar(const QString& texto) {
-    aviso_->setText(texto);
+    Mostrar(*aviso_, texto);
     aviso_->show();
     direccion_->setFocus();
 }
@@ -260,7 +308,7 @@ void FrmPuerto::Guardar() {
             return;
         }
         if (info.estado == FalloApertura::Ausente) {
-            QMessageBox pregunta(
+            CajaAcotada pregunta(
                 QMessageBox::Question, windowTitle(),
                 QStringLiteral("%1 no existe ahora (quizás el adaptador está desenchufado).\n"
                                "¿Guardarlo igual como el puerto de esta estación?")
@@ -291,7 +339,7 @@ void FrmPuerto::Guardar() {
                             : QStringLiteral("El puerto se guardó en %1");
         texto = texto.arg(r.archivo);
         if (!r.motivo.isEmpty()) texto += QStringLiteral(", porque %1").arg(r.motivo);
-        QMessageBox nota(QMessageBox::Information, windowTitle(), texto + QLatin1Char('.'),
+        CajaAcotada nota(QMessageBox::Information, windowTitle(), texto + QLatin1Char('.'),
                          QMessageBox::Ok, this);
         nota.setObjectName(QStringLiteral("CajaGuardado"));
         nota.setTextFormat(Qt::PlainText);
@@ -325,7 +373,7 @@ void FrmPuerto::EmpezarPrueba(const QString& texto) {
         if (boton != buscar_) boton->setEnabled(false);
     if (buscar_ != nullptr) buscar_->setEnabled(false);
     setCursor(Qt::BusyCursor);
-    prueba_->setText(texto);
+    Mostrar(*prueba_, texto);
     prueba_->show();
 }
 
@@ -333,7 +381,7 @@ void FrmPuerto::TerminarPrueba(const QString& texto) {
     for (QPushButton* boton : findChildren<QPushButton*>()) boton->setEnabled(true);
     if (buscar_ != nullptr) buscar_->setText(QStringLiteral("&Buscar"));
     unsetCursor();
-    prueba_->setText(texto);
+    Mostrar(*prueba_, texto);
     probando_ = false;
     QWidget* foco = foco_;
     if (foco == nullptr || !foco->isEnabled() || !foco->isVisible()) foco = direccion_;
@@ -374,8 +422,9 @@ void FrmPuerto::Buscar() {
     }
     PedidoBusqueda pedido;
     for (const InfoPuerto& p : puertos_)
-        pedido.candidatos.push_back(CandidatoBusqueda{
-            p.ruta.toStdString(), p.estado == FalloApertura::Ninguno, TextoEstado(p).toStdString()});
+        pedido.candidatos.push_back(CandidatoBusqueda{p.ruta.toStdString(),
+                                                      p.estado == FalloApertura::Ninguno,
+                                                      TextoEstado(p).toStdString()});
     // The window's settings, as they are when the search starts.
     pedido.ajustes = {pruebas_.ajustes ? pruebas_.ajustes() : std::string()};
     pedido.hastaHallar = true;
@@ -383,10 +432,10 @@ void FrmPuerto::Buscar() {
         return ProbarDireccion(puerto, ajustes);
     };
     pedido.alProbar = [this](const std::string& puerto, std::size_t numero, std::size_t libres) {
-        prueba_->setText(QStringLiteral("Buscando la impresora: probando %1 (%2 de %3)...")
-                             .arg(QString::fromStdString(puerto))
-                             .arg(numero)
-                             .arg(libres));
+        Mostrar(*prueba_, QStringLiteral("Buscando la impresora: probando %1 (%2 de %3)...")
+                              .arg(QString::fromStdString(puerto))
+                              .arg(numero)
+                              .arg(libres));
     };
     pedido.detener = [this] { return detener_; };
     const std::size_t libres = PuertosLibres(pedido.candidatos);

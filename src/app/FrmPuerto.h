@@ -67,9 +67,17 @@ class FrmPuerto final : public QDialog {
     // While a check runs, closing waits for it to end.
     void reject() override;
 
+  protected:
+    bool event(QEvent* evento) override;
+
   private:
     void Guardar();
     void Avisar(const QString& texto);
+    // Text from outside within the dialog's width and a few lines.
+    void Mostrar(QLabel& etiqueta, const QString& texto) const;
+    // A label that takes more lines than before gets them: a dialog does not
+    // grow by itself for text that wraps, and its labels would overlap.
+    void Crecer();
     ResultadoSondeo ProbarDireccion(const std::string& direccion, const std::string& ajustes);
     // Buttons off and a busy pointer while a check waits; the window stays
     // responsive meanwhile (the wait runs the event loop).
@@ -91,6 +99,7 @@ class FrmPuerto final : public QDialog {
     QLineEdit* direccion_ = nullptr;
     QLabel* aviso_ = nullptr;
     QPointer<QWidget> foco_;  // where the focus was when a check began
+    int anchoTexto_ = 720;    // the list's least width, a label's line
 };
 
 }  // namespace cotelor

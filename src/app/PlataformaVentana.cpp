@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 #include "fiscal/shared/pfConstantes.h"
+#include "platform/ui/TextoAcotado.h"
 
 namespace cotelor {
 
@@ -21,7 +22,7 @@ void PlataformaVentana::MsgBox(const std::string& texto, const std::string& titu
     if (icono == Icono::Informacion) icon = QMessageBox::Information;
     const QString caption =
         titulo.empty() ? QString::fromLatin1(kTituloAplicacion) : QString::fromUtf8(titulo);
-    QMessageBox caja(icon, caption, TextoDeCaja(texto), QMessageBox::Ok, ventana_.data());
+    CajaAcotada caja(icon, caption, TextoDeCaja(texto), QMessageBox::Ok, ventana_.data());
     caja.setTextFormat(Qt::PlainText);
     caja.setObjectName(QStringLiteral("CajaMensaje"));
     caja.exec();

@@ -14,12 +14,15 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QtTest>
 #include <functional>
+#include <optional>
 
 #include "Ayudas.h"
 #include "app/FrmPuerto.h"
+#include "app/PlataformaVentana.h"
 #include "fiscal/link/pfComunicacion.h"
 #include "platform/desktop/PlataformaQt.h"
 #include "platform/ports/Direcciones.h"
@@ -148,6 +151,83 @@ class DuranteLaPrueba : public QObject {
     std::function<void()> accion_;
     QTimer reloj_;
 };
+
+// A name from outside, in one word or in many, `largo` characters: it starts
+// with `comienzo` and ends with "-fin".
+QString NombreLargo(const QString& comienzo, bool conEspacios = false, qsizetype largo = 1000) {
+    QString nombre = comienzo;
+    while (nombre.size() < largo - 4)
+        nombre += conEspacios ? QStringLiteral(" palabra") : QStringLiteral("x");
+    return nombre.left(largo - 4) + QStringLiteral("-fin");
+}
+
+// What a tooltip reads as it is rendered, the invisible break points it may
+// carry left out.
+QString TextoDeAyuda(const QString& ayuda) {
+    QTextDocument documento;
+    if (Qt::mightBeRichText(ayuda))
+        documento.setHtml(ayuda);
+    else
+        documento.setPlainText(ayuda);
+    return documento.toPlainText().remove(QChar(0x200B));
+}
+
+// The rectangle the tooltip `ayuda` of `control` takes once shown.
+QRect MarcoDeAyuda(QWidget* control, const QString& ayuda) {
+    QToolTip::showText(control->mapToGlobal(control->rect().center()), ayuda, control);
+    QRect marco;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible())
+            marco = w->frameGeometry();
+    QToolTip::hideText();
+    return marco;
+}
+
+// Each message box as it was shown: its place on the screen and whether its
+// text can be selected; each is answered with OK or No.
+struct CajaMedida {
+    QString nombre;
+    QString texto;
+    QRect marco;
+    QRect pantalla;
+    bool seleccionable;
+    bool textoDentro;
+};
+
+// Whether the text of `caja`, as it is drawn, stays inside its label: a word
+// that does not break runs past the label's right edge.
+bool TextoDentro(QMessageBox& caja) {
+    caja.grab();
+    auto* etiqueta = caja.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* documento = etiqueta == nullptr ? nullptr : etiqueta->findChild<QTextDocument*>();
+    return documento != nullptr && documento->size().width() <= etiqueta->contentsRect().width() &&
+           documento->size().height() <= etiqueta->contentsRect().height();
+}
+class MedidorDeCajas : public QObject {
+  public:
+    MedidorDeCajas() {
+        reloj_.setInterval(10);
+        QObject::connect(&reloj_, &QTimer::timeout, this, [this] {
+            auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (caja == nullptr || !caja->isVisible()) return;
+            cajas.append({caja->objectName(), caja->text(), caja->frameGeometry(),
+                          caja->screen()->availableGeometry(),
+                          caja->textInteractionFlags().testFlag(Qt::TextSelectableByMouse),
+                          TextoDentro(*caja)});
+            QAbstractButton* boton = caja->button(QMessageBox::Ok);
+            if (boton == nullptr) boton = caja->button(QMessageBox::No);
+            boton->click();
+        });
+        reloj_.start();
+    }
+    QList<CajaMedida> cajas;
+
+  private:
+    QTimer reloj_;
+};
+
+// Where a long name from outside reaches the window.
+enum class OrigenNombre { Programa, Descripcion, Linea };
 
 }  // namespace
 
@@ -546,6 +626,152 @@ class PruebaDialogoPuerto : public QObject {
         QVERIFY2(d.sizeHint().width() < 2000 && d.sizeHint().height() < 2000,
                  qPrintable(
                      QStringLiteral("%1x%2").arg(d.sizeHint().width()).arg(d.sizeHint().height())));
+        close(maestro);
+    }
+
+    // A 1,000-character name without a space (or the longest name read, with
+    // many), from the program that holds the port, the port's description and stable name, or the
+    // line, never takes the dialog, its list or a message box past the screen;
+    // where it is cut, it is cut in the middle and the whole name is in the
+    // tooltip, or the box's text can be selected.
+    void unNombreLargoNoPasaDeLaPantalla_data() {
+        QTest::addColumn<OrigenNombre>("origen");
+        QTest::addColumn<bool>("conEspacios");
+        QTest::newRow("el programa que tiene el puerto") << OrigenNombre::Programa << false;
+        QTest::newRow("el programa, 4000 caracteres con espacios")
+            << OrigenNombre::Programa << true;
+        QTest::newRow("la descripcion y la ruta estable") << OrigenNombre::Descripcion << false;
+        QTest::newRow("lo que dijo la linea") << OrigenNombre::Linea << false;
+    }
+    void unNombreLargoNoPasaDeLaPantalla() {
+        QFETCH(OrigenNombre, origen);
+        QFETCH(bool, conEspacios);
+        QStringList nombres;
+        std::vector<InfoPuerto> filas = DosFilas();
+        QString direccion = QString::fromLatin1(kSinPuerto);
+        QString mensaje;
+        const int maestro = posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(maestro >= 0);
+        QVERIFY(grantpt(maestro) == 0 && unlockpt(maestro) == 0);
+        std::optional<ProgramaConNombre> otro;
+        if (origen == OrigenNombre::Programa) {
+            nombres << NombreLargo(QStringLiteral("programa"), conEspacios,
+                                   conEspacios ? 4000 : 1000);
+            direccion = QString::fromLocal8Bit(ptsname(maestro));
+            otro.emplace(nombres[0], direccion);
+            QVERIFY(otro->Listo());
+            filas.push_back(ExaminarPuerto(direccion));
+        } else if (origen == OrigenNombre::Descripcion) {
+            InfoPuerto usb;
+            usb.ruta = QStringLiteral("/dev/ttyUSB-cotelor-ausente");
+            usb.descripcion = NombreLargo(QStringLiteral("Adaptador"));
+            usb.rutaEstable = NombreLargo(QStringLiteral("/dev/serial/by-id/usb-"));
+            usb.estado = FalloApertura::Ausente;
+            filas.push_back(usb);
+            nombres << usb.descripcion << usb.rutaEstable;
+            direccion = usb.rutaEstable;
+        } else {
+            nombres << NombreLargo(QStringLiteral("ZZZZ"));
+            mensaje = QStringLiteral("ESTADO IMPRESORA: %1\rESTADO FISCAL: 0600").arg(nombres[0]);
+        }
+
+        QTemporaryDir carpeta;
+        ComponentesVentana c = Componentes(std::make_unique<PuertoQt>(direccion.toStdString()));
+        c.direccionPuerto = direccion.toStdString();
+        c.carpetasEleccion = {carpeta.path()};
+        c.listarPuertos = [filas] { return filas; };
+        FrmCotelor v(std::move(c));
+        const QRect pantalla = v.screen()->availableGeometry();
+        MedidorDeCajas medidor;
+
+        // A request to the port: the boxes that say why it did not go out.
+        EscribirCampos(v, {QString(), QString(), QStringLiteral("1"), QStringLiteral("2")});
+        v.findChild<QPushButton*>(QStringLiteral("CmdNumero"))->click();
+        if (!mensaje.isEmpty())
+            PlataformaVentana(&v).MsgBox(mensaje.toStdString(), "", Icono::Informacion);
+
+        // The dialog: each row chosen, the port checked, and saved (or not).
+        FrmPuerto* d = Dialogo(v);
+        auto* lista = d->findChild<QTreeWidget*>(QStringLiteral("ListaPuertos"));
+        const auto cabe = [&](const char* paso) {
+            // As the user sees it: once the dialog has taken its new size.
+            QCoreApplication::processEvents();
+            QVERIFY2(pantalla.contains(d->frameGeometry()),
+                     qPrintable(QStringLiteral("%1: el diálogo ocupa %2x%3 en %4x%5")
+                                    .arg(QLatin1String(paso))
+                                    .arg(d->frameGeometry().width())
+                                    .arg(d->frameGeometry().height())
+                                    .arg(pantalla.width())
+                                    .arg(pantalla.height())));
+            for (int col = 0; col < lista->columnCount(); ++col)
+                QVERIFY2(lista->columnWidth(col) <= lista->viewport()->width(),
+                         qPrintable(QStringLiteral("%1: la columna %2 mide %3")
+                                        .arg(QLatin1String(paso))
+                                        .arg(col)
+                                        .arg(lista->columnWidth(col))));
+        };
+        cabe("al abrir");
+        QStringList alcanzados;
+        const auto mirar = [&](const QString& donde, const QString& texto, const QString& ayuda,
+                               QWidget* control) {
+            const QString leida = TextoDeAyuda(ayuda);
+            for (const QString& nombre : nombres) {
+                if (texto.contains(nombre)) alcanzados << nombre;
+                if (!leida.contains(nombre)) continue;
+                alcanzados << nombre;
+                const QRect marco = MarcoDeAyuda(control, ayuda);
+                QVERIFY2(pantalla.contains(marco),
+                         qPrintable(QStringLiteral("la ayuda de %1 ocupa %2x%3")
+                                        .arg(donde)
+                                        .arg(marco.width())
+                                        .arg(marco.height())));
+            }
+        };
+        const auto mirarEtiquetas = [&] {
+            for (QLabel* etiqueta : d->findChildren<QLabel*>()) {
+                if (!etiqueta->isVisible()) continue;
+                // What it shows, whole in its place.
+                QVERIFY2(etiqueta->heightForWidth(etiqueta->width()) <= etiqueta->height(),
+                         qPrintable(QStringLiteral("%1 necesita %2 de alto y tiene %3")
+                                        .arg(etiqueta->objectName())
+                                        .arg(etiqueta->heightForWidth(etiqueta->width()))
+                                        .arg(etiqueta->height())));
+                mirar(etiqueta->objectName(), etiqueta->text(), etiqueta->toolTip(), etiqueta);
+            }
+        };
+        for (int fila = 0; fila < lista->topLevelItemCount(); ++fila) {
+            QTreeWidgetItem* item = lista->topLevelItem(fila);
+            lista->setCurrentItem(item);
+            cabe("al elegir una fila");
+            mirarEtiquetas();
+            for (int col = 0; col < lista->columnCount(); ++col)
+                mirar(QStringLiteral("la columna %1").arg(col), QString(), item->toolTip(col),
+                      lista->viewport());
+        }
+        d->findChild<QLineEdit*>(QStringLiteral("TxtPuerto"))->setText(direccion);
+        d->findChild<QPushButton*>(QStringLiteral("CmdProbar"))->click();
+        QTRY_VERIFY(!d->Probando());
+        cabe("al probar");
+        mirarEtiquetas();
+        d->findChild<QPushButton*>(QStringLiteral("CmdGuardar"))->click();
+        cabe("al guardar");
+        mirarEtiquetas();
+
+        QVERIFY(!medidor.cajas.isEmpty());
+        for (const CajaMedida& caja : medidor.cajas) {
+            QVERIFY2(caja.pantalla.contains(caja.marco),
+                     qPrintable(QStringLiteral("la caja %1 ocupa %2x%3: %4")
+                                    .arg(caja.nombre)
+                                    .arg(caja.marco.width())
+                                    .arg(caja.marco.height())
+                                    .arg(caja.texto.left(60))));
+            QVERIFY2(caja.seleccionable, qPrintable(caja.texto.left(60)));
+            QVERIFY2(caja.textoDentro, qPrintable(caja.texto.left(60)));
+            for (const QString& nombre : nombres)
+                if (caja.texto.contains(nombre)) alcanzados << nombre;
+        }
+        for (const QString& nombre : nombres)
+            QVERIFY2(alcanzados.contains(nombre), qPrintable(nombre.left(30)));
         close(maestro);
     }
 
