@@ -49,16 +49,15 @@ bool ArchivoRegistro::Abrir(const std::string& ruta, std::string& error) {
     // with nobody reading would otherwise hold the open for ever. No link as
     // the last component: one planted in a shared folder would have the log
     // written into its target.
-    const int fd = ::open(ruta.c_str(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const int fd = ::open(
+        ruta.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
         const int numero = errno;
         struct stat enlace {};
         // ELOOP also names a loop of links in the folders on the way.
-        error =
-            numero == ELOOP && (::lstat(ruta.c_str(), &enlace) != 0 || !S_ISLNK(enlace.st_mode))
-                ? std::strerror(numero)
-                : PorQue(numero);
+        error = numero == ELOOP && (::lstat(ruta.c_str(), &enlace) != 0 || !S_ISLNK(enlace.st_mode))
+                    ? std::strerror(numero)
+                    : PorQue(numero);
         return false;
     }
     struct stat datos {};

@@ -686,11 +686,11 @@ TEST(Razones, EnUnaTerminalUnaLineaCortadaTerminaEnseguida) {
     const std::string visto = terminal.Leer(1 << 16, std::chrono::milliseconds(300));
     EXPECT_EQ(codigo, 2);
     EXPECT_LT(ms, 3000) << "the wait went on after the line hung up";
-    EXPECT_NE(visto.find("esperando la respuesta de la impresora"), std::string::npos) << visto;
+    EXPECT_NE(visto.find("Esperando la respuesta de la impresora"), std::string::npos) << visto;
     // Cleared before the boxes: what follows the last clearing is no waiting line.
     const std::size_t borrado = visto.rfind("\r\x1b[K");
     ASSERT_NE(borrado, std::string::npos) << visto;
-    EXPECT_EQ(visto.find("esperando", borrado), std::string::npos) << visto;
+    EXPECT_EQ(visto.find("Esperando", borrado), std::string::npos) << visto;
     EXPECT_EQ(impresora.Tramas(), 1);
 }
 

@@ -174,7 +174,8 @@ bool PuertoQt::SetPortOpen(bool abrir) {
     }
     // Qt holds the device by its lock file and an exclusive open; an flock makes
     // it held for the programs that look there.
-    if (std::optional<PoseedorPuerto> otro; !TomarDispositivo(Descriptor(puerto_.handle()), abierta, &otro)) {
+    if (std::optional<PoseedorPuerto> otro;
+        !TomarDispositivo(Descriptor(puerto_.handle()), abierta, &otro)) {
         puerto_.close();
         Tenencia tenencia;
         tenencia.estado = FalloApertura::EnUso;

@@ -8,8 +8,12 @@ namespace cotelor {
 std::vector<PuertoDelSistema> PuertosDelSistema() {
     std::vector<PuertoDelSistema> lista;
     for (const QSerialPortInfo& sistema : QSerialPortInfo::availablePorts()) {
-        PuertoDelSistema p{sistema.systemLocation(), sistema.description(),
-                           sistema.manufacturer(), sistema.serialNumber(), {}, {}};
+        PuertoDelSistema p{sistema.systemLocation(),
+                           sistema.description(),
+                           sistema.manufacturer(),
+                           sistema.serialNumber(),
+                           {},
+                           {}};
         if (sistema.hasVendorIdentifier()) p.idFabricante = sistema.vendorIdentifier();
         if (sistema.hasProductIdentifier()) p.idProducto = sistema.productIdentifier();
         lista.push_back(std::move(p));

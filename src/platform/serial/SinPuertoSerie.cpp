@@ -1,6 +1,5 @@
-#include "platform/serial/PuertosDelSistema.h"
-
 #include "platform/desktop/EsperaEnBucle.h"
+#include "platform/serial/PuertosDelSistema.h"
 
 namespace cotelor {
 
@@ -15,7 +14,8 @@ class PuertoSinSerie final : public PuertoSerie {
     bool PortOpen() const override { return false; }
     bool SetPortOpen(bool abrir) override {
         if (!abrir) return true;
-        fallo_ = {FalloApertura::Otro, std::nullopt,
+        fallo_ = {FalloApertura::Otro,
+                  std::nullopt,
                   "Esta versión del programa se compiló sin puertos serie: no puede abrir " +
                       dispositivo_ +
                       ". Use la impresora a través de un servidor de puertos serie, con una "
@@ -29,8 +29,9 @@ class PuertoSinSerie final : public PuertoSerie {
     // Never open: nothing can arrive, and the time is waited out like on any
     // closed port, so a caller that waits again does not spin.
     void EsperarEntrada(Segundos limite) override {
-        EsperarEnBucle(std::chrono::ceil<std::chrono::milliseconds>(limite), [] { return false; },
-                       [](QEventLoop&) {});
+        EsperarEnBucle(
+            std::chrono::ceil<std::chrono::milliseconds>(limite), [] { return false; },
+            [](QEventLoop&) {});
     }
     MotivoApertura UltimoFallo() const override { return fallo_; }
 

@@ -28,9 +28,9 @@ Tenencia ExaminarDispositivo(const QString& ruta, const LugaresSistema&, Huerfan
     // COM10 and above are reached only through the device namespace.
     const QString sistema =
         ruta.startsWith(QLatin1String("\\\\.\\")) ? ruta : QStringLiteral("\\\\.\\") + ruta;
-    const HANDLE h = CreateFileW(reinterpret_cast<LPCWSTR>(sistema.utf16()),
-                                 GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h =
+        CreateFileW(reinterpret_cast<LPCWSTR>(sistema.utf16()), GENERIC_READ | GENERIC_WRITE, 0,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
         CloseHandle(h);
         return t;

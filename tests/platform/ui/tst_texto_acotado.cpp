@@ -1,10 +1,12 @@
 // Text from outside kept within bounds: cut in the middle to a width and a
 // number of lines, and whole in a tooltip that reads it as plain text.
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QtTest>
+#include <algorithm>
 
 #include "platform/ui/TextoAcotado.h"
 
@@ -75,8 +77,14 @@ class PruebaTextoAcotado : public QObject {
         QVERIFY(ParesEnteros(leido));
         QCOMPARE(leido.remove(kCorte), texto);
         documento.setTextWidth(600);
-        QVERIFY2(documento.idealWidth() <= 600,
-                 qPrintable(QString::number(documento.idealWidth())));
+        // A line is at most 600 px, unless the font is so wide that the longest
+        // stretch left whole (64 characters) is wider: never the whole word.
+        const QFontMetricsF medida(documento.defaultFont());
+        qreal ancho = 0;
+        for (const QChar c : texto) ancho = std::max(ancho, medida.horizontalAdvance(c));
+        const qreal limite = std::max<qreal>(600, ancho * 65);
+        QVERIFY2(documento.idealWidth() <= limite,
+                 qPrintable(QStringLiteral("%1 > %2").arg(documento.idealWidth()).arg(limite)));
     }
 
     // Within the width and lines, its two ends kept; whole when it fits, and
