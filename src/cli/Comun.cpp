@@ -10,7 +10,12 @@ namespace cotelor {
 // Every line of the program's carries names and words from outside: none of
 // their control characters reaches the terminal raw (TextoVisible).
 void Corrida::Decir(const std::string& texto) const {
-    std::fprintf(entorno.errores, "cotelor-cli: %s\n", TextoVisible(texto).c_str());
+    // Every message starts with a capital, however it was put together (a
+    // reason that reads mid-sentence elsewhere may open one here).
+    std::string frase = TextoVisible(texto);
+    if (!frase.empty() && frase[0] >= 'a' && frase[0] <= 'z')
+        frase[0] = static_cast<char>(frase[0] - 'a' + 'A');
+    std::fprintf(entorno.errores, "cotelor-cli: %s\n", frase.c_str());
     std::fflush(entorno.errores);
 }
 

@@ -219,13 +219,13 @@ INSTANTIATE_TEST_SUITE_P(
                 Con(Escenario::Normal),
                 {"informe", "1", "2"},
                 64,
-                {"comando desconocido: informe", "--help"},
+                {"Comando desconocido: informe", "--help"},
                 0},
         CasoCli{"OpcionDesconocida",
                 Con(Escenario::Normal),
                 {"numeros", "1", "2", "--rapido"},
                 64,
-                {"opción desconocida: --rapido"},
+                {"Opción desconocida: --rapido"},
                 0},
         CasoCli{"PuertoYSimulador",
                 Con(Escenario::Normal),
@@ -237,14 +237,14 @@ INSTANTIATE_TEST_SUITE_P(
                 Con(Escenario::Normal),
                 {"numeros", "1", "2", "--parametros", "9600,x,8,1"},
                 0,
-                {"aviso: parámetros de línea rechazados"},
+                {"Aviso: parámetros de línea rechazados"},
                 1},
         // A pseudo-terminal opens with any settings and keeps 8 bits without parity.
         CasoCli{"ParametrosQueLaLineaNoToma",
                 Con(Escenario::Normal),
                 {"numeros", "1", "2", "--parametros", "9600,e,7,1"},
                 0,
-                {"aviso: la línea no toma los parámetros \"9600,e,7,1\"; siguen \"9600,n,8,1\""},
+                {"Aviso: la línea no toma los parámetros \"9600,e,7,1\"; siguen \"9600,n,8,1\""},
                 1},
         // A month replaces DESDE and HASTA: 0x3A, FS 240201, FS 240229, FS D.
         CasoCli{"MesDeFebreroBisiesto",
@@ -1041,7 +1041,7 @@ TEST(CliRed, ConexionRechazadaDiceLaDireccionYFallaEnseguida) {
     const Salida s = Correr({QStringLiteral("numeros"), QStringLiteral("1"), QStringLiteral("2"),
                              QStringLiteral("--puerto"), direccion});
     EXPECT_EQ(s.codigo, 2);
-    EXPECT_NE(s.err.find("no se pudo abrir el puerto " + direccion.toStdString() + ": "),
+    EXPECT_NE(s.err.find("No se pudo abrir el puerto " + direccion.toStdString() + ": "),
               std::string::npos)
         << s.err;
     EXPECT_NE(s.err.find("rechazó la conexión"), std::string::npos) << s.err;

@@ -158,11 +158,11 @@ TEST(Probar, UnPuertoQueNoAbreDiceElMotivo) {
     // Without --json the reason is said once, not again as the verdict.
     const Resultado texto = Correr({"probar", "--puerto", dispositivo});
     EXPECT_EQ(texto.codigo, 2);
-    const std::string dicho = "no se pudo abrir el puerto";
+    const std::string dicho = "No se pudo abrir el puerto";
     const std::size_t primero = texto.err.find(dicho);
     EXPECT_NE(primero, std::string::npos) << texto.err;
     EXPECT_EQ(texto.err.find(dicho, primero + 1), std::string::npos) << texto.err;
-    EXPECT_EQ(texto.err.find("el puerto no se pudo abrir"), std::string::npos) << texto.err;
+    EXPECT_EQ(texto.err.find("puerto no se pudo abrir"), std::string::npos) << texto.err;
 }
 
 // The reason is said in Spanish; the system's own words go only to the JSON's
@@ -258,7 +258,7 @@ TEST(Buscar, EncontradaEnUnPseudoTerminalNoSeGuarda) {
 
     const Resultado texto = Correr({"buscar", pty, "--guardar"}, carpeta.path().toStdString());
     EXPECT_EQ(texto.codigo, 78);
-    EXPECT_NE(texto.err.find("la impresora respondió en " + pty + ", pero no se pudo guardar"),
+    EXPECT_NE(texto.err.find("La impresora respondió en " + pty + ", pero no se pudo guardar"),
               std::string::npos)
         << texto.err;
     EXPECT_NE(texto.err.find("/dev/serial/by-id/"), std::string::npos) << texto.err;
