@@ -174,17 +174,22 @@ for _ in $(seq 50); do
 done
 direccion="tcp://127.0.0.1:$puerto"
 
-echo "-- cotelor-cli.exe por TCP ($direccion)"
+echo "-- cotelor-cli.exe por TCP ($direccion), con registro"
 registro_cli="$pruebas/cotelor-cli.txt"
+bitacora="$pruebas/registro.jsonl"
+rm -f "$bitacora"
 estado=0
-(cd "$salida/bin" && LC_ALL=es_AR.UTF-8 timeout 120 wine ./cotelor-cli.exe numeros 1 2 --puerto "$direccion" --json) \
-    >"$registro_cli" 2>&1 || estado=$?
-if [ "$estado" -eq 0 ] && grep -aq '"ok": *true' "$registro_cli"; then
-    resumen+=("cotelor-cli.exe por TCP: aceptado")
+(cd "$salida/bin" && LC_ALL=es_AR.UTF-8 timeout 120 wine ./cotelor-cli.exe numeros 1 2 \
+    --puerto "$direccion" --json --registro ../pruebas/registro.jsonl) >"$registro_cli" 2>&1 ||
+    estado=$?
+if [ "$estado" -eq 0 ] && grep -aq '"ok": *true' "$registro_cli" &&
+    [ "$(grep -c '"result":"aceptado"' "$bitacora" 2>/dev/null)" = 1 ]; then
+    resumen+=("cotelor-cli.exe por TCP: aceptado, una línea en el registro")
 else
     fallidas+=("cotelor-cli.exe por TCP")
     resumen+=("cotelor-cli.exe por TCP: falló (salida $estado)")
     tr -d '\r' <"$registro_cli"
+    [ -f "$bitacora" ] && cat "$bitacora"
 fi
 if [ -f "$pruebas/tst_ventana_red.exe" ]; then
     COTELOR_PRUEBA_IMPRESORA="$direccion" correr tst_ventana_red_ser2net ./tst_ventana_red.exe \
