@@ -404,10 +404,10 @@ void FrmPuerto::Probar() {
             ? QStringLiteral("Probando %1: se conecta (hasta %2 segundos), se envía un pedido de "
                              "estado y se espera la respuesta, hasta %3 segundos más...")
                   .arg(nombre, QString::number(PuertoTcp::kSegundosConexion),
-                       QString::number(kSegundosSondeo))
+                       QString::number(kEsperaSondeo.count()))
             : QStringLiteral("Probando %1: se envía un pedido de estado y se espera la "
                              "respuesta, hasta %2 segundos...")
-                  .arg(nombre, QString::number(kSegundosSondeo)));
+                  .arg(nombre, QString::number(kEsperaSondeo.count())));
     const ResultadoSondeo r =
         ProbarDireccion(direccion, pruebas_.ajustes ? pruebas_.ajustes() : std::string());
     TerminarPrueba(nombre + QStringLiteral(": ") + QString::fromStdString(TextoVeredicto(r)));

@@ -104,12 +104,12 @@ std::variant<Argumentos, ErrorDeUso> LeerArgumentos(const std::vector<std::strin
     if (parser.isSet(esperaMaxima)) {
         bool numero = false;
         const double segundos = parser.value(esperaMaxima).toDouble(&numero);
-        if (!numero || !(segundos >= 1 && segundos <= kEsperaMaximaTope))
+        if (!numero || !(segundos >= 1 && Segundos(segundos) <= kEsperaMaximaTope))
             return ErrorDeUso{
                 "--espera-maxima espera los segundos que puede durar la espera de "
                 "la respuesta, de 1 a 86400: \"" +
                 parser.value(esperaMaxima).toLocal8Bit().toStdString() + "\""};
-        a.esperaMaxima = segundos;
+        a.esperaMaxima = Segundos(segundos);
     }
 
     if (a.simulador && a.puerto)

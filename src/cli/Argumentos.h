@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/interfaces/Parametros.h"
+#include "platform/interfaces/Tiempo.h"
 
 namespace cotelor {
 
@@ -34,10 +35,10 @@ struct Argumentos {
     std::optional<std::string> registro;  // --registro ARCHIVO
     // --espera-maxima: the longest the reply may keep a request waiting, busy
     // notices included (unset: the link's default).
-    std::optional<double> esperaMaxima;
+    std::optional<Segundos> esperaMaxima;
 };
 
-inline constexpr double kEsperaMaximaTope = 86400;
+inline constexpr Segundos kEsperaMaximaTope{86400};
 
 struct ErrorDeUso {
     std::string mensaje;

@@ -66,9 +66,9 @@ void PlataformaConsola::EsperarEntrada(PuertoSerie& puerto, Segundos limite) {
 void PlataformaConsola::DibujarEspera() {
     // A printer may send a busy notice every millisecond: each rewrite is
     // bytes for the terminal to draw, so a few a second are enough.
-    const double ahora = Reloj();
+    const Instante ahora = Reloj();
     if (dibujadaEn_ && ahora - *dibujadaEn_ < kIntervaloEspera) return;
-    const auto segundos = static_cast<long long>(ahora - inicioEspera_);
+    const auto segundos = static_cast<long long>((ahora - inicioEspera_).count());
     const int avisos = avisosDeOcupada_();
     if (segundos == segundosDibujados_ && avisos == avisosDibujados_) return;
     dibujadaEn_ = ahora;
@@ -123,7 +123,7 @@ void PlataformaConsola::MsgBox(const std::string& texto, const std::string& titu
 }
 
 LineaConsola::LineaConsola(const Corrida& corrida, const std::string& direccion, bool traza,
-                           std::optional<double> esperaMaxima)
+                           std::optional<Segundos> esperaMaxima)
     : puerto_(corrida.entorno.crearPuerto ? corrida.entorno.crearPuerto(direccion)
                                           : CrearPuerto(direccion, corrida.entorno.escalaReloj)),
       traza_(traza ? std::make_unique<PuertoTraza>(*puerto_, corrida.entorno.errores) : nullptr),

@@ -26,7 +26,7 @@ class PlataformaConsola final : public PlataformaQt {
     // `reloj`: the clock of the link and of the waiting line (empty: the
     // scaled monotonic one); tests give their own.
     explicit PlataformaConsola(std::FILE* errores, double escalaReloj = 1.0,
-                               std::function<double()> reloj = {})
+                               std::function<Instante()> reloj = {})
         : PlataformaQt(escalaReloj), errores_(errores), reloj_(std::move(reloj)) {}
 
     struct Caja {
@@ -35,7 +35,7 @@ class PlataformaConsola final : public PlataformaQt {
     };
     void MsgBox(const std::string& texto, const std::string& titulo, Icono icono) override;
     const std::vector<Caja>& Cajas() const { return cajas_; }
-    double Reloj() override { return reloj_ ? reloj_() : PlataformaQt::Reloj(); }
+    Instante Reloj() override { return reloj_ ? reloj_() : PlataformaQt::Reloj(); }
 
     // From now on, while the link waits for a reply, one line on stderr is
     // rewritten in place: for how long it has waited and, when
@@ -47,18 +47,18 @@ class PlataformaConsola final : public PlataformaQt {
     void EsperarEntrada(PuertoSerie& puerto, Segundos limite) override;
     // Clears the waiting line, if one is shown, before anything else is written.
     void TerminarEspera();
-    static constexpr double kIntervaloEspera = 0.25;
+    static constexpr Segundos kIntervaloEspera{0.25};
 
   private:
     void DibujarEspera();
 
     std::FILE* errores_;
-    std::function<double()> reloj_;
+    std::function<Instante()> reloj_;
     std::vector<Caja> cajas_;
     std::function<int()> avisosDeOcupada_;  // set: the waiting line is wanted
     bool esperando_ = false;                // the waiting line is on the screen
-    double inicioEspera_ = 0;
-    std::optional<double> dibujadaEn_;  // when the line was last written
+    Instante inicioEspera_{};
+    std::optional<Instante> dibujadaEn_;  // when the line was last written
     long long segundosDibujados_ = -1;
     int avisosDibujados_ = -1;
 };
@@ -71,7 +71,7 @@ class LineaConsola {
     // `esperaMaxima`: the longest a reply may keep the link waiting (unset: the
     // link's default).
     LineaConsola(const Corrida& corrida, const std::string& direccion, bool traza,
-                 std::optional<double> esperaMaxima = std::nullopt);
+                 std::optional<Segundos> esperaMaxima = std::nullopt);
     LineaConsola(const LineaConsola&) = delete;
     LineaConsola& operator=(const LineaConsola&) = delete;
     ~LineaConsola();

@@ -15,7 +15,8 @@ if [[ ! -f "$build/build.ninja" ]]; then
 fi
 ninja -C "$build" -j2 bench_cotelor cotelor-cli cotelor-simulador >/dev/null
 # The window is measured when its program builds.
-if ninja -C "$build" -t targets all | grep -q '^cotelor:'; then
+# (grep reads the whole list: with pipefail, an early exit would fail ninja's write.)
+if ninja -C "$build" -t targets all | grep '^cotelor:' >/dev/null; then
     ninja -C "$build" -j2 cotelor >/dev/null || echo "aviso: cotelor no se pudo construir" >&2
 fi
 

@@ -95,7 +95,7 @@ TEST_P(AnchoDeEspera, UnAvisoPorMilisegundo) {
     double reloj = 0;
     PuertoOcupado puerto(reloj, 0.001);
     {
-        PlataformaConsola consola(terminal, 1.0, [&reloj] { return reloj; });
+        PlataformaConsola consola(terminal, 1.0, [&reloj] { return EnSegundos(reloj); });
         consola.MostrarEspera([&puerto] { return puerto.avisos; });
         while (reloj < 6.0) consola.EsperarEntrada(puerto, Segundos(10));
         consola.TerminarEspera();
@@ -105,7 +105,7 @@ TEST_P(AnchoDeEspera, UnAvisoPorMilisegundo) {
     const std::vector<std::string> dibujos = Dibujos(pantalla);
     ASSERT_GE(dibujos.size(), 2u) << pantalla;
     // Six seconds at most four times a second, and the clearing.
-    EXPECT_LE(dibujos.size(), 6 / PlataformaConsola::kIntervaloEspera + 2) << pantalla;
+    EXPECT_LE(dibujos.size(), 6 / PlataformaConsola::kIntervaloEspera.count() + 2) << pantalla;
     EXPECT_LT(pantalla.size(), 4000u);
     for (const std::string& dibujo : dibujos) {
         EXPECT_LE(Columnas(dibujo), c.maximo) << dibujo;
@@ -139,7 +139,7 @@ TEST(Consola, UnaTerminalAnchaMuestraLaLineaEntera) {
     double reloj = 0;
     PuertoOcupado puerto(reloj, 0.5);
     {
-        PlataformaConsola consola(terminal, 1.0, [&reloj] { return reloj; });
+        PlataformaConsola consola(terminal, 1.0, [&reloj] { return EnSegundos(reloj); });
         consola.MostrarEspera([&puerto] { return puerto.avisos; });
         while (reloj < 3.0) consola.EsperarEntrada(puerto, Segundos(10));
     }

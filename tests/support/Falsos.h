@@ -69,7 +69,7 @@ class PlataformaFalsa : public Plataforma {
         cajas.push_back({texto, titulo, icono});
     }
     void DoEvents() override;
-    double Reloj() override { return reloj; }
+    Instante Reloj() override { return EnSegundos(reloj); }
     double Rnd() override { return aleatorio; }
     void EsperarEntrada(PuertoSerie& puerto, Segundos limite) override;
 

@@ -22,13 +22,14 @@ ResultadoComando EjecutarAuditoria(EnlaceFiscal& enlace, int comando, std::size_
     for (const std::string& campo : r.campos) PFAgregaCampo(enlace, campo);
     short campos = kCamposEsperados;
     r.aceptado = enlace.PFEjecutaComando(comando, campos);
-    r.motivo = enlace.Motivo();
+    const Intercambio& intercambio = enlace.UltimoIntercambio();
+    r.motivo = intercambio.motivo;
     // Judged whatever the exchange gave: after a failure the emptied slots pass.
     r.estadoCorrecto = PFEstadoOK(enlace.Respuesta());
     r.estadoImpresora = enlace.Respuesta()[1];
     r.estadoFiscal = enlace.Respuesta()[2];
-    r.recibidos = enlace.EstadosRecibidos();
-    r.noSalio = enlace.PorQueNoSalio();
+    r.recibidos = intercambio.estados;
+    r.noSalio = intercambio.noSalio;
     return r;
 }
 

@@ -73,107 +73,71 @@ VeredictoSondeo AlColgarse(ResultadoSondeo& r, bool huboEco) {
     return huboEco ? VeredictoSondeo::Eco : VeredictoSondeo::Ilegible;
 }
 
-}  // namespace
-
-ResultadoSondeo PFSondeaEstado(EnlaceFiscal& enlace, double segundos) {
-    ResultadoSondeo r;
-    r.red = !enlace.Puerto().LineaPropia();
-    // The check receives as a request does, through the link's stages, only
-    // with a shorter wait: each stage gives up after `segundos`, stray bytes do
-    // not stretch it, and nothing keeps it past kSegundosSondeoMaximo.
-    const LimitesRecepcion antes = enlace.Limites();
-    LimitesRecepcion limites;
-    limites.segundosEtapa = segundos;
-    limites.estiramientoPorExtranos = 0;
-    limites.segundosTotales = std::min(kSegundosSondeoMaximo, antes.segundosTotales);
-    limites.mostrarCajas = false;
-    enlace.FijarLimites(limites);
-    if (!enlace.PFEnviaPaquete(kCmdEstado, {})) {
-        enlace.FijarLimites(antes);
-        r.recibido = enlace.Captura();
-        r.noSalio = enlace.PorQueNoSalio();
-        // A line gone before the frame could leave is judged as one gone after it.
-        r.veredicto = r.noSalio == FalloEscritura::LineaColgada ? AlColgarse(r, false)
-                                                                : VeredictoSondeo::NoEnviada;
-        return r;
-    }
-    bool huboEco = false;
-    std::optional<VeredictoSondeo> veredicto;
-    while (!veredicto) {
-        int etapa = 1;
-        short resultado = enlace.PFEsperaInicio();
-        if (resultado == pfVerdadero) {
-            etapa = 2;
-            resultado = enlace.PFLeePaquete();
-        }
-        if (resultado == pfVerdadero) {
-            etapa = 3;
-            resultado = enlace.PFControlaCRC();
-        }
-        if (resultado == pfVerdadero) {
-            veredicto = VeredictoSondeo::Responde;
-            break;
-        }
-        // Our own frame back, byte for byte (the status request's body is too
-        // short to pass for a reply, so the stages call it short, not an echo).
-        const bool eco = enlace.Motivo() == MotivoFallo::Eco ||
-                         (enlace.Motivo() == MotivoFallo::RespuestaCorta &&
-                          enlace.Captura().find(enlace.UltimoEnvio()) != std::string::npos);
-        switch (eco ? MotivoFallo::Eco : enlace.Motivo()) {
-            case MotivoFallo::Eco:
-                // A half-duplex line returns our own frame; the answer may follow.
-                huboEco = true;
-                break;
-            case MotivoFallo::Nak: {
-                // A refusal only when the NAK was the first thing besides busy
-                // notices; after noise it is part of the noise.
-                const std::string& captura = enlace.Captura();
-                const bool primero = captura.find_first_not_of(DC2) + 1 == captura.size();
-                veredicto = primero ? VeredictoSondeo::Rechazo : VeredictoSondeo::Ilegible;
-                break;
-            }
-            case MotivoFallo::LineaColgada:
-                // Past the start byte the reply had begun: the line went in its middle.
-                if (etapa > 1) {
-                    veredicto = VeredictoSondeo::Cortada;
-                } else {
-                    r.recibido = enlace.Captura();
-                    veredicto = AlColgarse(r, huboEco);
-                }
-                break;
-            case MotivoFallo::SinRespuesta:
-            case MotivoFallo::EsperaAgotada: {
-                const std::string& captura = enlace.Captura();
-                if (captura.empty())
-                    veredicto = VeredictoSondeo::Silencio;
-                else if (SoloAvisos(captura))
-                    veredicto = VeredictoSondeo::Ocupada;
-                else
-                    veredicto = huboEco ? VeredictoSondeo::Eco : VeredictoSondeo::Ilegible;
-                break;
-            }
-            default:
-                veredicto = VeredictoSondeo::Ilegible;
-                break;
-        }
-    }
-    enlace.FijarLimites(antes);
-    r.recibido = enlace.Captura();
-    r.veredicto = *veredicto;
-    if (r.veredicto == VeredictoSondeo::Responde) {
-        // The words as they came, readable or not: a technician sees "ZZZZ".
-        const PalabrasEstado& estados = enlace.EstadosRecibidos();
-        r.estadoImpresora = estados.impresora;
-        r.estadoFiscal = estados.fiscal;
-        if (!EstadoLegible(estados.impresora) || !EstadoLegible(estados.fiscal)) {
+// The verdict, read from the exchange. `r` gets what goes with some verdicts
+// (why the frame did not go out, a server's text).
+VeredictoSondeo VeredictoDe(const Intercambio& x, ResultadoSondeo& r) {
+    if (x.aceptado) return VeredictoSondeo::Responde;
+    const bool huboEco = x.ecos > 0;
+    switch (x.motivo) {
+        case MotivoFallo::ComandoRechazado:
+        case MotivoFallo::EscrituraFallida:
+            r.noSalio = x.noSalio;
+            // A line gone before the frame could leave is judged as one gone after it.
+            return x.noSalio == FalloEscritura::LineaColgada ? AlColgarse(r, false)
+                                                             : VeredictoSondeo::NoEnviada;
+        case MotivoFallo::EstadoIlegible:
             // Framed and verified, but its status cannot be read: the printer
             // answered, and its answer cannot be trusted.
-            r.veredicto = VeredictoSondeo::EstadoIlegible;
-            return r;
+            return VeredictoSondeo::EstadoIlegible;
+        case MotivoFallo::Nak: {
+            // A refusal only when the NAK was the first thing besides busy
+            // notices; after noise it is part of the noise.
+            const bool primero = x.captura.find_first_not_of(DC2) + 1 == x.captura.size();
+            return primero ? VeredictoSondeo::Rechazo : VeredictoSondeo::Ilegible;
         }
+        case MotivoFallo::LineaColgada:
+            // Past the start byte the reply had begun: the line went in its middle.
+            if (x.etapa != EtapaIntercambio::Inicio) return VeredictoSondeo::Cortada;
+            return AlColgarse(r, huboEco);
+        case MotivoFallo::SinRespuesta:
+        case MotivoFallo::EsperaAgotada:
+            if (x.captura.empty()) return VeredictoSondeo::Silencio;
+            if (SoloAvisos(x.captura)) return VeredictoSondeo::Ocupada;
+            return huboEco ? VeredictoSondeo::Eco : VeredictoSondeo::Ilegible;
+        default:
+            return VeredictoSondeo::Ilegible;
+    }
+}
+
+}  // namespace
+
+LimitesRecepcion LimitesDelSondeo(Segundos espera) {
+    LimitesRecepcion limites;
+    limites.segundosEtapa = espera;
+    limites.estiramientoPorExtranos = Segundos(0);
+    limites.segundosTotales = kEsperaSondeoMaxima;
+    limites.mostrarCajas = false;
+    limites.esperarTrasEco = true;
+    return limites;
+}
+
+ResultadoSondeo PFSondeaEstado(EnlaceFiscal& enlace, Segundos espera) {
+    ResultadoSondeo r;
+    r.red = !enlace.Puerto().LineaPropia();
+    LimitesRecepcion limites = LimitesDelSondeo(espera);
+    limites.segundosTotales = std::min(limites.segundosTotales, enlace.Limites().segundosTotales);
+    const Intercambio x = enlace.Intercambiar(kCmdEstado, {}, limites);
+    r.recibido = x.captura;
+    r.veredicto = VeredictoDe(x, r);
+    if (x.aceptado || x.motivo == MotivoFallo::EstadoIlegible) {
+        // The words as they came, readable or not: a technician sees "ZZZZ".
+        r.estadoImpresora = x.estados.impresora;
+        r.estadoFiscal = x.estados.fiscal;
+    }
+    if (x.aceptado) {
         TablaRespuesta tabla;
-        tabla[1] = estados.impresora;
-        tabla[2] = estados.fiscal;
+        tabla[1] = x.estados.impresora;
+        tabla[2] = x.estados.fiscal;
         r.estadoCorrecto = PFEstadoOK(tabla);
     }
     return r;

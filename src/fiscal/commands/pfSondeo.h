@@ -16,9 +16,9 @@ namespace cotelor {
 
 inline constexpr int kCmdEstado = 0x2A;
 // From the end of the frame; each DC2 adds a second, as in a request.
-inline constexpr double kSegundosSondeo = 3.0;
+inline constexpr Segundos kEsperaSondeo{3.0};
 // Whatever the line sends (busy notices without end, noise), the check ends by then.
-inline constexpr double kSegundosSondeoMaximo = 15.0;
+inline constexpr Segundos kEsperaSondeoMaxima{15.0};
 
 enum class VeredictoSondeo {
     NoAbre,            // the port did not open: nothing was sent
@@ -54,10 +54,17 @@ struct ResultadoSondeo {
     bool red = false;  // the port reaches a device server over the network
 };
 
-// Sends the status request on the link's port, which must be open, and waits
-// for its verdict: `segundos` from the end of the frame (or from our own frame
-// coming back), one more for each busy notice, never past kSegundosSondeoMaximo.
-ResultadoSondeo PFSondeaEstado(EnlaceFiscal& enlace, double segundos = kSegundosSondeo);
+// How the check receives, where a request's reception differs: each stage
+// gives up after `espera`, stray bytes do not stretch it, no stage shows a
+// box, our own frame coming back is waited past, and nothing keeps it past
+// kEsperaSondeoMaxima.
+LimitesRecepcion LimitesDelSondeo(Segundos espera = kEsperaSondeo);
+
+// Sends the status request on the link's port, which must be open, and reads
+// the verdict from its exchange (LimitesDelSondeo, never past the link's own
+// whole wait): `espera` from the end of the frame (or from our own frame
+// coming back), one more for each busy notice.
+ResultadoSondeo PFSondeaEstado(EnlaceFiscal& enlace, Segundos espera = kEsperaSondeo);
 
 // The verdict of a check whose port did not open (the front end opened it,
 // through AbrirPuerto): nothing was sent.

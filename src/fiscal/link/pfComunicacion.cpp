@@ -10,7 +10,7 @@ namespace {
 // Emptying the input before a reply's start takes at most this much, so a line
 // that floods cannot keep it going.
 constexpr std::size_t kMaxVaciado = 64 * 1024;
-constexpr double kSegundosVaciado = 1.0;
+constexpr Segundos kEsperaVaciado{1.0};
 // The checksum text never needs more than one character past the four: one more
 // already makes it wrong.
 constexpr std::size_t kMaxSuma = 5;
@@ -33,6 +33,22 @@ MotivoFallo MotivoDe(Veredicto veredicto) {
 
 }  // namespace
 
+bool ErrorDeProtocolo(MotivoFallo motivo) {
+    switch (motivo) {
+        case MotivoFallo::Nak:
+        case MotivoFallo::TramaInterrumpida:
+        case MotivoFallo::RespuestaLarga:
+        case MotivoFallo::SumaErronea:
+        case MotivoFallo::SecuenciaErronea:
+        case MotivoFallo::ComandoErroneo:
+        case MotivoFallo::Eco:
+        case MotivoFallo::EstadoIlegible:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void EnlaceFiscal::Ceder(int veces) {
     for (int i = 0; i < veces; ++i) pfPlataforma.DoEvents();
 }
@@ -44,17 +60,17 @@ void EnlaceFiscal::MsgBox(const std::string& texto, const char* titulo) {
 // A stage gives up at the clock reading plus ten seconds, rounded to a whole
 // second with halves to even, so 9.5 to 10.5 seconds after it began. The clock is
 // monotonic, so no wait can straddle a midnight wrap.
-double EnlaceFiscal::NuevoPlazo() {
-    return std::nearbyint(pfPlataforma.Reloj() + limites_.segundosEtapa);
+Instante EnlaceFiscal::NuevoPlazo() {
+    return EnSegundos(std::nearbyint(SegundosDe(pfPlataforma.Reloj() + recepcion_.segundosEtapa)));
 }
 
 // A stage's deadline, or the limit of the whole wait, whichever comes first.
-bool EnlaceFiscal::Vencido(double plazo) {
-    const double ahora = pfPlataforma.Reloj();
+bool EnlaceFiscal::Vencido(Instante plazo) {
+    const Instante ahora = pfPlataforma.Reloj();
     return ahora > plazo || ahora > limiteTotal_;
 }
 
-MotivoFallo EnlaceFiscal::MotivoVencido(double plazo) {
+MotivoFallo EnlaceFiscal::MotivoVencido(Instante plazo) {
     return pfPlataforma.Reloj() > limiteTotal_ && !(pfPlataforma.Reloj() > plazo)
                ? MotivoFallo::EsperaAgotada
                : MotivoFallo::SinRespuesta;
@@ -63,18 +79,18 @@ MotivoFallo EnlaceFiscal::MotivoVencido(double plazo) {
 // Blocks (in the event loop, through the platform) until a byte is waiting, the
 // line is hung up or the deadline has passed. A hung-up line is never waited on:
 // nothing can wake that wait before the deadline.
-void EnlaceFiscal::EsperarHasta(PuertoSerie& puerto, double plazo) {
-    const double fin = std::min(plazo, limiteTotal_);
+void EnlaceFiscal::EsperarHasta(PuertoSerie& puerto, Instante plazo) {
+    const Instante fin = std::min(plazo, limiteTotal_);
     while (puerto.InBufferCount() <= 0 && !puerto.Colgado() && !Vencido(plazo))
-        pfPlataforma.EsperarEntrada(puerto, Segundos(fin - pfPlataforma.Reloj()));
+        pfPlataforma.EsperarEntrada(puerto, fin - pfPlataforma.Reloj());
 }
 
 // Next waiting byte as 0..255, or -1 if the port had nothing after all.
 int EnlaceFiscal::TomarCaracter(PuertoSerie& puerto) {
     const std::string c = puerto.Input();
     if (c.empty()) return -1;
-    if (captura_.size() < kMaxCaptura) captura_ += c[0];
-    if (c[0] == DC2) ++avisosOcupada_;
+    if (curso_.captura.size() < kMaxCaptura) curso_.captura += c[0];
+    if (c[0] == DC2) ++curso_.avisosOcupada;
     return static_cast<unsigned char>(c[0]);
 }
 
@@ -111,7 +127,7 @@ short EnlaceFiscal::PFProximaSecuencia(const std::string& modo) {
 // floods would otherwise never let it end.
 void EnlaceFiscal::PFVaciaEntrada() {
     PuertoSerie& puerto = Puerto();
-    const double fin = pfPlataforma.Reloj() + kSegundosVaciado;
+    const Instante fin = pfPlataforma.Reloj() + kEsperaVaciado;
     for (std::size_t n = 0; n < kMaxVaciado && puerto.InBufferCount() > 0; ++n) {
         if (TomarCaracter(puerto) < 0) break;
         pfPlataforma.DoEvents();
@@ -124,7 +140,12 @@ void EnlaceFiscal::PFMuestraError(const std::string& mensaje) {
 }
 
 bool EnlaceFiscal::PFEnviaPaquete(int comando, const std::string& datos) {
-    noSalio_ = FalloEscritura::Ninguno;
+    return Enviar(comando, datos, limites_);
+}
+
+bool EnlaceFiscal::Enviar(int comando, const std::string& datos, const LimitesRecepcion& limites) {
+    // What follows is this frame's exchange, whatever it comes to.
+    curso_ = {};
     bool rechazado = false;
     // A code outside 0..127 would go out as some other byte; a negative one is
     // refused with the same box as one that is too large.
@@ -141,39 +162,37 @@ bool EnlaceFiscal::PFEnviaPaquete(int comando, const std::string& datos) {
         rechazado = true;
     }
     if (rechazado) {
-        pfMotivoFallo = MotivoFallo::ComandoRechazado;
+        pfMotivoFallo = curso_.motivo = MotivoFallo::ComandoRechazado;
         return false;
     }
 
     pfUltimoEnvio = ArmarTrama(PFProximaSecuencia("P"), comando, datos);
     PuertoSerie& puerto = Puerto();
-    captura_.clear();
-    avisosOcupada_ = 0;
-    estadosRecibidos_ = {};
     // A port that is not open refuses the write at once; the exchange then reports
     // the communication error instead of waiting out a reply that cannot come.
     if (puerto.PortOpen()) ++tramasEntregadas_;
     if (puerto.Output(pfUltimoEnvio)) {
-        limiteTotal_ = pfPlataforma.Reloj() + limites_.segundosTotales;
-        extranos_ = 0;
+        recepcion_ = limites;
+        limiteTotal_ = pfPlataforma.Reloj() + limites.segundosTotales;
+        extranos_ = Segundos(0);
         return true;
     }
     // No port at all counts as hung up, so no stage waits on it; it is not open.
-    noSalio_ = pfFormulario.HayPuerto() && puerto.Colgado() ? FalloEscritura::LineaColgada
-               : !puerto.PortOpen()                         ? FalloEscritura::PuertoCerrado
-                                                            : FalloEscritura::NoTomada;
+    curso_.noSalio = pfFormulario.HayPuerto() && puerto.Colgado() ? FalloEscritura::LineaColgada
+                     : !puerto.PortOpen()                         ? FalloEscritura::PuertoCerrado
+                                                                  : FalloEscritura::NoTomada;
     // A server that could not serve (one that cannot open its own serial line)
     // may have said why before it closed: kept, without waiting, for the check.
-    while (captura_.size() < kMaxCaptura && puerto.InBufferCount() > 0)
+    while (curso_.captura.size() < kMaxCaptura && puerto.InBufferCount() > 0)
         if (TomarCaracter(puerto) < 0) break;
-    pfMotivoFallo = MotivoFallo::EscrituraFallida;
+    pfMotivoFallo = curso_.motivo = MotivoFallo::EscrituraFallida;
     return false;
 }
 
 short EnlaceFiscal::PFEsperaInicio() {
     pfRecibido.clear();
     PuertoSerie& puerto = Puerto();
-    double plazo = NuevoPlazo();
+    Instante plazo = NuevoPlazo();
     while (!Vencido(plazo)) {
         EsperarHasta(puerto, plazo);
         if (Vencido(plazo)) break;
@@ -184,7 +203,7 @@ short EnlaceFiscal::PFEsperaInicio() {
             case NAK:
                 return Fallo(pfNak, MotivoFallo::Nak);
             case DC2:
-                plazo += 1;
+                plazo += Segundos(1);
                 break;
             case -1:
                 break;
@@ -192,9 +211,9 @@ short EnlaceFiscal::PFEsperaInicio() {
                 // Noise before the start: drop whatever came with it. A device
                 // that talks on its own stretches the wait only so far.
                 PFVaciaEntrada();
-                if (extranos_ + 1 <= limites_.estiramientoPorExtranos) {
-                    extranos_ += 1;
-                    plazo += 1;
+                if (extranos_ + Segundos(1) <= recepcion_.estiramientoPorExtranos) {
+                    extranos_ += Segundos(1);
+                    plazo += Segundos(1);
                 }
                 break;
         }
@@ -204,7 +223,7 @@ short EnlaceFiscal::PFEsperaInicio() {
 
 short EnlaceFiscal::PFLeePaquete() {
     PuertoSerie& puerto = Puerto();
-    double plazo = NuevoPlazo();
+    Instante plazo = NuevoPlazo();
     while (!Vencido(plazo)) {
         EsperarHasta(puerto, plazo);
         if (Vencido(plazo)) break;
@@ -218,7 +237,7 @@ short EnlaceFiscal::PFLeePaquete() {
                     pfRecibido.clear();
                     return Fallo(pfNak, MotivoFallo::TramaInterrumpida);
                 case DC2:
-                    plazo += 1;
+                    plazo += Segundos(1);
                     break;
                 case NAK:
                 case -1:
@@ -243,7 +262,7 @@ short EnlaceFiscal::PFControlaCRC() {
     PuertoSerie& puerto = Puerto();
     std::string crc;
     int cuenta = 0;
-    double plazo = NuevoPlazo();
+    Instante plazo = NuevoPlazo();
     // The count is looked at only once the input runs dry, so anything that came in
     // the same burst as the four digits joins the checksum text and spoils it.
     while (!Vencido(plazo) && cuenta < 4) {
@@ -260,7 +279,7 @@ short EnlaceFiscal::PFControlaCRC() {
                 case ETX:
                     return Fallo(pfNak, MotivoFallo::TramaInterrumpida);
                 case DC2:
-                    plazo += 1;
+                    plazo += Segundos(1);
                     break;
                 default:
                     if (crc.size() < kMaxSuma) crc += static_cast<char>(c);
@@ -272,12 +291,12 @@ short EnlaceFiscal::PFControlaCRC() {
     }
 
     if (pfRecibido.size() < 3) {
-        if (limites_.mostrarCajas) PFMuestraError(kMsgStringCorto);
+        if (recepcion_.mostrarCajas) PFMuestraError(kMsgStringCorto);
         return Fallo(pfFalso, MotivoFallo::RespuestaCorta);
     }
     const Veredicto veredicto = VerificarRespuesta(pfRecibido, crc, pfUltimoEnvio);
     if (veredicto == Veredicto::Aceptada) {
-        estadosRecibidos_ = EstadosDeRespuesta(pfRecibido);
+        curso_.estados = EstadosDeRespuesta(pfRecibido);
         PFProximaSecuencia("P");
         pfHuboRespuesta = true;
         return pfVerdadero;
@@ -287,48 +306,65 @@ short EnlaceFiscal::PFControlaCRC() {
     return Fallo(pfNak, MotivoDe(veredicto));
 }
 
-bool EnlaceFiscal::PFEjecutaComando(int comando, short& camposEsperados) {
-    Ceder(4);
-    pfReintentos = 0;
-    pfMotivoFallo = MotivoFallo::Ninguno;
-    bool errorComunicacion = true;
-    bool errorProtocolo = true;
-    bool exito = false;
-    const auto fijar = [&](short resultado) {
-        exito = resultado == pfVerdadero;
-        errorComunicacion = resultado == pfFalso;
-        errorProtocolo = resultado == pfNak;
-    };
+bool EnlaceFiscal::FueEco() const {
+    // The status request's body is too short to pass for a reply, so the
+    // stages call our own frame short, not an echo: the line shows it.
+    return pfMotivoFallo == MotivoFallo::Eco ||
+           (pfMotivoFallo == MotivoFallo::RespuestaCorta &&
+            curso_.captura.find(pfUltimoEnvio) != std::string::npos);
+}
 
-    // One attempt only: a failed attempt always leaves the counter at 1, and the
-    // frame is never sent a second time.
-    while (pfReintentos < 1 && (errorComunicacion || errorProtocolo) && !exito) {
-        fijar(PFEnviaPaquete(comando, pfCampos) ? pfVerdadero : pfFalso);
-        if (exito) {
+Intercambio EnlaceFiscal::Intercambiar(int comando, const std::string& datos,
+                                       const LimitesRecepcion& limites) {
+    pfMotivoFallo = MotivoFallo::Ninguno;
+    if (!Enviar(comando, datos, limites)) return curso_;
+    for (;;) {
+        Ceder(4);
+        curso_.etapa = EtapaIntercambio::Inicio;
+        short resultado = PFEsperaInicio();
+        if (resultado == pfVerdadero) {
             Ceder(4);
-            fijar(PFEsperaInicio());
+            curso_.etapa = EtapaIntercambio::Cuerpo;
+            resultado = PFLeePaquete();
         }
-        if (exito) {
+        if (resultado == pfVerdadero) {
             Ceder(4);
-            fijar(PFLeePaquete());
-        }
-        if (exito) {
-            Ceder(4);
-            fijar(PFControlaCRC());
+            curso_.etapa = EtapaIntercambio::Suma;
+            resultado = PFControlaCRC();
         }
         // Every reply opens with the two status words; one that cannot be read
         // could hide an error, so the reply is refused as any other bad one.
-        if (exito) {
-            const PalabrasEstado estados = EstadosDeRespuesta(pfRecibido);
-            if (!EstadoLegible(estados.impresora) || !EstadoLegible(estados.fiscal)) {
+        if (resultado == pfVerdadero) {
+            curso_.etapa = EtapaIntercambio::Estado;
+            if (!EstadoLegible(curso_.estados.impresora) || !EstadoLegible(curso_.estados.fiscal)) {
                 pfRecibido.clear();
-                fijar(Fallo(pfNak, MotivoFallo::EstadoIlegible));
+                resultado = Fallo(pfNak, MotivoFallo::EstadoIlegible);
             }
         }
-        if (errorProtocolo) ++pfReintentos;
-        if (errorComunicacion) ++pfReintentos;
-        if (errorComunicacion) MsgBox(kMsgErrorComunicacion, kTituloResultado);
-        if (errorProtocolo) MsgBox(kMsgErrorProtocolo, kTituloResultado);
+        if (resultado == pfVerdadero) {
+            curso_.aceptado = true;
+            curso_.cuerpo = pfRecibido;
+            break;
+        }
+        // A half-duplex line returns our own frame; the answer may follow.
+        if (!limites.esperarTrasEco || !FueEco()) break;
+        ++curso_.ecos;
+    }
+    curso_.motivo = pfMotivoFallo;
+    return curso_;
+}
+
+bool EnlaceFiscal::PFEjecutaComando(int comando, short& camposEsperados) {
+    Ceder(4);
+    // One attempt only: a failed attempt always leaves the counter at 1, and the
+    // frame is never sent a second time.
+    const bool exito = Intercambiar(comando, pfCampos, limites_).aceptado;
+    pfReintentos = exito ? 0 : 1;
+    if (!exito) {
+        if (ErrorDeProtocolo(pfMotivoFallo))
+            MsgBox(kMsgErrorProtocolo, kTituloResultado);
+        else
+            MsgBox(kMsgErrorComunicacion, kTituloResultado);
     }
 
     if (camposEsperados <= 3) camposEsperados = 2;

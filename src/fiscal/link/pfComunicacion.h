@@ -5,11 +5,11 @@
 // waits block in the event loop through the port and the platform.
 
 #include <cstddef>
-#include <limits>
 #include <string>
 
 #include "fiscal/link/pfTrama.h"
 #include "fiscal/shared/pfConstantes.h"
+#include "platform/interfaces/Tiempo.h"
 
 namespace cotelor {
 
@@ -33,6 +33,11 @@ enum class MotivoFallo {
     EsperaAgotada,   // the whole wait reached its limit (busy notices without end)
 };
 
+// A failure of the protocol (a refusal, a frame that does not check, a status
+// that cannot be read), as against one of the line (nothing came, it went away,
+// nothing went out): each has its own box.
+bool ErrorDeProtocolo(MotivoFallo motivo);
+
 // Why a frame did not go out (EscrituraFallida), as the port stood after the
 // write: not open, hung up (the device went away, the network peer closed), or
 // open and still refusing the bytes.
@@ -45,20 +50,47 @@ inline constexpr std::size_t kMaxDatos = 2048;
 inline constexpr std::size_t kMaxCuerpoRespuesta = 2 + kMaxDatos;
 // A printer printing a long detailed report answers with busy notices for
 // minutes; half an hour covers any report and still ends an unattended run.
-inline constexpr double kEsperaMaximaPorOmision = 1800.0;
+inline constexpr Segundos kEsperaMaximaPorOmision{1800.0};
 
-// How long one reception may wait. Whatever a line sends, every wait ends and
-// nothing grows without bound.
+// How long one reception may wait, and what it puts up with. Whatever a line
+// sends, every wait ends and nothing grows without bound. A request and the
+// connection check differ only in these.
 struct LimitesRecepcion {
-    double segundosEtapa = 10.0;  // each stage's deadline, before any stretch
+    Segundos segundosEtapa{10.0};  // each stage's deadline, before any stretch
     // What stray characters before the start may add to the first stage, in all:
     // a device that talks on its own must not keep the wait going.
-    double estiramientoPorExtranos = 10.0;
+    Segundos estiramientoPorExtranos{10.0};
     // The whole wait, from the frame gone out to the verdict, busy notices
     // included.
-    double segundosTotales = kEsperaMaximaPorOmision;
+    Segundos segundosTotales = kEsperaMaximaPorOmision;
     // The stages' own box (a reply too short); the connection check shows none.
     bool mostrarCajas = true;
+    // Our own frame coming back (a half-duplex line) is waited past, for the
+    // answer that may follow it, instead of failing the exchange.
+    bool esperarTrasEco = false;
+};
+
+// Where an exchange ended: before anything went out, or in the stage that
+// decided (the start byte, the body, the checksum, the status words).
+enum class EtapaIntercambio { Envio, Inicio, Cuerpo, Suma, Estado };
+
+// One command's exchange, as a value: whether its reply was accepted and, when
+// not, why and where; the reply; and what the line did meanwhile.
+struct Intercambio {
+    bool aceptado = false;
+    MotivoFallo motivo = MotivoFallo::Ninguno;
+    EtapaIntercambio etapa = EtapaIntercambio::Envio;
+    std::string cuerpo;  // accepted: the reply between STX and ETX
+    // The two status words of a verified reply (checksum, sequence and command
+    // right), exactly as they came, readable or not: what a technician is shown.
+    PalabrasEstado estados;
+    int avisosOcupada = 0;  // busy notices (DC2)
+    int ecos = 0;           // our own frames that came back and were waited past
+    // Everything that came back, in order (DC2 and noise included), up to
+    // kMaxCaptura bytes; when the frame did not go out, what was waiting on the
+    // line then (a network server's last words).
+    std::string captura;
+    FalloEscritura noSalio = FalloEscritura::Ninguno;  // EscrituraFallida: why
 };
 
 // One link to one printer: all of its state, and its procedures as members. A
@@ -71,40 +103,44 @@ class EnlaceFiscal {
     EnlaceFiscal(const EnlaceFiscal&) = delete;
     EnlaceFiscal& operator=(const EnlaceFiscal&) = delete;
 
-    // The bounds of every reception from now on.
+    // The bounds of the requests (PFEjecutaComando, and PFEnviaPaquete's
+    // reception) from now on; Intercambiar takes its own.
     void FijarLimites(const LimitesRecepcion& limites) { limites_ = limites; }
     const LimitesRecepcion& Limites() const { return limites_; }
-    // What came back since the last frame went out, in order (DC2 and noise
-    // included), up to kMaxCaptura bytes: the connection check's evidence.
+    // The most an exchange keeps of what came back (Intercambio::captura).
     static constexpr std::size_t kMaxCaptura = 256;
-    const std::string& Captura() const { return captura_; }
-    // Busy notices (DC2) since the last frame went out.
-    int AvisosDeOcupada() const { return avisosOcupada_; }
+    // Busy notices (DC2) since the last frame went out, counted as they come:
+    // a waiting line reads it during the wait.
+    int AvisosDeOcupada() const { return curso_.avisosOcupada; }
     // Frames handed to an open port since this link was made, taken whole or
     // not: from the first on, the printer may have received one.
     int TramasEntregadas() const { return tramasEntregadas_; }
-    // The two status words of the last verified reply (checksum, sequence and
-    // command right), exactly as they came, readable or not; empty from the
-    // moment a frame goes out until such a reply is taken. The reply table is
-    // emptied after any failure; this is what a technician is shown.
-    const PalabrasEstado& EstadosRecibidos() const { return estadosRecibidos_; }
-    // Why the last frame did not go out; Ninguno once one did. What was waiting
-    // on the line then is in Captura (a network server's last words).
-    FalloEscritura PorQueNoSalio() const { return noSalio_; }
 
-    // Frame and sending.
+    // Sends one command with `datos` (its fields, each led by FS) and receives
+    // its reply under `limites`: the stages in order, then the status words,
+    // which must be readable. One attempt; the frame never goes out twice.
+    // The reply table is left alone: PFEjecutaComando fills it.
+    Intercambio Intercambiar(int comando, const std::string& datos,
+                             const LimitesRecepcion& limites);
+    // The exchange in progress or the last one: from the frame gone out (or
+    // refused) on, as far as it has come.
+    const Intercambio& UltimoIntercambio() const { return curso_; }
+
+    // Frame and sending; the reception that follows is bounded by Limites().
     bool PFEnviaPaquete(int comando, const std::string& datos);
     std::string PFCalculaCRC(const std::string& texto);
     short PFProximaSecuencia(const std::string& modo);
     void PFVaciaEntrada();
     void PFMuestraError(const std::string& mensaje);
 
-    // Reception: each stage answers pfVerdadero, pfFalso or pfNak.
+    // Reception of the reply to the frame last sent, within that frame's bounds:
+    // each stage answers pfVerdadero, pfFalso or pfNak.
     short PFEsperaInicio();
     short PFLeePaquete();
     short PFControlaCRC();
 
-    // One exchange and the reply table.
+    // One request: Intercambiar with Limites() and the outgoing fields, its
+    // boxes, and the reply table.
     bool PFEjecutaComando(int comando, short& camposEsperados);
     void PFLimpiaCampos();
     std::string UPRN_sacarcampo(const std::string& texto, short n);
@@ -136,15 +172,19 @@ class EnlaceFiscal {
     TablaRespuesta& RespuestaParaPrueba() { return pfRespuesta; }
 
   private:
+    // PFEnviaPaquete with the bounds of the reception that follows.
+    bool Enviar(int comando, const std::string& datos, const LimitesRecepcion& limites);
+    // Our own frame came back whole in place of the reply.
+    bool FueEco() const;
     void Ceder(int veces);
     void MsgBox(const std::string& texto, const char* titulo);
-    double NuevoPlazo();
-    bool Vencido(double plazo);
+    Instante NuevoPlazo();
+    bool Vencido(Instante plazo);
     // The reason a stage that ran out of time gives: its own deadline, or the
     // limit of the whole wait.
-    MotivoFallo MotivoVencido(double plazo);
-    // Waits until `plazo`, a reading of the platform's clock.
-    void EsperarHasta(PuertoSerie& puerto, double plazo);
+    MotivoFallo MotivoVencido(Instante plazo);
+    // Waits until `plazo` on the platform's clock.
+    void EsperarHasta(PuertoSerie& puerto, Instante plazo);
     static bool Cortada(PuertoSerie& puerto);
     int TomarCaracter(PuertoSerie& puerto);
     // Records why the running step failed and passes its outcome on.
@@ -165,14 +205,14 @@ class EnlaceFiscal {
     Formulario& pfFormulario;
     Plataforma& pfPlataforma;
 
-    LimitesRecepcion limites_;
-    double limiteTotal_ = std::numeric_limits<double>::infinity();  // when the whole wait ends
-    double extranos_ = 0;  // what stray characters added to the first stage
-    std::string captura_;
-    int avisosOcupada_ = 0;
+    LimitesRecepcion limites_;  // the requests'
+    // The running reception, set as its frame goes out: its bounds, when its
+    // whole wait ends, and what stray characters added to its first stage.
+    LimitesRecepcion recepcion_;
+    Instante limiteTotal_ = Instante::max();
+    Segundos extranos_{0};
+    Intercambio curso_;
     int tramasEntregadas_ = 0;
-    PalabrasEstado estadosRecibidos_;
-    FalloEscritura noSalio_ = FalloEscritura::Ninguno;
 };
 
 }  // namespace cotelor

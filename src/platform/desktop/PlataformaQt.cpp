@@ -15,8 +15,8 @@ void PlataformaQt::DoEvents() {
     QCoreApplication::processEvents();
 }
 
-double PlataformaQt::Reloj() {
-    return static_cast<double>(desde_.nsecsElapsed()) * 1e-9 * escala_;
+Instante PlataformaQt::Reloj() {
+    return EnSegundos(static_cast<double>(desde_.nsecsElapsed()) * 1e-9 * escala_);
 }
 
 double PlataformaQt::Rnd() {

@@ -18,7 +18,7 @@ class PlataformaQt : public Plataforma {
 
     void DoEvents() override;
     // Monotonic seconds since this object was made, times the clock scale.
-    double Reloj() override;
+    Instante Reloj() override;
     double Rnd() override;
     void EsperarEntrada(PuertoSerie& puerto, Segundos limite) override;
 

@@ -18,9 +18,9 @@ class Plataforma {
     virtual void MsgBox(const std::string& texto, const std::string& titulo, Icono icono) = 0;
     // Runs the events that are waiting, and returns.
     virtual void DoEvents() = 0;
-    // Seconds since some fixed moment, as a plain number: the link's deadlines
-    // are readings of this clock rounded to whole seconds. It never goes back.
-    virtual double Reloj() = 0;
+    // A monotonic reading: the link's deadlines are readings of this clock
+    // rounded to whole seconds. It never goes back.
+    virtual Instante Reloj() = 0;
     virtual double Rnd() = 0;
     // Blocks in the event loop until the port has input waiting, its line hangs
     // up, or `limite` of Reloj() has gone by (none when it is not positive).

@@ -1,15 +1,12 @@
 #pragma once
 
-#include <chrono>
 #include <optional>
 #include <string>
 
 #include "platform/interfaces/Parametros.h"
+#include "platform/interfaces/Tiempo.h"
 
 namespace cotelor {
-
-// The one unit of every wait: seconds, with a fraction.
-using Segundos = std::chrono::duration<double>;
 
 // Why a port did not open (or, looked at before, would not), so a front end
 // can tell the user what to do about it. The last four belong to a port

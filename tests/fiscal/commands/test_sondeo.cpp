@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 #include "fiscal/commands/pfSondeo.h"
 #include "support/Falsos.h"
@@ -293,6 +294,29 @@ TEST(Sondeo, LosEstadosSeJuzganComoEnUnPedido) {
         EXPECT_EQ(r.estadoFiscal, fiscal);
         EXPECT_EQ(r.estadoCorrecto, correcto);
         EXPECT_NE(TextoVeredicto(r).find(fiscal), std::string::npos);
+    }
+}
+
+// The check passes its own bounds to the exchange and leaves the link's alone:
+// a request on the same link afterwards waits as long as a request does, also
+// when the check itself ended in a fault.
+TEST(Sondeo, UnPedidoDespuesDelSondeoEsperaComoUnPedido) {
+    for (const bool falla : {false, true}) {
+        Banco b;
+        b.puerto.alEscribir = [&](const std::string&) {
+            if (falla) throw std::runtime_error("el puerto falló");
+        };
+        if (falla)
+            EXPECT_THROW(PFSondeaEstado(b.enlace), std::runtime_error);
+        else
+            EXPECT_EQ(PFSondeaEstado(b.enlace).veredicto, VeredictoSondeo::Silencio);
+        b.puerto.alEscribir = nullptr;
+        const double inicio = b.plataforma.reloj;
+        short campos = 2;
+        EXPECT_FALSE(b.enlace.PFEjecutaComando(0x3A, campos));
+        EXPECT_EQ(b.enlace.Motivo(), MotivoFallo::SinRespuesta);
+        EXPECT_GE(b.plataforma.reloj - inicio, 9.5)
+            << (falla ? "tras una falla" : "tras un sondeo");
     }
 }
 

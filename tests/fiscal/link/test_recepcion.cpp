@@ -16,23 +16,24 @@ namespace {
 const std::string kFs(1, FS);
 const std::string kStx(1, STX), kEtx(1, ETX), kDc2(1, DC2), kNak(1, NAK);
 
-// The three stages, stopping at the first that does not answer true.
+// One exchange as a request makes it, read as the stages answer.
 struct Recepcion {
-    int etapa = 0;  // 1..3: the stage that decided
+    // 1..3: the stage that decided (an accepted reply: 3); 4: the status words
+    int etapa = 0;
     short resultado = pfFalso;
 };
 
 using Etapa = short (EnlaceFiscal::*)();
 
-Recepcion Recibir(EnlaceFiscal& enlace) {
-    Recepcion r;
-    for (Etapa etapa : {&EnlaceFiscal::PFEsperaInicio, &EnlaceFiscal::PFLeePaquete,
-                        &EnlaceFiscal::PFControlaCRC}) {
-        ++r.etapa;
-        r.resultado = (enlace.*etapa)();
-        if (r.resultado != pfVerdadero) break;
-    }
-    return r;
+Recepcion Recibir(EnlaceFiscal& enlace, const std::string& datos) {
+    const Intercambio x = enlace.Intercambiar(0x3A, datos, enlace.Limites());
+    if (x.aceptado) return {3, pfVerdadero};
+    return {static_cast<int>(x.etapa), ErrorDeProtocolo(x.motivo) ? pfNak : pfFalso};
+}
+
+// The sequence number of the frame last written.
+short SecuenciaEscrita(const PuertoFalso& puerto) {
+    return static_cast<short>(static_cast<unsigned char>(puerto.tramas.back()[1]));
 }
 
 struct Rafaga {
@@ -229,12 +230,14 @@ const std::vector<Caso>& Casos() {
          false,
          MotivoFallo::RespuestaCorta,
          {kMsgStringCorto}},
-        {"cuerpo de tres caracteres",  // sequence, command and FS: long enough
+        // Sequence, command and FS: long enough for the stages, which take it;
+        // its status words are missing, so the exchange refuses it after them.
+        {"cuerpo de tres caracteres",
          [](auto& t) {
              return std::vector<Rafaga>{
                  {0.1, ConCrc(t.substr(1, 2) + kFs, CrcPropio(t.substr(1, 2) + kFs))}};
          },
-         3, pfVerdadero, Caso::Conservado, 1, true, MotivoFallo::Ninguno},
+         4, pfNak, Caso::Vacio, 1, true, MotivoFallo::EstadoIlegible},
         {"otra secuencia",
          [](auto& t) {
              return std::vector<Rafaga>{{0.1, Trama("!" + CuerpoRespuesta(t).substr(1))}};
@@ -316,9 +319,8 @@ TEST_P(TablaRecepcion, ResultadoRecibidoSecuenciaYRespuesta) {
     b.puerto.alEscribir = [&](const std::string& trama) {
         for (const auto& r : c.respuesta(trama)) b.puerto.Programar(t0 + r.t, r.bytes);
     };
-    ASSERT_TRUE(b.enlace.PFEnviaPaquete(0x3A, kFs + "210301" + kFs + "211231" + kFs + "D"));
-    const short secuencia = b.enlace.NumeroSecuencia();
-    const Recepcion r = Recibir(b.enlace);
+    const Recepcion r = Recibir(b.enlace, kFs + "210301" + kFs + "211231" + kFs + "D");
+    const short secuencia = SecuenciaEscrita(b.puerto);
     EXPECT_EQ(r.etapa, c.etapa);
     EXPECT_EQ(r.resultado, c.resultado);
     const std::string cuerpo = CuerpoRespuesta(b.puerto.escrito);
@@ -362,21 +364,20 @@ TEST(Recepcion, LaEsperaEnteraTieneUnLimite) {
     for (const auto& [nombre, prefijo] : antes) {
         Banco b;
         LimitesRecepcion limites;
-        limites.segundosTotales = 60;
+        limites.segundosTotales = Segundos(60);
         b.enlace.FijarLimites(limites);
         const double t0 = b.plataforma.reloj;
         b.puerto.alEscribir = [&, prefijo = prefijo](const std::string&) {
             if (!prefijo.empty()) b.puerto.Programar(t0 + 0.1, prefijo);
             for (int i = 1; i <= 4000; ++i) b.puerto.Programar(t0 + 0.5 * i, kDc2);
         };
-        ASSERT_TRUE(b.enlace.PFEnviaPaquete(0x3A, kFs + "1"));
-        const Recepcion r = Recibir(b.enlace);
+        const Recepcion r = Recibir(b.enlace, kFs + "1");
         EXPECT_EQ(r.resultado, pfFalso) << nombre;
         EXPECT_EQ(b.enlace.Motivo(), MotivoFallo::EsperaAgotada) << nombre;
         EXPECT_NEAR(b.plataforma.reloj - t0, 60.0, 0.01) << nombre;
     }
     // The default lets a printer busy with a long report go on for minutes.
-    EXPECT_GE(LimitesRecepcion{}.segundosTotales, 600.0);
+    EXPECT_GE(LimitesRecepcion{}.segundosTotales, Segundos(600));
 }
 
 // A reply that starts and then never runs dry (each byte taken lets the next
@@ -408,7 +409,7 @@ TEST(Recepcion, UnaRespuestaQueNoSeSecaTerminaConLaEsperaEntera) {
     for (const Inundacion& c : casos) {
         Banco b;
         LimitesRecepcion limites;
-        limites.segundosTotales = 60;
+        limites.segundosTotales = Segundos(60);
         b.enlace.FijarLimites(limites);
         const double t0 = b.plataforma.reloj;
         b.puerto.alEscribir = [&](const std::string&) { b.puerto.Programar(t0 + 0.1, c.prefijo); };
@@ -555,8 +556,7 @@ TEST(Recepcion, LineaColgada) {
             b.puerto.Colgar(t0 + 0.1);
             b.puerto.Programar(t0 + 0.5, Ok(t));  // would be too late: never comes
         };
-        ASSERT_TRUE(b.enlace.PFEnviaPaquete(0x3A, ""));
-        const Recepcion r = Recibir(b.enlace);
+        const Recepcion r = Recibir(b.enlace, "");
         EXPECT_EQ(r.etapa, f.etapa) << f.nombre;
         EXPECT_EQ(r.resultado, f.resultado) << f.nombre;
         EXPECT_EQ(b.enlace.Motivo(), f.motivo) << f.nombre;
@@ -576,15 +576,13 @@ TEST(Recepcion, OtroComandoTrasUnaRespuestaAceptadaNoAvanzaLaSecuencia) {
     b.puerto.alEscribir = [&](const std::string& t) {
         b.puerto.Programar(b.plataforma.reloj + 0.1, Ok(t));
     };
-    ASSERT_TRUE(b.enlace.PFEnviaPaquete(0x3A, ""));
-    ASSERT_EQ(Recibir(b.enlace).resultado, pfVerdadero);
+    ASSERT_EQ(Recibir(b.enlace, "").resultado, pfVerdadero);
     ASSERT_TRUE(b.enlace.HuboRespuesta());
     b.puerto.alEscribir = [&](const std::string& t) {
         b.puerto.Programar(b.plataforma.reloj + 0.1, Trama(t.substr(1, 1) + "X" + kFs + "0600"));
     };
-    ASSERT_TRUE(b.enlace.PFEnviaPaquete(0x3A, ""));
-    const short secuencia = b.enlace.NumeroSecuencia();
-    EXPECT_EQ(Recibir(b.enlace).resultado, pfNak);
+    EXPECT_EQ(Recibir(b.enlace, "").resultado, pfNak);
+    const short secuencia = SecuenciaEscrita(b.puerto);
     EXPECT_EQ(b.enlace.NumeroSecuencia(), secuencia);
 }
 

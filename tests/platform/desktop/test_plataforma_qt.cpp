@@ -35,11 +35,12 @@ TEST(PlataformaQt, UnaEscalaQueNoEsPositivaDejaElRelojReal) {
 TEST(PlataformaQt, SinEscalaElRelojEsElReal) {
     Servicios normal;
     EXPECT_EQ(normal.Escala(), 1.0);
-    const double antes = normal.Reloj();
+    const Instante antes = normal.Reloj();
     QElapsedTimer t;
     t.start();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_NEAR(normal.Reloj() - antes, static_cast<double>(t.nsecsElapsed()) * 1e-9, 0.01);
+    EXPECT_NEAR((normal.Reloj() - antes).count(), static_cast<double>(t.nsecsElapsed()) * 1e-9,
+                0.01);
     const double r = normal.Rnd();
     EXPECT_GE(r, 0.0);
     EXPECT_LT(r, 1.0);
