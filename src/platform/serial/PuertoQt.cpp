@@ -148,8 +148,8 @@ ResultadoApertura PuertoQt::SetPortOpen(bool abrir) {
     const QString nombre = RutaAbsoluta(QString::fromStdString(dispositivo_));
     const QString real =
         QDir::isAbsolutePath(nombre) ? QFileInfo(nombre).canonicalFilePath() : QString();
-    // The steps in order (looked at, opened with its settings, taken), each
-    // failure handed back as the value of the step that met it.
+    // The steps in order: looked at, opened with its settings, taken. A failure
+    // at any of them goes through Rehusada and is handed back at once.
     //
     // Another program's port is never opened, let alone written. A dead
     // program's lock is removed here: Qt would take it for a live one until it
