@@ -403,7 +403,7 @@ void FrmPuerto::Probar() {
         EsDireccionTcp(direccion)
             ? QStringLiteral("Probando %1: se conecta (hasta %2 segundos), se envía un pedido de "
                              "estado y se espera la respuesta, hasta %3 segundos más...")
-                  .arg(nombre, QString::number(PuertoTcp::kSegundosConexion),
+                  .arg(nombre, QString::number(PuertoTcp::kPlazoConexion.count()),
                        QString::number(kEsperaSondeo.count()))
             : QStringLiteral("Probando %1: se envía un pedido de estado y se espera la "
                              "respuesta, hasta %2 segundos...")

@@ -181,7 +181,7 @@ class PruebaPuertoVentana : public QObject {
         QCOMPARE(puerto.Error(), motivo);
         PuertoSerie& ausente = puerto.ParaEnlace().prf_port();
         QVERIFY(&puerto.prf_port() == &ausente);
-        QVERIFY(!ausente.SetPortOpen(true));
+        QVERIFY(!ausente.SetPortOpen(true).abierto);
         QVERIFY(!ausente.PortOpen());
         QVERIFY(!ausente.Output("x"));
         puerto.Liberar();
@@ -238,7 +238,7 @@ class PruebaPuertoVentana : public QObject {
         const std::string dispositivo = simulador.Iniciar();
         QVERIFY(!dispositivo.empty());
         PuertoQt otroPrograma(dispositivo);
-        QVERIFY(otroPrograma.SetPortOpen(true));
+        QVERIFY(otroPrograma.SetPortOpen(true).abierto);
         ComponentesVentana c = Componentes(std::make_unique<PuertoQt>(dispositivo));
         c.direccionPuerto = dispositivo;
         FrmCotelor v(std::move(c));

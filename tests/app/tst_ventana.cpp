@@ -795,7 +795,7 @@ class PruebaVentana : public QObject {
         QCOMPARE(ExaminarPuerto(QString::fromStdString(dispositivo)).estado,
                  FalloApertura::Ninguno);
         PuertoQt otro(dispositivo);
-        QVERIFY(otro.SetPortOpen(true));
+        QVERIFY(otro.SetPortOpen(true).abierto);
     }
 };
 

@@ -54,9 +54,8 @@ struct Enlace : prueba::EnlacePty {
     explicit Enlace(const std::string& dispositivo, double escalaReloj = 1.0)
         : prueba::EnlacePty(dispositivo, escalaReloj) {
         puerto.Settings(prueba::kAjustes);
-        if (!puerto.SetPortOpen(true)) {
-            std::fprintf(stderr, "no se pudo abrir %s: %s\n", dispositivo.c_str(),
-                         puerto.UltimoFallo().texto.c_str());
+        if (const ResultadoApertura r = puerto.SetPortOpen(true); !r.abierto) {
+            std::fprintf(stderr, "no se pudo abrir %s: %s\n", dispositivo.c_str(), r.texto.c_str());
             std::exit(1);
         }
     }
@@ -112,7 +111,8 @@ class EnlaceTcp {
             Morir("escucha TCP");
         puerto_ = std::make_unique<PuertoTcp>(DireccionTcp{"127.0.0.1", ntohs(dir.sin_port)});
         puerto_->Settings(prueba::kAjustes);
-        if (!puerto_->SetPortOpen(true)) Morir(puerto_->UltimoFallo().texto.c_str());
+        if (const ResultadoApertura r = puerto_->SetPortOpen(true); !r.abierto)
+            Morir(r.texto.c_str());
         formulario.FijarPuerto(*puerto_);
         // The connection is already complete in the queue; take our end of it.
         otroExtremo_ = accept4(escucha_, nullptr, nullptr, SOCK_CLOEXEC);

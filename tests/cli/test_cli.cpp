@@ -535,7 +535,7 @@ TEST(Cli, PuertoEnUsoFallaEnseguidaYLoDice) {
     const std::string dispositivo = impresora.Iniciar();
     ASSERT_FALSE(dispositivo.empty());
     PuertoQt otroPrograma(dispositivo);
-    ASSERT_TRUE(otroPrograma.SetPortOpen(true));
+    ASSERT_TRUE(otroPrograma.SetPortOpen(true).abierto);
     const Salida s = Correr({QStringLiteral("numeros"), QStringLiteral("1"), QStringLiteral("2"),
                              QStringLiteral("--puerto"), QString::fromStdString(dispositivo)});
     EXPECT_EQ(s.codigo, 2);
@@ -941,7 +941,7 @@ TEST(CliPuertos, NombraAlProgramaQueRetieneElPuerto) {
     EXPECT_EQ(antes[0][QStringLiteral("state")], QJsonValue(QStringLiteral("free")));
 
     PuertoQt otroPrograma(dispositivo);
-    ASSERT_TRUE(otroPrograma.SetPortOpen(true));
+    ASSERT_TRUE(otroPrograma.SetPortOpen(true).abierto);
     // Asked about one port that cannot be used now, the answer is also the exit status.
     const Salida texto = Correr({QStringLiteral("puertos"), ruta});
     EXPECT_EQ(texto.codigo, 1) << texto.err;
@@ -1298,9 +1298,9 @@ class PuertoContador final : public PuertoSerie {
         return true;
     }
     bool PortOpen() const override { return abierto_; }
-    bool SetPortOpen(bool abrir) override {
+    ResultadoApertura SetPortOpen(bool abrir) override {
         abierto_ = abrir;
-        return true;
+        return abierto_ ? ResultadoApertura::Abierto() : ResultadoApertura{};
     }
     int InBufferCount() override { return 0; }
     std::string Input() override { return {}; }

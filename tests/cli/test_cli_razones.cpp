@@ -145,7 +145,7 @@ TEST(Probar, UnPuertoQueNoAbreDiceElMotivo) {
     const std::string dispositivo = impresora.Iniciar();
     ASSERT_FALSE(dispositivo.empty());
     PuertoQt otroPrograma(dispositivo);
-    ASSERT_TRUE(otroPrograma.SetPortOpen(true));
+    ASSERT_TRUE(otroPrograma.SetPortOpen(true).abierto);
     const Resultado r = Correr({"probar", "--puerto", dispositivo, "--json"});
     EXPECT_EQ(r.codigo, 2);
     EXPECT_EQ(r.json[QStringLiteral("verdict")], QJsonValue(QStringLiteral("cannotOpen")));
@@ -206,7 +206,7 @@ TEST(Buscar, EncuentraLaImpresoraYLaGuarda) {
     const std::string tomado = ocupada.Iniciar();
     ASSERT_FALSE(silencio.empty() || impresora.Iniciar().empty() || tomado.empty());
     PuertoQt otroPrograma(tomado);
-    ASSERT_TRUE(otroPrograma.SetPortOpen(true));
+    ASSERT_TRUE(otroPrograma.SetPortOpen(true).abierto);
     QTemporaryDir carpeta;
     // Its stable name: a pseudo-terminal's own is never saved.
     QTemporaryDir enlaces;
@@ -325,7 +325,7 @@ TEST(Razones, ElMotivoDeAperturaEnJsonYEnElRegistro) {
     const std::string dispositivo = impresora.Iniciar();
     ASSERT_FALSE(dispositivo.empty());
     PuertoQt otroPrograma(dispositivo);
-    ASSERT_TRUE(otroPrograma.SetPortOpen(true));
+    ASSERT_TRUE(otroPrograma.SetPortOpen(true).abierto);
     QTemporaryDir carpeta;
     const std::string log = carpeta.filePath(QStringLiteral("cierres.log")).toStdString();
 

@@ -45,7 +45,7 @@ class PuertoOcupado final : public PuertoSerie {
     PuertoOcupado(double& reloj, double paso) : reloj_(reloj), paso_(paso) {}
     bool Settings(const std::string&) override { return true; }
     bool PortOpen() const override { return true; }
-    bool SetPortOpen(bool) override { return true; }
+    ResultadoApertura SetPortOpen(bool) override { return ResultadoApertura::Abierto(); }
     int InBufferCount() override { return 1; }
     std::string Input() override { return "\x12"; }
     bool Output(const std::string&) override { return true; }

@@ -13,13 +13,13 @@ bool PuertoFalso::Settings(const std::string& texto) {
     return true;
 }
 
-bool PuertoFalso::SetPortOpen(bool abrir) {
+ResultadoApertura PuertoFalso::SetPortOpen(bool abrir) {
     operaciones.push_back(abrir ? "Open" : "Close");
-    if (abrir && abrirFalla) return false;
+    if (abrir && abrirFalla) return {};
     abierto = abrir;
     colgado = false;
     colgarEn = -1;
-    return true;
+    return abierto ? ResultadoApertura::Abierto() : ResultadoApertura{};
 }
 
 std::string PuertoFalso::Input() {
@@ -83,10 +83,10 @@ bool PuertoAnotador::PortOpen() const {
     return abierto_;
 }
 
-bool PuertoAnotador::SetPortOpen(bool abrir) {
+ResultadoApertura PuertoAnotador::SetPortOpen(bool abrir) {
     Anotar(abrir ? "Abrir" : "Cerrar");
     abierto_ = abrir;
-    return true;
+    return abierto_ ? ResultadoApertura::Abierto() : ResultadoApertura{};
 }
 
 bool PuertoAnotador::Anotar(const std::string& operacion) {

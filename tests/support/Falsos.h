@@ -18,7 +18,7 @@ class PuertoFalso : public PuertoSerie {
   public:
     bool Settings(const std::string& texto) override;
     bool PortOpen() const override { return abierto; }
-    bool SetPortOpen(bool abrir) override;
+    ResultadoApertura SetPortOpen(bool abrir) override;
     int InBufferCount() override { return static_cast<int>(entrada.size() - leidos); }
     std::string Input() override;
     bool Output(const std::string& datos) override;
@@ -99,7 +99,7 @@ class PuertoAnotador : public PuertoSerie {
         : abierto_(abierto), falla_(std::move(falla)) {}
     bool Settings(const std::string& texto) override { return Anotar("Settings " + texto); }
     bool PortOpen() const override;
-    bool SetPortOpen(bool abrir) override;
+    ResultadoApertura SetPortOpen(bool abrir) override;
     int InBufferCount() override { return 0; }
     std::string Input() override { return {}; }
     bool Output(const std::string&) override { return false; }

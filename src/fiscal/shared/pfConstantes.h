@@ -53,15 +53,16 @@ class Formulario {
       public:
         bool Settings(const std::string&) override { return false; }
         bool PortOpen() const override { return false; }
-        bool SetPortOpen(bool abrir) override { return !abrir; }
+        ResultadoApertura SetPortOpen(bool abrir) override {
+            if (!abrir) return {};
+            return ResultadoApertura::Fallido(
+                {FalloApertura::Ausente, std::nullopt, "no hay ningún puerto elegido", {}});
+        }
         int InBufferCount() override { return 0; }
         std::string Input() override { return {}; }
         bool Output(const std::string&) override { return false; }
         void EsperarEntrada(Segundos limite) override;
         bool Colgado() const override { return true; }
-        MotivoApertura UltimoFallo() const override {
-            return {FalloApertura::Ausente, std::nullopt, "no hay ningún puerto elegido", {}};
-        }
     };
 
     PuertoSerie* puerto_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/interfaces/Parametros.h"
 #include "platform/interfaces/Tiempo.h"
@@ -37,9 +38,9 @@ struct PoseedorPuerto {
     friend bool operator==(const PoseedorPuerto&, const PoseedorPuerto&) = default;
 };
 
-// Why the last open failed: the reason, who holds the port, a Spanish text for
-// the user (naming the holder or the remedy, never the library's own words)
-// and those words apart, for the trace and the JSON.
+// Why an open failed: the reason, who holds the port, a Spanish text for the
+// user (naming the holder or the remedy, never the library's own words) and
+// those words apart, for the trace and the JSON.
 struct MotivoApertura {
     FalloApertura fallo = FalloApertura::Ninguno;
     std::optional<PoseedorPuerto> poseedor;
@@ -47,11 +48,29 @@ struct MotivoApertura {
     std::string detalle;
 };
 
+// What one call that sets the open state came to: whether the port is open
+// after it and, when an open failed, why, in the same value, so no reason can
+// outlive the call that met it.
+struct ResultadoApertura : MotivoApertura {
+    bool abierto = false;
+
+    static ResultadoApertura Abierto() {
+        ResultadoApertura r;
+        r.abierto = true;
+        return r;
+    }
+    static ResultadoApertura Fallido(MotivoApertura motivo) {
+        ResultadoApertura r;
+        static_cast<MotivoApertura&>(r) = std::move(motivo);
+        return r;
+    }
+};
+
 // The serial port as the link and the front ends see it: the six operations of
 // a serial control that the link uses (settings, open state read and written,
 // input count, input, output); a blocking wait, so that nobody has to poll the
 // input count in a loop; whether the line hung up; and, for the front ends,
-// whose line it is, the settings in force and why an open failed.
+// whose line it is and the settings in force.
 class PuertoSerie {
   public:
     virtual ~PuertoSerie() = default;
@@ -61,9 +80,12 @@ class PuertoSerie {
     virtual bool Settings(const std::string& texto) = 0;
 
     virtual bool PortOpen() const = 0;
-    // False when the port could not be opened (or closed); UltimoFallo() says
-    // why. Front ends open through AbrirPuerto, which hands that back.
-    virtual bool SetPortOpen(bool abrir) = 0;
+    // False closes the port (a closed one stays closed); the value then says only
+    // that it is not open. True opens it (an open one stays as it is), and the
+    // value says whether it is open and, when not, why: that open's own reason,
+    // nothing kept for a later look. Front ends open through AbrirPuerto, which
+    // hands that back.
+    virtual ResultadoApertura SetPortOpen(bool abrir) = 0;
 
     // Number of received bytes waiting to be taken: 0 when the port is closed,
     // except for what a line that hung up left behind (see Colgado).
@@ -95,9 +117,6 @@ class PuertoSerie {
     // the port was opened or set (before any open, those it will open with).
     // Nullopt when the port does not know, or the line is not its own.
     virtual std::optional<Parametros> AjustesEnVigor() const { return std::nullopt; }
-
-    // Why the last open failed; empty after one that succeeded.
-    virtual MotivoApertura UltimoFallo() const { return {}; }
 };
 
 }  // namespace cotelor

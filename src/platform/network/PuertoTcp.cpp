@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/desktop/EsperaEnBucle.h"
 #include "platform/network/BusquedaNombre.h"
@@ -11,9 +12,15 @@ namespace cotelor {
 
 namespace {
 
-std::chrono::milliseconds Milisegundos(double segundos) {
-    return std::chrono::milliseconds(
-        static_cast<long long>(std::clamp(std::ceil(segundos * 1000.0), 0.0, double(INT_MAX))));
+// The longest wait the event loop is given, whatever the scale: Qt counts its
+// timers in int milliseconds.
+constexpr Segundos kMaxEspera{INT_MAX / 1000.0};
+
+// The connection's limit in words: "5 segundos".
+std::string SegundosEnTexto(Segundos s) {
+    char texto[32];
+    std::snprintf(texto, sizeof texto, "%g", s.count());
+    return std::string(texto) + " segundos";
 }
 
 }  // namespace
@@ -45,28 +52,31 @@ bool PuertoTcp::PortOpen() const {
     return socket_.state() == QAbstractSocket::ConnectedState;
 }
 
-bool PuertoTcp::SetPortOpen(bool abrir) {
+ResultadoApertura PuertoTcp::SetPortOpen(bool abrir) {
     if (!abrir) {
         socket_.abort();
         colgado_ = false;
-        return true;
+        return {};
     }
-    if (PortOpen()) return true;
+    if (PortOpen()) return ResultadoApertura::Abierto();
     // A connection the server ended, or one still half made, is dropped with
     // whatever it left unread: it belongs to no exchange of ours.
     socket_.abort();
     colgado_ = false;
 
-    // The name is looked up apart, so a name server that never answers keeps
-    // neither this wait past its deadline nor the program past its end.
-    const auto fin = std::chrono::steady_clock::now() + Milisegundos(kSegundosConexion / escala_);
+    // One deadline for the whole open, in seconds until the event loop needs
+    // milliseconds. The name is looked up apart, so a name server that never
+    // answers keeps neither this wait past its deadline nor the program past
+    // its end.
+    const auto fin =
+        std::chrono::steady_clock::now() + std::min(kPlazoConexion / escala_, kMaxEspera);
     const auto resta = [&] {
         return std::chrono::ceil<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now());
     };
     const ResultadoBusqueda busqueda = BuscarNombre(direccion_.equipo, resta());
     if (busqueda.estado != ResultadoBusqueda::Estado::Hallado) {
-        FallaBusqueda(busqueda);
-        return false;
+        colgado_ = false;
+        return ResultadoApertura::Fallido(FallaBusqueda(busqueda));
     }
     for (const QHostAddress& destino : busqueda.direcciones) {
         if (resta().count() <= 0) break;
@@ -93,72 +103,66 @@ bool PuertoTcp::SetPortOpen(bool abrir) {
     if (PortOpen()) {
         // Frames are small and every one waits for its answer: no coalescing.
         socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        fallo_ = {};
-        return true;
+        return ResultadoApertura::Abierto();
     }
-    ClasificarFallo(socket_.state() != QAbstractSocket::UnconnectedState);
+    MotivoApertura fallo = ClasificarFallo(socket_.state() != QAbstractSocket::UnconnectedState);
     socket_.abort();
     colgado_ = false;  // never made, so never hung up
-    return false;
+    return ResultadoApertura::Fallido(std::move(fallo));
 }
 
-void PuertoTcp::FallaBusqueda(const ResultadoBusqueda& busqueda) {
-    colgado_ = false;
+MotivoApertura PuertoTcp::FallaBusqueda(const ResultadoBusqueda& busqueda) const {
     const std::string nombre = "\"" + direccion_.equipo + "\" de " + direccion_.Texto();
     // The resolver's own words (gai_strerror) go apart, for the trace and the JSON.
-    fallo_ = {};
-    fallo_.detalle = busqueda.detalle;
+    MotivoApertura fallo;
+    fallo.detalle = busqueda.detalle;
     if (busqueda.estado == ResultadoBusqueda::Estado::Desconocido) {
-        fallo_.fallo = FalloApertura::EquipoDesconocido;
-        fallo_.texto = "no se encontró el equipo " + nombre +
-                       ": el servidor de nombres no lo conoce; revise cómo está escrito";
-        return;
+        fallo.fallo = FalloApertura::EquipoDesconocido;
+        fallo.texto = "no se encontró el equipo " + nombre +
+                      ": el servidor de nombres no lo conoce; revise cómo está escrito";
+        return fallo;
     }
-    fallo_.fallo = FalloApertura::ConexionDemorada;
-    char segundos[32];
-    std::snprintf(segundos, sizeof segundos, "%g", kSegundosConexion);
-    fallo_.texto = "no se pudo buscar el equipo " + nombre +
-                   ": el servidor de nombres no "
-                   "contestó en " +
-                   segundos + " segundos";
+    fallo.fallo = FalloApertura::ConexionDemorada;
+    fallo.texto = "no se pudo buscar el equipo " + nombre +
+                  ": el servidor de nombres no contestó en " + SegundosEnTexto(kPlazoConexion);
+    return fallo;
 }
 
-void PuertoTcp::ClasificarFallo(bool demorada) {
+MotivoApertura PuertoTcp::ClasificarFallo(bool demorada) const {
     const std::string donde = direccion_.Texto();
     // Qt's words ("Connection refused") go apart, for the trace and the JSON.
-    fallo_ = {};
-    fallo_.detalle = socket_.errorString().toStdString();
+    MotivoApertura fallo;
     if (demorada) {
-        fallo_.fallo = FalloApertura::ConexionDemorada;
-        fallo_.detalle.clear();  // the socket was still trying: it has no words for it
-        char segundos[32];
-        std::snprintf(segundos, sizeof segundos, "%g", kSegundosConexion);
-        fallo_.texto = "la conexión con " + donde + " no se completó en " + segundos +
-                       " segundos: el equipo no contesta";
-        return;
+        // The socket was still trying: it has no words for it.
+        fallo.fallo = FalloApertura::ConexionDemorada;
+        fallo.texto = "la conexión con " + donde + " no se completó en " +
+                      SegundosEnTexto(kPlazoConexion) + ": el equipo no contesta";
+        return fallo;
     }
+    fallo.detalle = socket_.errorString().toStdString();
     switch (socket_.error()) {
         case QAbstractSocket::ConnectionRefusedError:
-            fallo_.fallo = FalloApertura::ConexionRechazada;
-            fallo_.texto = donde + " rechazó la conexión: nada escucha en ese puerto";
+            fallo.fallo = FalloApertura::ConexionRechazada;
+            fallo.texto = donde + " rechazó la conexión: nada escucha en ese puerto";
             break;
         case QAbstractSocket::HostNotFoundError:
-            fallo_.fallo = FalloApertura::EquipoDesconocido;
-            fallo_.texto = "no se encontró el equipo \"" + direccion_.equipo + "\" de " + donde +
-                           ": el servidor de nombres no lo conoce; revise cómo está escrito";
+            fallo.fallo = FalloApertura::EquipoDesconocido;
+            fallo.texto = "no se encontró el equipo \"" + direccion_.equipo + "\" de " + donde +
+                          ": el servidor de nombres no lo conoce; revise cómo está escrito";
             break;
         case QAbstractSocket::NetworkError:
-            fallo_.fallo = FalloApertura::SinRuta;
-            fallo_.texto = "no hay ruta de red hacia " + donde +
-                           ": revise el cable, la red y la dirección del equipo";
+            fallo.fallo = FalloApertura::SinRuta;
+            fallo.texto = "no hay ruta de red hacia " + donde +
+                          ": revise el cable, la red y la dirección del equipo";
             break;
         default:
-            fallo_.fallo = FalloApertura::Otro;
-            fallo_.texto = "no se pudo conectar con " + donde +
-                           ": la red dio un error que no es rechazo, equipo desconocido ni "
-                           "falta de ruta";
+            fallo.fallo = FalloApertura::Otro;
+            fallo.texto = "no se pudo conectar con " + donde +
+                          ": la red dio un error que no es rechazo, equipo desconocido ni "
+                          "falta de ruta";
             break;
     }
+    return fallo;
 }
 
 int PuertoTcp::InBufferCount() {

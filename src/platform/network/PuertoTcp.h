@@ -12,13 +12,13 @@ namespace cotelor {
 // The printer's port as a raw TCP connection to a serial device server. The
 // line settings belong to the server: the settings text is checked as for a
 // serial port and kept, never sent. Opening connects, waiting in the event loop
-// for at most kSegundosConexion, so the link's reply deadlines, which start
+// for at most kPlazoConexion, so the link's reply deadlines, which start
 // once the frame is written, never pay for the connection. The server closing
 // the connection hangs the line up (Colgado); what it sent before stays to be
 // taken. Must live on a thread with an event loop, like PuertoQt.
 class PuertoTcp final : public PuertoSerie {
   public:
-    static constexpr double kSegundosConexion = 5.0;
+    static constexpr Segundos kPlazoConexion{5.0};
 
     // `escala`: how many times faster than real time the connection deadline
     // runs (1 in the programs; tests pass more).
@@ -29,28 +29,28 @@ class PuertoTcp final : public PuertoSerie {
 
     bool Settings(const std::string& texto) override;
     bool PortOpen() const override;
-    bool SetPortOpen(bool abrir) override;
+    ResultadoApertura SetPortOpen(bool abrir) override;
     int InBufferCount() override;
     std::string Input() override;
     bool Output(const std::string& datos) override;
     void EsperarEntrada(Segundos limite) override;
     bool Colgado() const override { return colgado_; }
     bool LineaPropia() const override { return false; }
-    MotivoApertura UltimoFallo() const override { return fallo_; }
 
     const DireccionTcp& Direccion() const { return direccion_; }
     const Parametros& Ajustes() const { return ajustes_; }
 
   private:
-    void ClasificarFallo(bool demorada);
-    void FallaBusqueda(const ResultadoBusqueda& busqueda);
+    // Why the connection was not made: still trying at the deadline, or what
+    // the socket met.
+    MotivoApertura ClasificarFallo(bool demorada) const;
+    MotivoApertura FallaBusqueda(const ResultadoBusqueda& busqueda) const;
 
     DireccionTcp direccion_;
     double escala_;
     Parametros ajustes_;
     QTcpSocket socket_;
     bool colgado_ = false;  // the server closed a connection we had made
-    MotivoApertura fallo_;
 };
 
 }  // namespace cotelor

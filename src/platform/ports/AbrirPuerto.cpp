@@ -35,16 +35,19 @@ Apertura AbrirPuerto(PuertoSerie& puerto, const std::string& ajustes) {
         }
     }
     const std::string pasos = a.detalle;
+    ResultadoApertura abierta;
     try {
-        a.abierto = puerto.SetPortOpen(true);
+        abierta = puerto.SetPortOpen(true);
     } catch (const std::exception& e) {
         Anotar(a, "apertura", e);
         static_cast<MotivoApertura&>(a) = {FalloApertura::Otro, std::nullopt,
                                            "el componente del puerto falló al abrirlo", a.detalle};
         return a;
     }
+    a.abierto = abierta.abierto;
     if (!a.abierto) {
-        static_cast<MotivoApertura&>(a) = puerto.UltimoFallo();
+        // The reason comes with the open that failed; a port that gave none still failed.
+        static_cast<MotivoApertura&>(a) = abierta;
         if (a.fallo == FalloApertura::Ninguno) a.fallo = FalloApertura::Otro;
         if (a.texto.empty()) a.texto = "el puerto no dijo por qué";
         if (!pasos.empty()) a.detalle = a.detalle.empty() ? pasos : a.detalle + "; " + pasos;

@@ -8,12 +8,11 @@
 
 namespace cotelor {
 
-// What one open of a port with its settings came to: whether it opened, whether
-// the settings text was accepted and the line took it, the settings in force,
-// and, when it did not open, why (MotivoApertura: reason, holder, Spanish text,
-// the library's own words).
-struct Apertura : MotivoApertura {
-    bool abierto = false;
+// What one open of a port with its settings came to: whether it opened and,
+// when it did not, why (ResultadoApertura: reason, holder, Spanish text, the
+// library's own words), whether the settings text was accepted and the line
+// took it, and the settings in force.
+struct Apertura : ResultadoApertura {
     // The port accepted the text (a refused one leaves the previous settings).
     bool ajustesAceptados = false;
     // Accepted, and the open line carries them as read back from it (a driver

@@ -83,24 +83,22 @@ bool PuertoTraza::Settings(const std::string& texto) {
     return ok;
 }
 
-bool PuertoTraza::SetPortOpen(bool abrir) {
+ResultadoApertura PuertoTraza::SetPortOpen(bool abrir) {
     VolcarRecibido();
-    const bool ok = interior_.SetPortOpen(abrir);
+    ResultadoApertura r = interior_.SetPortOpen(abrir);
     corteDicho_ = false;
     if (!abrir) {
         Linea("puerto cerrado");
-    } else if (ok) {
+    } else if (r.abierto) {
         Linea("puerto abierto");
         DecirAjustesAlAbrir();
     } else {
         // The system's or library's own words, which the Spanish text leaves out.
-        const MotivoApertura fallo = interior_.UltimoFallo();
-        Linea(
-            "no se pudo abrir el puerto: " + fallo.texto +
-            (fallo.detalle.empty() ? std::string() : " (el sistema dice: " + fallo.detalle + ")"));
+        Linea("no se pudo abrir el puerto: " + r.texto +
+              (r.detalle.empty() ? std::string() : " (el sistema dice: " + r.detalle + ")"));
     }
     if (abrir) aProbar_.reset();
-    return ok;
+    return r;
 }
 
 void PuertoTraza::DecirAjustesAlAbrir() {

@@ -26,7 +26,7 @@ class PuertoTraza final : public PuertoSerie {
 
     bool Settings(const std::string& texto) override;
     bool PortOpen() const override { return interior_.PortOpen(); }
-    bool SetPortOpen(bool abrir) override;
+    ResultadoApertura SetPortOpen(bool abrir) override;
     int InBufferCount() override;
     std::string Input() override;
     bool Output(const std::string& datos) override;
@@ -34,7 +34,6 @@ class PuertoTraza final : public PuertoSerie {
     bool Colgado() const override { return interior_.Colgado(); }
     bool LineaPropia() const override { return interior_.LineaPropia(); }
     std::optional<Parametros> AjustesEnVigor() const override { return interior_.AjustesEnVigor(); }
-    MotivoApertura UltimoFallo() const override { return interior_.UltimoFallo(); }
 
     // A note of the caller's own among the traced lines.
     void Anotar(const std::string& texto) { Linea(texto); }

@@ -59,6 +59,15 @@ bool LineaPerdida(QSerialPort::SerialPortError e) {
            e != QSerialPort::UnsupportedOperationError && e != QSerialPort::NotOpenError;
 }
 
+// The one place where a device's state becomes a failed open: the reason (a
+// state that says nothing is still a failure), its holder, the Spanish text, and
+// the system's words apart.
+ResultadoApertura Rehusada(const Tenencia& tenencia) {
+    return ResultadoApertura::Fallido(
+        {tenencia.estado == FalloApertura::Ninguno ? FalloApertura::Otro : tenencia.estado,
+         tenencia.poseedor, TextoEstado(tenencia).toStdString(), tenencia.detalle.toStdString()});
+}
+
 }  // namespace
 
 PuertoQt::PuertoQt(const std::string& dispositivo, LugaresSistema lugares)
@@ -119,17 +128,17 @@ void PuertoQt::OlvidarCorte() {
     leidos_ = 0;
 }
 
-bool PuertoQt::SetPortOpen(bool abrir) {
+ResultadoApertura PuertoQt::SetPortOpen(bool abrir) {
     if (!abrir) {
         puerto_.close();
         cerrarPendiente_ = false;
         OlvidarCorte();
-        return true;
+        return {};
     }
     // A line that failed is opened afresh; what it left unread belongs to no
     // exchange of the new one.
     CerrarSiHuboFallo();
-    if (puerto_.isOpen()) return true;
+    if (puerto_.isOpen()) return ResultadoApertura::Abierto();
     OlvidarCorte();
     // A stable name (/dev/serial/by-id/...) is a link, looked up again at every
     // open so it follows the adapter to whatever device it got this time. The
@@ -139,17 +148,37 @@ bool PuertoQt::SetPortOpen(bool abrir) {
     const QString nombre = RutaAbsoluta(QString::fromStdString(dispositivo_));
     const QString real =
         QDir::isAbsolutePath(nombre) ? QFileInfo(nombre).canonicalFilePath() : QString();
+    // The steps in order: looked at, opened with its settings, taken. A failure
+    // at any of them goes through Rehusada and is handed back at once.
+    //
     // Another program's port is never opened, let alone written. A dead
     // program's lock is removed here: Qt would take it for a live one until it
     // is old, and a lock Qt cannot read for a live one always.
     if (QDir::isAbsolutePath(nombre)) {
         if (const Tenencia tenencia = ExaminarDispositivo(nombre, lugares_, Huerfanos::Quitar);
-            tenencia.estado != FalloApertura::Ninguno) {
-            Rehusar(tenencia);
-            return false;
-        }
+            tenencia.estado != FalloApertura::Ninguno)
+            return Rehusada(tenencia);
     }
     const QString abierta = real.isEmpty() ? nombre : real;
+    if (!AbrirConAjustes(abierta)) return Rehusada(ClasificarFallo());
+    // Qt holds the device by its lock file and an exclusive open; an flock makes
+    // it held for the programs that look there.
+    if (std::optional<PoseedorPuerto> otro;
+        !TomarDispositivo(Descriptor(puerto_.handle()), abierta, &otro)) {
+        puerto_.close();
+        Tenencia tenencia;
+        tenencia.estado = FalloApertura::EnUso;
+        tenencia.poseedor = otro;
+        return Rehusada(tenencia);
+    }
+    cerrarPendiente_ = false;
+    // A pseudo-terminal hands over bytes written before the open; they belong to
+    // nobody's exchange.
+    puerto_.clear(QSerialPort::Input);
+    return ResultadoApertura::Abierto();
+}
+
+bool PuertoQt::AbrirConAjustes(const QString& abierta) {
     puerto_.setPortName(abierta);
     bool abierto = puerto_.open(QIODevice::ReadWrite);
     if (pedidos_) {
@@ -168,38 +197,10 @@ bool PuertoQt::SetPortOpen(bool abrir) {
             }
         }
     }
-    if (!abierto) {
-        ClasificarFallo();
-        return false;
-    }
-    // Qt holds the device by its lock file and an exclusive open; an flock makes
-    // it held for the programs that look there.
-    if (std::optional<PoseedorPuerto> otro;
-        !TomarDispositivo(Descriptor(puerto_.handle()), abierta, &otro)) {
-        puerto_.close();
-        Tenencia tenencia;
-        tenencia.estado = FalloApertura::EnUso;
-        tenencia.poseedor = otro;
-        Rehusar(tenencia);
-        return false;
-    }
-    fallo_ = {};
-    cerrarPendiente_ = false;
-    // A pseudo-terminal hands over bytes written before the open; they belong to
-    // nobody's exchange.
-    puerto_.clear(QSerialPort::Input);
-    return true;
+    return abierto;
 }
 
-void PuertoQt::Rehusar(const Tenencia& tenencia) {
-    fallo_.fallo =
-        tenencia.estado == FalloApertura::Ninguno ? FalloApertura::Otro : tenencia.estado;
-    fallo_.poseedor = tenencia.poseedor;
-    fallo_.texto = TextoEstado(tenencia).toStdString();
-    fallo_.detalle = tenencia.detalle.toStdString();
-}
-
-void PuertoQt::ClasificarFallo() {
+Tenencia PuertoQt::ClasificarFallo() {
     // The device looked free a moment ago; what Qt met is said in Spanish, Qt's
     // own words kept apart for the trace and the JSON.
     const QString palabras = puerto_.errorString();
@@ -227,7 +228,7 @@ void PuertoQt::ClasificarFallo() {
     }
     if (tenencia.detalle.isEmpty()) tenencia.detalle = palabras;
     puerto_.clearError();
-    Rehusar(tenencia);
+    return tenencia;
 }
 
 void PuertoQt::AlOcurrirError(QSerialPort::SerialPortError error) {

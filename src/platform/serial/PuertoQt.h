@@ -33,14 +33,13 @@ class PuertoQt final : public PuertoSerie {
     // the open (see SetPortOpen). On an open port it is applied and read back.
     bool Settings(const std::string& texto) override;
     bool PortOpen() const override;
-    bool SetPortOpen(bool abrir) override;
+    ResultadoApertura SetPortOpen(bool abrir) override;
     int InBufferCount() override;
     std::string Input() override;
     bool Output(const std::string& datos) override;
     void EsperarEntrada(Segundos limite) override;
     bool Colgado() const override { return colgado_ || cerrarPendiente_; }
     std::optional<Parametros> AjustesEnVigor() const override { return ajustes_; }
-    MotivoApertura UltimoFallo() const override { return fallo_; }
 
     const std::string& Dispositivo() const { return dispositivo_; }
     // The settings in force: the last ones the line took (the default until then).
@@ -54,8 +53,11 @@ class PuertoQt final : public PuertoSerie {
     void AlOcurrirError(QSerialPort::SerialPortError error);
     void CerrarSiHuboFallo();
     void OlvidarCorte();
-    void ClasificarFallo();
-    void Rehusar(const Tenencia& tenencia);
+    // The open itself, with the settings given while closed when the line takes
+    // them; false when Qt could not open it (ClasificarFallo says why).
+    bool AbrirConAjustes(const QString& abierta);
+    // What Qt met in the open that failed, as a device's state; clears Qt's error.
+    Tenencia ClasificarFallo();
 
     std::string dispositivo_;
     LugaresSistema lugares_;
@@ -69,7 +71,6 @@ class PuertoQt final : public PuertoSerie {
     bool colgado_ = false;
     std::string guardados_;
     std::size_t leidos_ = 0;
-    MotivoApertura fallo_;
 };
 
 }  // namespace cotelor

@@ -12,16 +12,16 @@ class PuertoSinSerie final : public PuertoSerie {
     explicit PuertoSinSerie(std::string dispositivo) : dispositivo_(std::move(dispositivo)) {}
     bool Settings(const std::string& texto) override { return LeerParametros(texto).has_value(); }
     bool PortOpen() const override { return false; }
-    bool SetPortOpen(bool abrir) override {
-        if (!abrir) return true;
-        fallo_ = {FalloApertura::Otro,
-                  std::nullopt,
-                  "Esta versión del programa se compiló sin puertos serie: no puede abrir " +
-                      dispositivo_ +
-                      ". Use la impresora a través de un servidor de puertos serie, con una "
-                      "dirección tcp://EQUIPO:PUERTO",
-                  {}};
-        return false;
+    ResultadoApertura SetPortOpen(bool abrir) override {
+        if (!abrir) return {};
+        return ResultadoApertura::Fallido(
+            {FalloApertura::Otro,
+             std::nullopt,
+             "Esta versión del programa se compiló sin puertos serie: no puede abrir " +
+                 dispositivo_ +
+                 ". Use la impresora a través de un servidor de puertos serie, con una "
+                 "dirección tcp://EQUIPO:PUERTO",
+             {}});
     }
     int InBufferCount() override { return 0; }
     std::string Input() override { return {}; }
@@ -33,11 +33,9 @@ class PuertoSinSerie final : public PuertoSerie {
             std::chrono::ceil<std::chrono::milliseconds>(limite), [] { return false; },
             [](QEventLoop&) {});
     }
-    MotivoApertura UltimoFallo() const override { return fallo_; }
 
   private:
     std::string dispositivo_;
-    MotivoApertura fallo_;
 };
 
 }  // namespace

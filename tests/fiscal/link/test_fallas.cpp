@@ -38,8 +38,8 @@ TEST(Fallas, LaImpresoraSeVaAMitadDeRespuestaYVuelve) {
     ASSERT_FALSE(primero.empty()) << impresora.Error();
 
     EnlacePty enlace(opciones.enlace);
-    AbrirPuerto(enlace.puerto, kAjustes);
-    ASSERT_TRUE(enlace.puerto.PortOpen()) << enlace.puerto.UltimoFallo().texto;
+    const Apertura a = AbrirPuerto(enlace.puerto, kAjustes);
+    ASSERT_TRUE(enlace.puerto.PortOpen()) << a.texto;
 
     const auto desde = std::chrono::steady_clock::now();
     const double cpuDesde = CpuDelProceso();
@@ -77,8 +77,8 @@ TEST(Fallas, AjustesQueLaLineaNoTomaDejanLosAnterioresYElComandoSale) {
     EnlacePty enlace(dispositivo);
     for (int vez = 1; vez <= 2; ++vez) {
         enlace.plataforma.cajas.clear();
-        AbrirPuerto(enlace.puerto, "9600,e,7,1");
-        ASSERT_TRUE(enlace.puerto.PortOpen()) << vez << ": " << enlace.puerto.UltimoFallo().texto;
+        const Apertura a = AbrirPuerto(enlace.puerto, "9600,e,7,1");
+        ASSERT_TRUE(enlace.puerto.PortOpen()) << vez << ": " << a.texto;
         EXPECT_EQ(enlace.puerto.Ajustes(), Parametros{}) << vez;
         EXPECT_TRUE(PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito()) << vez;
         EXPECT_TRUE(enlace.plataforma.cajas.empty()) << vez;
@@ -110,7 +110,7 @@ TEST_P(PuertoImpedido, ElComandoFallaEnseguidaConErrorDeComunicacion) {
     switch (c.impedimento) {
         case Impedimento::EnUso:
             otroPrograma.emplace(dispositivo);
-            ASSERT_TRUE(otroPrograma->SetPortOpen(true));
+            ASSERT_TRUE(otroPrograma->SetPortOpen(true).abierto);
             break;
         case Impedimento::SinPermiso:
             ASSERT_EQ(chmod(dispositivo.c_str(), 0), 0);
@@ -121,14 +121,15 @@ TEST_P(PuertoImpedido, ElComandoFallaEnseguidaConErrorDeComunicacion) {
     }
 
     EnlacePty enlace(dispositivo);
+    Apertura a;
     {
         const ComoOtroUsuario usuario(c.impedimento == Impedimento::SinPermiso);
         if (c.impedimento == Impedimento::SinPermiso && !usuario.Basta())
             GTEST_SKIP() << "root without the right to change user: no permission to deny";
-        AbrirPuerto(enlace.puerto, kAjustes);
+        a = AbrirPuerto(enlace.puerto, kAjustes);
     }
     ASSERT_FALSE(enlace.puerto.PortOpen());
-    EXPECT_EQ(enlace.puerto.UltimoFallo().fallo, c.motivo) << enlace.puerto.UltimoFallo().texto;
+    EXPECT_EQ(a.fallo, c.motivo) << a.texto;
 
     const auto desde = std::chrono::steady_clock::now();
     EXPECT_FALSE(PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito());

@@ -54,8 +54,8 @@ Medida Medir(F&& f) {
 TEST(PuertoTcp, UnIntercambioYElSiguienteVuelveAConectar) {
     PeerTcp impresora(PeerTcp::Modo::Responde);
     EnlaceTcp enlace(impresora.Direccion());
-    AbrirPuerto(enlace.puerto, kAjustes);
-    ASSERT_TRUE(enlace.puerto.PortOpen()) << enlace.puerto.UltimoFallo().texto;
+    const Apertura a = AbrirPuerto(enlace.puerto, kAjustes);
+    ASSERT_TRUE(enlace.puerto.PortOpen()) << a.texto;
     EXPECT_TRUE(PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito());
     EXPECT_EQ(enlace.fiscal.Respuesta()[1], "0600");
     EXPECT_EQ(enlace.fiscal.Respuesta()[2], "0600");
@@ -117,7 +117,7 @@ TEST_P(AperturaFallida, ElComandoFallaEnseguidaConErrorDeComunicacion) {
     EXPECT_EQ(a.fallo, c.motivo) << a.texto;
     EXPECT_NE(a.texto.find(c.enElTexto), std::string::npos) << a.texto;
     EXPECT_NE(a.texto.find(direccion), std::string::npos);
-    const double plazo = PuertoTcp::kSegundosConexion / kEscala;
+    const double plazo = (PuertoTcp::kPlazoConexion / kEscala).count();
     if (c.servidor == Servidor::NoCompleta) {
         EXPECT_GE(apertura.pared, plazo - 0.01);
     }

@@ -54,8 +54,8 @@ TEST_P(Ser2netTest, DosPedidosSeguidos) {
     // Two requests, each reconnecting first as the window does.
     for (int pedido = 1; pedido <= 2; ++pedido) {
         enlace.plataforma.cajas.clear();
-        AbrirPuerto(enlace.puerto, kAjustes);
-        ASSERT_TRUE(enlace.puerto.PortOpen()) << enlace.puerto.UltimoFallo().texto;
+        const Apertura a = AbrirPuerto(enlace.puerto, kAjustes);
+        ASSERT_TRUE(enlace.puerto.PortOpen()) << a.texto;
         EXPECT_EQ(PFCierresPorNumero(enlace.fiscal, "1", "5", "T").Exito(), c.ok)
             << "pedido " << pedido;
         EXPECT_EQ(enlace.fiscal.Respuesta()[1], "0600");

@@ -73,16 +73,15 @@ class PuertoDePasos : public PuertoSerie {
         return true;
     }
     bool PortOpen() const override { return true; }
-    bool SetPortOpen(bool abrir) override {
+    ResultadoApertura SetPortOpen(bool abrir) override {
         if (!abrir && !fallaCierre.empty()) throw std::runtime_error(fallaCierre);
         if (abrir && !fallaApertura.empty()) throw std::runtime_error(fallaApertura);
-        return !abrir;
+        return abrir ? ResultadoApertura::Fallido(motivo) : ResultadoApertura{};
     }
     int InBufferCount() override { return 0; }
     std::string Input() override { return {}; }
     bool Output(const std::string&) override { return false; }
     void EsperarEntrada(Segundos) override {}
-    MotivoApertura UltimoFallo() const override { return motivo; }
 };
 
 struct CasoFallida {
@@ -177,7 +176,8 @@ TEST(AbrirPuertoReal, CadaMotivoVuelveComoValorEnCastellanoConLasPalabrasDelSist
          [](auto& vivos) {
              auto pty = std::make_shared<Pty>();
              auto otro = std::make_shared<PuertoQt>(pty->Esclavo());
-             EXPECT_TRUE(otro->SetPortOpen(true)) << otro->UltimoFallo().texto;
+             const ResultadoApertura r = otro->SetPortOpen(true);
+             EXPECT_TRUE(r.abierto) << r.texto;
              vivos.push_back(pty);
              vivos.push_back(otro);
              return pty->Esclavo();

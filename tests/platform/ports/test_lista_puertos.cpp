@@ -211,7 +211,7 @@ TEST(ExaminarPuerto, LibreRetenidoYPorSuNombreEstable) {
     EXPECT_EQ(ExaminarPuerto(pty.Esclavo()).estado, FalloApertura::Ninguno);
 
     PuertoQt retenido(pty.Esclavo().toStdString());
-    ASSERT_TRUE(retenido.SetPortOpen(true));
+    ASSERT_TRUE(retenido.SetPortOpen(true).abierto);
     QTemporaryDir porId;
     const QString estable = porId.filePath("usb-Marca_Adaptador_A1B2-if00-port0");
     ASSERT_TRUE(QFile::link(pty.Esclavo(), estable));
@@ -224,8 +224,9 @@ TEST(ExaminarPuerto, LibreRetenidoYPorSuNombreEstable) {
     }
     // A second program naming the adapter by its stable name finds it taken.
     PuertoQt otro(estable.toStdString());
-    EXPECT_FALSE(otro.SetPortOpen(true));
-    EXPECT_EQ(otro.UltimoFallo().fallo, FalloApertura::EnUso);
+    const ResultadoApertura r = otro.SetPortOpen(true);
+    EXPECT_FALSE(r.abierto);
+    EXPECT_EQ(r.fallo, FalloApertura::EnUso);
 
     retenido.SetPortOpen(false);
     EXPECT_EQ(ExaminarPuerto(estable).estado, FalloApertura::Ninguno);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <tuple>
 
 #include "platform/network/PuertoTcp.h"
 #include "platform/ports/AbrirPuerto.h"
@@ -82,13 +83,13 @@ TEST_P(TrazaDeAjustes, DiceLoQueLaLineaTomo) {
         ASSERT_FALSE(pty.Esclavo().empty());
         puerto = std::make_unique<PuertoQt>(pty.Esclavo());
         if (c.linea == Linea::PtyAbierto) {
-            ASSERT_TRUE(puerto->SetPortOpen(true));
+            ASSERT_TRUE(puerto->SetPortOpen(true).abierto);
         }
     }
     Escrito escrito;
     PuertoTraza traza(*puerto, escrito.Archivo());
-    AbrirPuerto(traza, c.texto);
-    ASSERT_TRUE(puerto->PortOpen()) << puerto->UltimoFallo().texto;
+    const Apertura a = AbrirPuerto(traza, c.texto);
+    ASSERT_TRUE(puerto->PortOpen()) << a.texto;
     EXPECT_EQ(escrito.Lineas(), c.lineas);
 }
 
@@ -133,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TrazaDeCorte, LoTomadoAntesYLoQueQueda) {
     Pty pty;
     PuertoQt puerto(pty.Esclavo());
-    ASSERT_TRUE(puerto.SetPortOpen(true));
+    ASSERT_TRUE(puerto.SetPortOpen(true).abierto);
     Escrito escrito;
     PuertoTraza traza(puerto, escrito.Archivo());
     pty.Escribir(std::string(1, 2) + "ab");  // STX a b
@@ -153,7 +154,7 @@ TEST(TrazaDeCorte, DuranteLaEspera) {
     PuertoTcp puerto(DireccionTcp{"127.0.0.1", impresora.Puerto()});
     Escrito escrito;
     PuertoTraza traza(puerto, escrito.Archivo());
-    ASSERT_TRUE(traza.SetPortOpen(true));
+    ASSERT_TRUE(traza.SetPortOpen(true).abierto);
     ASSERT_TRUE(traza.Output(Trama(" :")));
     QElapsedTimer t;
     t.start();
@@ -166,6 +167,83 @@ TEST(TrazaDeCorte, DuranteLaEspera) {
     EXPECT_EQ(lineas.back(),
               "la línea se cortó: el servidor cerró la conexión; no llegará nada más");
     EXPECT_EQ(lineas[lineas.size() - 2].rfind("recibido (", 0), 0u) << lineas[lineas.size() - 2];
+}
+
+// A port whose opens come out as scripted, one value per open.
+class PuertoDeGuion final : public PuertoSerie {
+  public:
+    explicit PuertoDeGuion(std::vector<ResultadoApertura> guion) : guion_(std::move(guion)) {}
+    bool Settings(const std::string&) override { return true; }
+    bool PortOpen() const override { return abierto_; }
+    ResultadoApertura SetPortOpen(bool abrir) override {
+        abierto_ = false;
+        if (!abrir) return {};
+        ResultadoApertura r = guion_.at(siguiente_++);
+        abierto_ = r.abierto;
+        return r;
+    }
+    int InBufferCount() override { return 0; }
+    std::string Input() override { return {}; }
+    bool Output(const std::string&) override { return false; }
+    void EsperarEntrada(Segundos) override {}
+
+  private:
+    std::vector<ResultadoApertura> guion_;
+    std::size_t siguiente_ = 0;
+    bool abierto_ = false;
+};
+
+// The whole value, to compare at once.
+auto Campos(const ResultadoApertura& r) {
+    return std::tuple(r.abierto, r.fallo, r.poseedor, r.texto, r.detalle);
+}
+
+struct CasoSucesion {
+    const char* nombre;
+    ResultadoApertura dado;     // what the port's own open gave
+    ResultadoApertura abierta;  // what the open through AbrirPuerto hands back
+    std::string linea;          // what the trace says of it
+};
+
+// Opens one after another, failed and not, through the trace and through
+// AbrirPuerto: each hands back the reason of its own open, unchanged, never one
+// left from an earlier open.
+TEST(TrazaDeApertura, CadaAperturaDevuelveSuPropioMotivo) {
+    const PoseedorPuerto ser2net{1234, "ser2net", false};
+    const ResultadoApertura enUso = ResultadoApertura::Fallido(
+        {FalloApertura::EnUso, ser2net, "en uso por el proceso 1234 (ser2net)", ""});
+    const ResultadoApertura falta = ResultadoApertura::Fallido(
+        {FalloApertura::Ausente, std::nullopt, "no existe", "No such file or directory"});
+    // Failed without saying why: AbrirPuerto still calls it a failure.
+    const ResultadoApertura mudo = ResultadoApertura::Fallido({});
+    const ResultadoApertura mudoDicho = ResultadoApertura::Fallido(
+        {FalloApertura::Otro, std::nullopt, "el puerto no dijo por qué", ""});
+    const std::vector<CasoSucesion> casos = {
+        {"en uso", enUso, enUso,
+         "no se pudo abrir el puerto: en uso por el proceso 1234 (ser2net)"},
+        {"abre tras fallar", ResultadoApertura::Abierto(), ResultadoApertura::Abierto(),
+         "puerto abierto"},
+        {"falta tras abrir", falta, falta,
+         "no se pudo abrir el puerto: no existe (el sistema dice: No such file or directory)"},
+        {"sin decir por qué tras otro motivo", mudo, mudoDicho, "no se pudo abrir el puerto: "},
+        {"abre tras no decir por qué", ResultadoApertura::Abierto(), ResultadoApertura::Abierto(),
+         "puerto abierto"},
+    };
+    std::vector<ResultadoApertura> guion;
+    for (const CasoSucesion& c : casos) {
+        guion.push_back(c.dado);  // once by the trace itself,
+        guion.push_back(c.dado);  // once by AbrirPuerto through it
+    }
+    PuertoDeGuion interior(guion);
+    Escrito escrito;
+    PuertoTraza traza(interior, escrito.Archivo());
+    for (const CasoSucesion& c : casos) {
+        traza.SetPortOpen(false);
+        EXPECT_EQ(Campos(traza.SetPortOpen(true)), Campos(c.dado)) << c.nombre;
+        EXPECT_EQ(escrito.Lineas().back(), c.linea) << c.nombre;
+        const Apertura a = AbrirPuerto(traza, "9600,n,8,1");
+        EXPECT_EQ(Campos(a), Campos(c.abierta)) << c.nombre;
+    }
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ class PuertoQtTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(pty.Esclavo().empty()) << "no se pudo crear un pseudoterminal";
-        ASSERT_TRUE(puerto.SetPortOpen(true)) << puerto.UltimoFallo().texto;
+        const ResultadoApertura r = puerto.SetPortOpen(true);
+        ASSERT_TRUE(r.abierto) << r.texto;
     }
     Pty pty;
     PuertoQt puerto{pty.Esclavo()};
@@ -79,7 +80,7 @@ TEST_F(PuertoQtTest, EsperarEntradaVenceSinGirar) {
 TEST_F(PuertoQtTest, DescartaLoQueLlegoAntesDeAbrir) {
     puerto.SetPortOpen(false);
     pty.Escribir("viejo");
-    ASSERT_TRUE(puerto.SetPortOpen(true));
+    ASSERT_TRUE(puerto.SetPortOpen(true).abierto);
     puerto.EsperarEntrada(50ms);
     EXPECT_EQ(puerto.InBufferCount(), 0);
 }
@@ -127,7 +128,7 @@ TEST_F(PuertoQtTest, ElCuelgueDespiertaLaEspera) {
     EXPECT_TRUE(puerto.Colgado());
     EXPECT_EQ(puerto.InBufferCount(), 0);
     // A new open starts afresh, even one that fails because the line is gone.
-    EXPECT_FALSE(puerto.SetPortOpen(true));
+    EXPECT_FALSE(puerto.SetPortOpen(true).abierto);
     EXPECT_FALSE(puerto.Colgado());
 }
 
@@ -142,13 +143,15 @@ TEST_F(PuertoQtTest, EscribirJustoTrasElCuelgueFalla) {
 
 TEST_F(PuertoQtTest, PuertoTomadoPorOtroEstaEnUso) {
     PuertoQt otro(pty.Esclavo());
-    EXPECT_FALSE(otro.SetPortOpen(true));
+    const ResultadoApertura tomado = otro.SetPortOpen(true);
+    EXPECT_FALSE(tomado.abierto);
     EXPECT_FALSE(otro.PortOpen());
-    EXPECT_EQ(otro.UltimoFallo().fallo, FalloApertura::EnUso);
-    EXPECT_FALSE(otro.UltimoFallo().texto.empty());
+    EXPECT_EQ(tomado.fallo, FalloApertura::EnUso);
+    EXPECT_FALSE(tomado.texto.empty());
     puerto.SetPortOpen(false);
-    EXPECT_TRUE(otro.SetPortOpen(true)) << otro.UltimoFallo().texto;
-    EXPECT_EQ(otro.UltimoFallo().fallo, FalloApertura::Ninguno);
+    const ResultadoApertura libre = otro.SetPortOpen(true);
+    EXPECT_TRUE(libre.abierto) << libre.texto;
+    EXPECT_EQ(libre.fallo, FalloApertura::Ninguno);
 }
 
 TEST_F(PuertoQtTest, AjustesRechazadosDejanLosAnteriores) {
@@ -172,7 +175,8 @@ TEST(PuertoQtLleno, UnaTramaQueNoTerminoDeSalirNoSaleDespues) {
     const int relleno = open(pty.Esclavo().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(relleno, 0);
     PuertoQt puerto(pty.Esclavo());
-    ASSERT_TRUE(puerto.SetPortOpen(true)) << puerto.UltimoFallo().texto;
+    const ResultadoApertura r = puerto.SetPortOpen(true);
+    ASSERT_TRUE(r.abierto) << r.texto;
     // Full once the line has taken nothing for 300 ms (the kernel moves bytes
     // between its buffers on its own time, freeing room after a refusal).
     const std::string bloque(4096, 'x');
@@ -213,7 +217,8 @@ TEST_P(AjustesNoTomados, DejanLosAnterioresAlAbrirYConElPuertoAbierto) {
     PuertoQt puerto(pty.Esclavo());
     const Parametros anteriores{1200, Paridad::Ninguna, 8, BitsParada::Dos};
     ASSERT_TRUE(puerto.Settings("1200,n,8,2"));
-    ASSERT_TRUE(puerto.SetPortOpen(true)) << puerto.UltimoFallo().texto;
+    const ResultadoApertura primera = puerto.SetPortOpen(true);
+    ASSERT_TRUE(primera.abierto) << primera.texto;
     ASSERT_EQ(puerto.Ajustes(), anteriores);
     // What the line carries, read back from it: the port's word is not enough.
     const auto enLaLinea = [&] {
@@ -226,7 +231,8 @@ TEST_P(AjustesNoTomados, DejanLosAnterioresAlAbrirYConElPuertoAbierto) {
     // Given while the port is closed: only the open can tell.
     puerto.SetPortOpen(false);
     EXPECT_TRUE(puerto.Settings(GetParam()));
-    EXPECT_TRUE(puerto.SetPortOpen(true)) << puerto.UltimoFallo().texto;
+    const ResultadoApertura segunda = puerto.SetPortOpen(true);
+    EXPECT_TRUE(segunda.abierto) << segunda.texto;
     EXPECT_EQ(puerto.Ajustes(), anteriores);
     EXPECT_TRUE(enLaLinea());
     ASSERT_TRUE(puerto.Output("abc"));
@@ -234,7 +240,7 @@ TEST_P(AjustesNoTomados, DejanLosAnterioresAlAbrirYConElPuertoAbierto) {
 
     // The next open works, and still with the previous settings.
     puerto.SetPortOpen(false);
-    EXPECT_TRUE(puerto.SetPortOpen(true));
+    EXPECT_TRUE(puerto.SetPortOpen(true).abierto);
     EXPECT_EQ(puerto.Ajustes(), anteriores);
     EXPECT_TRUE(enLaLinea());
 
@@ -269,9 +275,10 @@ TEST(PuertoQtCerrado, EsperaTodoElTiempoYNoEscribe) {
 TEST(PuertoQtCerrado, DispositivoAusente) {
     PuertoQt puerto("/dev/cotelor-no-existe");
     EXPECT_TRUE(puerto.Settings("1200,n,8,2"));
-    EXPECT_FALSE(puerto.SetPortOpen(true));
-    EXPECT_EQ(puerto.UltimoFallo().fallo, FalloApertura::Ausente);
-    EXPECT_FALSE(puerto.UltimoFallo().texto.empty());
+    const ResultadoApertura r = puerto.SetPortOpen(true);
+    EXPECT_FALSE(r.abierto);
+    EXPECT_EQ(r.fallo, FalloApertura::Ausente);
+    EXPECT_FALSE(r.texto.empty());
     EXPECT_EQ(puerto.Ajustes(), Parametros{}) << "no line took the new settings";
 }
 
@@ -280,8 +287,9 @@ TEST(PuertoQtCerrado, PermisoDenegado) {
     Pty pty;
     ASSERT_EQ(chmod(pty.Esclavo().c_str(), 0), 0);
     PuertoQt puerto(pty.Esclavo());
-    EXPECT_FALSE(puerto.SetPortOpen(true));
-    EXPECT_EQ(puerto.UltimoFallo().fallo, FalloApertura::Permiso);
+    const ResultadoApertura r = puerto.SetPortOpen(true);
+    EXPECT_FALSE(r.abierto);
+    EXPECT_EQ(r.fallo, FalloApertura::Permiso);
 }
 
 // The real open, against the system's lock folder, where Qt keeps its own
@@ -332,18 +340,18 @@ TEST_P(CandadoReal, SoloSeAbreSiNingunaEntradaLoRetiene) {
     PuertoQt puerto(pty.Esclavo());
     QElapsedTimer reloj;
     reloj.start();
-    const bool abierto = puerto.SetPortOpen(true);
+    const ResultadoApertura r = puerto.SetPortOpen(true);
     EXPECT_LT(reloj.elapsed(), 1000) << "esperó a la entrada";
-    ASSERT_EQ(abierto, GetParam().abre) << puerto.UltimoFallo().texto;
+    ASSERT_EQ(r.abierto, GetParam().abre) << r.texto;
     struct stat datos {};
-    if (abierto) {
+    if (r.abierto) {
         EXPECT_EQ(PrimeraLinea(archivo).toLongLong(), QCoreApplication::applicationPid());
         puerto.SetPortOpen(false);
         EXPECT_NE(lstat(camino.constData(), &datos), 0) << "quedó un archivo de bloqueo";
         return;
     }
-    EXPECT_EQ(puerto.UltimoFallo().fallo, FalloApertura::EnUso);
-    const std::string texto = puerto.UltimoFallo().texto;
+    EXPECT_EQ(r.fallo, FalloApertura::EnUso);
+    const std::string texto = r.texto;
     EXPECT_NE(texto.find(archivo.toStdString()), std::string::npos) << texto;
     EXPECT_NE(texto.find(GetParam().dice), std::string::npos) << texto;
     EXPECT_EQ(lstat(camino.constData(), &datos), 0) << "se borró la entrada de otro";
@@ -409,9 +417,10 @@ TEST(PuertoQtNombre, RelativoOPorUnEnlaceSeRevisaYSeAbreComoAbsoluto) {
     for (const auto& [donde, nombre] : formas) {
         ASSERT_TRUE(QDir::setCurrent(donde));
         PuertoQt puerto(nombre.toStdString());
-        EXPECT_FALSE(puerto.SetPortOpen(true)) << nombre.toStdString();
-        ASSERT_TRUE(puerto.UltimoFallo().poseedor.has_value()) << puerto.UltimoFallo().texto;
-        EXPECT_EQ(puerto.UltimoFallo().poseedor->pid, otro.processId());
+        const ResultadoApertura r = puerto.SetPortOpen(true);
+        EXPECT_FALSE(r.abierto) << nombre.toStdString();
+        ASSERT_TRUE(r.poseedor.has_value()) << r.texto;
+        EXPECT_EQ(r.poseedor->pid, otro.processId());
     }
     otro.kill();
     otro.waitForFinished();
@@ -419,8 +428,8 @@ TEST(PuertoQtNombre, RelativoOPorUnEnlaceSeRevisaYSeAbreComoAbsoluto) {
     for (const auto& [donde, nombre] : formas) {
         ASSERT_TRUE(QDir::setCurrent(donde));
         PuertoQt puerto(nombre.toStdString());
-        EXPECT_TRUE(puerto.SetPortOpen(true))
-            << nombre.toStdString() << ": " << puerto.UltimoFallo().texto;
+        const ResultadoApertura r = puerto.SetPortOpen(true);
+        EXPECT_TRUE(r.abierto) << nombre.toStdString() << ": " << r.texto;
         EXPECT_EQ(PrimeraLinea(archivo).toLongLong(), QCoreApplication::applicationPid())
             << nombre.toStdString();
     }
