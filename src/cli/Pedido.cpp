@@ -10,7 +10,6 @@
 #include "platform/desktop/FechaRegional.h"
 #include "platform/desktop/ProveedorIdentidad.h"
 #include "platform/ports/EleccionPuerto.h"
-#include "simulator/SimuladorIncorporado.h"
 
 namespace cotelor {
 
@@ -162,6 +161,17 @@ std::optional<int> RechazarPuerto(const Corrida& c, const PuertoDeCorrida& puert
     return salida;
 }
 
+std::optional<DireccionPuerto> DireccionParaEnviar(const Corrida& c, const PuertoDeCorrida& puerto,
+                                                   SimuladorIncorporado& simulador) {
+    if (puerto.elegido.origen != OrigenPuerto::Simulador) return puerto.elegido.valor;
+    const std::string dispositivo = simulador.Iniciar();
+    if (dispositivo.empty()) {
+        c.Decir("no se pudo iniciar el simulador: " + simulador.Error());
+        return std::nullopt;
+    }
+    return *LeerDireccion(dispositivo);
+}
+
 int Pedido(Corrida& c, const Argumentos& a, PedidoRegistrado& pedido) {
     c.json[json::kCommand] = QString::fromStdString(a.comando);
     // Named before anything else, so even a refused request's log line says it.
@@ -176,17 +186,14 @@ int Pedido(Corrida& c, const Argumentos& a, PedidoRegistrado& pedido) {
     if (const auto rechazo = RechazarPuerto(c, puerto)) return *rechazo;
 
     SimuladorIncorporado simulador;
-    std::optional<DireccionPuerto> direccion = puerto.elegido.valor;
+    const std::optional<DireccionPuerto> direccion = DireccionParaEnviar(c, puerto, simulador);
+    if (!direccion) {
+        c.json[json::kError] = json::kErrorSimulador;
+        return kSalidaComunicacion;
+    }
     if (a.simulador) {
-        const std::string dispositivo = simulador.Iniciar();
-        if (dispositivo.empty()) {
-            c.Decir("no se pudo iniciar el simulador: " + simulador.Error());
-            c.json[json::kError] = json::kErrorSimulador;
-            return kSalidaComunicacion;
-        }
-        direccion = *LeerDireccion(dispositivo);
-        pedido.puerto = dispositivo;
-        c.json[json::kPort] = QString::fromLocal8Bit(dispositivo.c_str());
+        pedido.puerto = direccion->Texto();
+        c.json[json::kPort] = QString::fromLocal8Bit(pedido.puerto.c_str());
     }
 
     // What is about to go out, so a request cut short by a signal still names it.

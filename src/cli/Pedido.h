@@ -8,6 +8,7 @@
 #include "fiscal/actions/AccionesPuerto.h"
 #include "fiscal/link/pfComunicacion.h"
 #include "platform/ports/EleccionPuerto.h"
+#include "simulator/SimuladorIncorporado.h"
 
 namespace cotelor {
 
@@ -30,5 +31,12 @@ PuertoDeCorrida PuertoPedido(const Corrida& corrida, const Argumentos& a);
 // an address (64), and a saved choice that cannot work (78). The exit code, or
 // nothing when the port may be used.
 std::optional<int> RechazarPuerto(const Corrida& corrida, const PuertoDeCorrida& puerto);
+
+// The address a port that may be used is opened at: the one chosen, or, for
+// --simulador, the device of the built-in simulator, started in `simulador`.
+// Nothing when the simulator did not start, which is said on the console.
+std::optional<DireccionPuerto> DireccionParaEnviar(const Corrida& corrida,
+                                                   const PuertoDeCorrida& puerto,
+                                                   SimuladorIncorporado& simulador);
 
 }  // namespace cotelor

@@ -12,7 +12,6 @@
 #include "platform/interfaces/Parametros.h"
 #include "platform/ports/EleccionPuerto.h"
 #include "platform/ports/ListaPuertos.h"
-#include "simulator/SimuladorIncorporado.h"
 
 namespace cotelor {
 
@@ -49,15 +48,11 @@ int Probar(Corrida& c, const Argumentos& a) {
     c.json[json::kPort] = QString::fromLocal8Bit(puerto.nombre.c_str());
     if (const auto rechazo = RechazarPuerto(c, puerto)) return *rechazo;
     SimuladorIncorporado simulador;
-    std::string dispositivo = puerto.nombre;
-    if (a.simulador && (dispositivo = simulador.Iniciar()).empty()) {
-        c.Decir("no se pudo iniciar el simulador: " + simulador.Error());
-        return kSalidaComunicacion;
-    }
-    const DireccionPuerto direccion =
-        a.simulador ? *LeerDireccion(dispositivo) : *puerto.elegido.valor;
+    const std::optional<DireccionPuerto> direccion = DireccionParaEnviar(c, puerto, simulador);
+    if (!direccion) return kSalidaComunicacion;
+    const std::string& dispositivo = direccion->Texto();
     QJsonObject intento;
-    const ResultadoSondeo r = ProbarEn(c, direccion, a.parametros, a, intento);
+    const ResultadoSondeo r = ProbarEn(c, *direccion, a.parametros, a, intento);
     for (auto i = intento.begin(); i != intento.end(); ++i) c.json[i.key()] = i.value();
     const bool responde = r.veredicto == VeredictoSondeo::Responde;
     const std::string linea = dispositivo + " (" + a.parametros + "): " + TextoVeredicto(r);
