@@ -33,6 +33,8 @@ class DireccionPuerto {
     friend bool operator==(const DireccionPuerto&, const DireccionPuerto&) = default;
 
   private:
+    // Only LeerDireccion makes one.
+    DireccionPuerto() = default;
     friend LecturaDireccion LeerDireccion(const std::string& texto);
     std::string escrito_;
     std::string texto_;
