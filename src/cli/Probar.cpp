@@ -81,16 +81,8 @@ int Buscar(Corrida& c, const Argumentos& a) {
     // The ports named are read once; each candidate is examined before the
     // search starts, and the ones another program holds are passed over with
     // the reason it gives.
-    std::vector<DireccionPuerto> nombrados;
-    for (const std::string& d : a.dispositivos) {
-        LecturaDireccion leida = LeerDireccion(d);
-        if (!leida) {
-            c.Decir(leida.error);
-            c.json[json::kError] = QString::fromStdString(leida.error);
-            return kSalidaUso;
-        }
-        nombrados.push_back(std::move(*leida.direccion));
-    }
+    std::vector<LecturaDireccion> nombrados;
+    for (const std::string& d : a.dispositivos) nombrados.push_back(LeerDireccion(d));
     const std::vector<InfoPuerto> examinados = PuertosParaBuscar(nombrados);
     PedidoBusqueda pedido;
     pedido.candidatos = CandidatosDeBusqueda(examinados);

@@ -36,19 +36,9 @@ int Puertos(Corrida& c, const Argumentos& a) {
     }
     std::vector<InfoPuerto> lista;
     if (a.dispositivos.empty()) lista = ListarPuertos();
-    // Each name read once; one that cannot be a port's is refused before any
-    // is examined.
-    std::vector<DireccionPuerto> nombrados;
-    for (const std::string& d : a.dispositivos) {
-        LecturaDireccion leida = LeerDireccion(d);
-        if (!leida) {
-            c.Decir(leida.error);
-            json[json::kError] = QString::fromStdString(leida.error);
-            return kSalidaUso;
-        }
-        nombrados.push_back(std::move(*leida.direccion));
-    }
-    for (const DireccionPuerto& d : nombrados) lista.push_back(ExaminarPuerto(d));
+    // Each name read once, and looked at as a device's even when it could not
+    // be an address.
+    for (const std::string& d : a.dispositivos) lista.push_back(ExaminarPuerto(LeerDireccion(d)));
 
     QJsonArray puertos;
     // One line each: a name from the system holding a line feed does not

@@ -41,10 +41,10 @@ std::vector<CandidatoBusqueda> CandidatosDeBusqueda(const std::vector<InfoPuerto
     return candidatos;
 }
 
-std::vector<InfoPuerto> PuertosParaBuscar(const std::vector<DireccionPuerto>& nombrados) {
+std::vector<InfoPuerto> PuertosParaBuscar(const std::vector<LecturaDireccion>& nombrados) {
     if (nombrados.empty()) return ListarPuertos();
     std::vector<InfoPuerto> puertos;
-    for (const DireccionPuerto& d : nombrados) puertos.push_back(ExaminarPuerto(d));
+    for (const LecturaDireccion& d : nombrados) puertos.push_back(ExaminarPuerto(d));
     return puertos;
 }
 

@@ -46,9 +46,10 @@ PuertoDeCorrida ElegirPuertoDeCorrida(const std::optional<std::string>& opcion,
 // words as the reason.
 std::vector<CandidatoBusqueda> CandidatosDeBusqueda(const std::vector<InfoPuerto>& puertos);
 
-// The ports a search goes through, each examined: the ones named, or every one
-// the system lists.
-std::vector<InfoPuerto> PuertosParaBuscar(const std::vector<DireccionPuerto>& nombrados);
+// The ports a search goes through, each examined: the ones named, each read
+// once (a name refused as an address is still looked at as a device's), or
+// every one the system lists.
+std::vector<InfoPuerto> PuertosParaBuscar(const std::vector<LecturaDireccion>& nombrados);
 
 // What one connection check came to: the open, and the verdict (the open's
 // reason when it did not open: nothing was sent).

@@ -37,6 +37,10 @@ InfoPuerto ExaminarPuerto(const DireccionPuerto& direccion, const LugaresSistema
     return Examinar(QFile::decodeName(direccion.Texto().c_str()), lugares);
 }
 
+InfoPuerto ExaminarPuerto(const LecturaDireccion& leida, const LugaresSistema& lugares) {
+    return Examinar(QFile::decodeName(leida.nombre.c_str()), lugares);
+}
+
 std::vector<InfoPuerto> ListarPuertos(const LugaresSistema& lugares) {
     const std::map<QString, QString> estables = RutasEstables();
     std::vector<InfoPuerto> lista;

@@ -29,6 +29,10 @@ std::vector<InfoPuerto> ListarPuertos(const LugaresSistema& lugares = {});
 // such as a stable by-id link, or its short name "ttyS0", made absolute once),
 // examined as an open would meet it now. `ruta` is the address's Texto().
 InfoPuerto ExaminarPuerto(const DireccionPuerto& direccion, const LugaresSistema& lugares = {});
+// A name as read, also one refused as an address ("equipo:4001" looks like a
+// network address without tcp://): as a device's name it is looked at all the
+// same, by the name it was read to (LecturaDireccion::nombre).
+InfoPuerto ExaminarPuerto(const LecturaDireccion& leida, const LugaresSistema& lugares = {});
 
 // The stable names under `carpeta` (the links of /dev/serial/by-id), keyed by
 // the device each one points at.

@@ -106,14 +106,18 @@ TEST(Candidatos, LosRetenidosSeSalteanConSuMotivo) {
     EXPECT_EQ(c[2].motivo, TextoEstado(ausente).toStdString());
 }
 
-// Named ports are examined by their address as read, in the order named.
+// Named ports are examined by their address as read, in the order named; a
+// name refused as an address is looked at as a device's all the same.
 TEST(Candidatos, LosNombradosSeExaminanEnOrden) {
-    const std::vector<InfoPuerto> p = PuertosParaBuscar(
-        {*LeerDireccion("cotelor-no-existe-1"), *LeerDireccion("/dev/cotelor-no-existe-2")});
-    ASSERT_EQ(p.size(), 2u);
+    const std::vector<InfoPuerto> p = PuertosParaBuscar({LeerDireccion("cotelor-no-existe-1"),
+                                                         LeerDireccion("/dev/cotelor-no-existe-2"),
+                                                         LeerDireccion("cotelor-no-existe:4001")});
+    ASSERT_EQ(p.size(), 3u);
     EXPECT_EQ(p[0].ruta, QStringLiteral("/dev/cotelor-no-existe-1"));
     EXPECT_EQ(p[0].estado, FalloApertura::Ausente);
     EXPECT_EQ(p[1].ruta, QStringLiteral("/dev/cotelor-no-existe-2"));
+    EXPECT_EQ(p[2].ruta, QStringLiteral("/dev/cotelor-no-existe:4001"));
+    EXPECT_EQ(p[2].estado, FalloApertura::Ausente);
 }
 
 // The check opens the port the link talks through, says how the open went
