@@ -105,8 +105,9 @@ FrmCotelor::FrmCotelor(ComponentesVentana componentes, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       componentes_(std::move(componentes)),
       puerto_(
-          componentes_.crearPuerto ? componentes_.crearPuerto
-                                   : [](const std::string& d) { return CrearPuerto(d); },
+          componentes_.crearPuerto
+              ? componentes_.crearPuerto
+              : [](const cotelor::DireccionPuerto& d) { return CrearPuerto(d); },
           std::move(componentes_.puerto), componentes_.direccionPuerto, componentes_.origenPuerto,
           componentes_.errorPuerto),
       skin_(std::move(componentes_.skin)),
@@ -117,7 +118,7 @@ FrmCotelor::FrmCotelor(ComponentesVentana componentes, QWidget* parent)
     if (componentes_.carpetaPrograma.isEmpty())
         componentes_.carpetaPrograma = QCoreApplication::applicationDirPath();
     if (!componentes_.crearPuerto)
-        componentes_.crearPuerto = [](const std::string& d) { return CrearPuerto(d); };
+        componentes_.crearPuerto = [](const cotelor::DireccionPuerto& d) { return CrearPuerto(d); };
     if (!componentes_.reloj) componentes_.reloj = [] { return std::chrono::steady_clock::now(); };
 
     // A skin's sheet may paint the window's own background.
@@ -270,7 +271,7 @@ void FrmCotelor::AbrirDialogoPuerto() {
                       std::move(pruebas), this);
     dialogo->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialogo, &QDialog::accepted, this, [this, dialogo] {
-        Manejar([this, dialogo] { puerto_.Usar(dialogo->Elegido(), ocupada_); });
+        Manejar([this, dialogo] { puerto_.Usar(*dialogo->Elegido(), ocupada_); });
     });
     dialogoPuerto_ = dialogo;
     // Shown without a nested event loop, so a request that is running goes on.

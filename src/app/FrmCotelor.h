@@ -56,7 +56,8 @@ struct ComponentesVentana {
     // from inside any wait of a running exchange.
     std::function<void()> terminar;
 
-    // The port's address and where it came from, shown by the Puerto dialog.
+    // The port's address as given or saved, and where it came from, shown by
+    // the Puerto dialog.
     std::string direccionPuerto;
     OrigenPuerto origenPuerto = OrigenPuerto::PorDefecto;
     // A saved choice that cannot be used (see ElegirPuerto): no request is
@@ -69,7 +70,7 @@ struct ComponentesVentana {
     };
     // Makes the port for an address chosen in the Puerto dialog; empty: the
     // usual serial or network port (CrearPuerto).
-    std::function<std::unique_ptr<PuertoSerie>(const std::string&)> crearPuerto;
+    std::function<std::unique_ptr<PuertoSerie>(const DireccionPuerto&)> crearPuerto;
     // The serial ports the Puerto dialog lists.
     std::function<std::vector<InfoPuerto>()> listarPuertos = [] { return ListarPuertos(); };
     // Folders of the saved port choice; empty: the workstation's usual ones.

@@ -15,10 +15,9 @@
 #include <QVBoxLayout>
 
 #include "app/PuertoImpresora.h"
+#include "fiscal/actions/AccionesPuerto.h"
 #include "fiscal/commands/Busqueda.h"
-#include "platform/network/DireccionTcp.h"
 #include "platform/network/PuertoTcp.h"
-#include "platform/ports/AbrirPuerto.h"
 #include "platform/ports/Direcciones.h"
 #include "platform/ui/TextoAcotado.h"
 
@@ -290,8 +289,9 @@ void FrmPuerto::Guardar() {
         Avisar(QStringLiteral("No se guarda: %1.").arg(rechazo));
         return;
     }
-    if (const std::string error = ValidarDireccion(direccion); !error.empty()) {
-        Avisar(QString::fromStdString(error));
+    const LecturaDireccion leida = LeerDireccion(direccion);
+    if (!leida) {
+        Avisar(QString::fromStdString(leida.error));
         return;
     }
     // Nothing to confirm when it cannot be saved anyway.
@@ -301,8 +301,8 @@ void FrmPuerto::Guardar() {
             QStringLiteral("No se puede guardar: %1. El puerto no se cambió.").arg(destino.motivo));
         return;
     }
-    if (!EsDireccionTcp(direccion)) {
-        const InfoPuerto info = ExaminarPuerto(QString::fromStdString(direccion));
+    if (!leida->EsRed()) {
+        const InfoPuerto info = ExaminarPuerto(*leida);
         if (info.estado == FalloApertura::NoEsPuerto) {
             Avisar(QStringLiteral("%1 no es un puerto serie.").arg(info.ruta));
             return;
@@ -345,21 +345,17 @@ void FrmPuerto::Guardar() {
         nota.setTextFormat(Qt::PlainText);
         nota.exec();
     }
-    elegido_ = direccion;
+    elegido_ = leida.direccion;
     accept();
 }
 
-ResultadoSondeo FrmPuerto::ProbarDireccion(const std::string& direccion,
+ResultadoSondeo FrmPuerto::ProbarDireccion(const DireccionPuerto& direccion,
                                            const std::string& ajustes) {
     // The port of a check, held for the check's length.
     PuertoImpresora puerto(pruebas_.crearPuerto);
     puerto.Cambiar(direccion);
     EnlaceFiscal enlace(puerto.ParaEnlace(), *pruebas_.plataforma);
-    const Apertura apertura = AbrirPuerto(puerto.prf_port(), ajustes);
-    if (!apertura.abierto) return SondeoSinApertura(apertura);
-    const ResultadoSondeo r = PFSondeaEstado(enlace);
-    puerto.prf_port().SetPortOpen(false);
-    return r;
+    return ProbarPuerto(enlace, puerto.prf_port(), ajustes).resultado;
 }
 
 void FrmPuerto::EmpezarPrueba(const QString& texto) {
@@ -392,15 +388,16 @@ void FrmPuerto::TerminarPrueba(const QString& texto) {
 void FrmPuerto::Probar() {
     if (probando_ || pruebas_.plataforma == nullptr) return;
     const std::string direccion = direccion_->text().trimmed().toStdString();
-    if (const std::string error = ValidarDireccion(direccion); !error.empty()) {
-        Avisar(QString::fromStdString(error));
+    const LecturaDireccion leida = LeerDireccion(direccion);
+    if (!leida) {
+        Avisar(QString::fromStdString(leida.error));
         return;
     }
     aviso_->hide();
     const QString nombre = QString::fromStdString(direccion);
     // A network address first connects, which has a limit of its own.
     EmpezarPrueba(
-        EsDireccionTcp(direccion)
+        leida->EsRed()
             ? QStringLiteral("Probando %1: se conecta (hasta %2 segundos), se envía un pedido de "
                              "estado y se espera la respuesta, hasta %3 segundos más...")
                   .arg(nombre, QString::number(PuertoTcp::kPlazoConexion.count()),
@@ -409,7 +406,7 @@ void FrmPuerto::Probar() {
                              "respuesta, hasta %2 segundos...")
                   .arg(nombre, QString::number(kEsperaSondeo.count())));
     const ResultadoSondeo r =
-        ProbarDireccion(direccion, pruebas_.ajustes ? pruebas_.ajustes() : std::string());
+        ProbarDireccion(*leida, pruebas_.ajustes ? pruebas_.ajustes() : std::string());
     TerminarPrueba(nombre + QStringLiteral(": ") + QString::fromStdString(TextoVeredicto(r)));
 }
 
@@ -421,15 +418,13 @@ void FrmPuerto::Buscar() {
         return;
     }
     PedidoBusqueda pedido;
-    for (const InfoPuerto& p : puertos_)
-        pedido.candidatos.push_back(CandidatoBusqueda{p.ruta.toStdString(),
-                                                      p.estado == FalloApertura::Ninguno,
-                                                      TextoEstado(p).toStdString()});
+    pedido.candidatos = CandidatosDeBusqueda(puertos_);
     // The window's settings, as they are when the search starts.
     pedido.ajustes = {pruebas_.ajustes ? pruebas_.ajustes() : std::string()};
     pedido.hastaHallar = true;
+    // A candidate is named by its full path, as listed: read again, it stays.
     pedido.probar = [this](const std::string& puerto, const std::string& ajustes) {
-        return ProbarDireccion(puerto, ajustes);
+        return ProbarDireccion(*LeerDireccion(puerto), ajustes);
     };
     pedido.alProbar = [this](const std::string& puerto, std::size_t numero, std::size_t libres) {
         Mostrar(*prueba_, QStringLiteral("Buscando la impresora: probando %1 (%2 de %3)...")

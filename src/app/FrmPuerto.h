@@ -3,11 +3,13 @@
 #include <QDialog>
 #include <QPointer>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fiscal/commands/pfSondeo.h"
 #include "platform/interfaces/Plataforma.h"
+#include "platform/ports/Direcciones.h"
 #include "platform/ports/EleccionPuerto.h"
 #include "platform/ports/ListaPuertos.h"
 
@@ -22,7 +24,7 @@ namespace cotelor {
 // the window's settings text at the moment of the check, and the clock and
 // waits.
 struct PruebasPuerto {
-    std::function<std::unique_ptr<PuertoSerie>(const std::string&)> crearPuerto;
+    std::function<std::unique_ptr<PuertoSerie>(const DireccionPuerto&)> crearPuerto;
     std::function<std::string()> ajustes;
     Plataforma* plataforma = nullptr;  // none: no Probar and Buscar
 };
@@ -52,8 +54,8 @@ class FrmPuerto final : public QDialog {
               EleccionPuerto eleccion, std::function<std::vector<InfoPuerto>()> listar,
               Pruebas pruebas = {}, QWidget* parent = nullptr);
 
-    // The address saved, once the dialog was accepted.
-    const std::string& Elegido() const { return elegido_; }
+    // The address saved, as read once, after the dialog was accepted.
+    const std::optional<DireccionPuerto>& Elegido() const { return elegido_; }
 
     // Lists the ports again.
     void Actualizar();
@@ -78,7 +80,7 @@ class FrmPuerto final : public QDialog {
     // A label that takes more lines than before gets them: a dialog does not
     // grow by itself for text that wraps, and its labels would overlap.
     void Crecer();
-    ResultadoSondeo ProbarDireccion(const std::string& direccion, const std::string& ajustes);
+    ResultadoSondeo ProbarDireccion(const DireccionPuerto& direccion, const std::string& ajustes);
     // Buttons off and a busy pointer while a check waits; the window stays
     // responsive meanwhile (the wait runs the event loop).
     void EmpezarPrueba(const QString& texto);
@@ -89,7 +91,7 @@ class FrmPuerto final : public QDialog {
     std::function<std::vector<InfoPuerto>()> listar_;
     Pruebas pruebas_;
     std::vector<InfoPuerto> puertos_;  // as listed
-    std::string elegido_;
+    std::optional<DireccionPuerto> elegido_;
     bool probando_ = false;
     bool detener_ = false;
     bool cerrarAlTerminar_ = false;

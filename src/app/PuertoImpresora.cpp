@@ -14,7 +14,7 @@ PuertoImpresora::PuertoImpresora(Fabrica fabrica, std::unique_ptr<PuertoSerie> p
     if (puerto_) formulario_.FijarPuerto(*puerto_);
 }
 
-void PuertoImpresora::Usar(const std::string& direccion, bool enCurso) {
+void PuertoImpresora::Usar(const DireccionPuerto& direccion, bool enCurso) {
     if (enCurso) {
         pendiente_ = direccion;
         return;
@@ -24,7 +24,7 @@ void PuertoImpresora::Usar(const std::string& direccion, bool enCurso) {
 
 void PuertoImpresora::TomarPendiente() {
     if (!pendiente_) return;
-    const std::string direccion = *pendiente_;
+    const DireccionPuerto direccion = *pendiente_;
     pendiente_.reset();
     try {
         Cambiar(direccion);
@@ -32,13 +32,13 @@ void PuertoImpresora::TomarPendiente() {
     }
 }
 
-void PuertoImpresora::Cambiar(const std::string& direccion) {
+void PuertoImpresora::Cambiar(const DireccionPuerto& direccion) {
     std::unique_ptr<PuertoSerie> nuevo = fabrica_ ? fabrica_(direccion) : nullptr;
-    if (!nuevo) throw std::runtime_error("no se pudo crear el puerto " + direccion);
+    if (!nuevo) throw std::runtime_error("no se pudo crear el puerto " + direccion.Escrito());
     Liberar();
     formulario_.FijarPuerto(*nuevo);
     puerto_ = std::move(nuevo);
-    direccion_ = direccion;
+    direccion_ = direccion.Escrito();
     origen_ = OrigenPuerto::Guardado;
     error_.clear();
 }

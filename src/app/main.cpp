@@ -8,18 +8,18 @@
 
 #include "app/FrmCotelor.h"
 #include "app/Pantalla.h"
+#include "fiscal/actions/AccionesPuerto.h"
 #include "platform/desktop/FinOrdenado.h"
 #include "platform/desktop/ProveedorIdentidad.h"
-#include "platform/ports/AbrirPuerto.h"
+#include "platform/interfaces/Salidas.h"
 #include "platform/ports/Direcciones.h"
 #include "platform/ports/EleccionPuerto.h"
 #include "simulator/SimuladorIncorporado.h"
 
 namespace {
 
-constexpr int kSalidaUso = 64;
-// sysexits.h: a service the program needs is not there.
-constexpr int kSalidaSinPantalla = 69;
+using cotelor::kSalidaSinPantalla;
+using cotelor::kSalidaUso;
 
 constexpr const char* kUso = "Uso: cotelor [--puerto DISPOSITIVO] [--simulador]\n";
 constexpr const char* kAyuda =
@@ -121,19 +121,17 @@ int main(int argc, char** argv) {
 
     // --puerto, else this workstation's saved choice, else the first serial port.
     std::optional<std::string> opcion;
-    if (!opciones.puerto.isEmpty()) {
-        opcion = opciones.puerto.toStdString();
-        if (const std::string error = cotelor::ValidarDireccion(*opcion); !error.empty()) {
-            Escribir(QStringLiteral("cotelor: %1\n").arg(QString::fromStdString(error)));
-            return kSalidaUso;
-        }
-    }
-    cotelor::PuertoElegido elegido;
+    if (!opciones.puerto.isEmpty()) opcion = opciones.puerto.toStdString();
+    cotelor::PuertoDeCorrida corrida;
     if (!opciones.simulador)
-        elegido = cotelor::ElegirPuerto(
+        corrida = cotelor::ElegirPuertoDeCorrida(
             opcion, cotelor::EleccionPuerto(cotelor::CarpetasDeLaEstacion(),
                                             cotelor::ProveedorIdentidad().Identidad()));
-    std::string& dispositivo = elegido.direccion;
+    if (!corrida.errorOpcion.empty()) {
+        Escribir(QStringLiteral("cotelor: %1\n").arg(QString::fromStdString(corrida.errorOpcion)));
+        return corrida.Salida();
+    }
+    cotelor::PuertoElegido& elegido = corrida.elegido;
     // A broken saved choice opens the window all the same, with no port: each
     // request then says what is wrong, and the Puerto dialog mends it.
     if (!elegido.error.isEmpty()) Escribir(QStringLiteral("cotelor: %1\n").arg(elegido.error));
@@ -141,17 +139,19 @@ int main(int argc, char** argv) {
     cotelor::SimuladorIncorporado simulador;
     if (opciones.simulador) {
         elegido.origen = cotelor::OrigenPuerto::Simulador;
-        dispositivo = simulador.Iniciar();
-        if (dispositivo.empty()) {
+        elegido.direccion = simulador.Iniciar();
+        if (elegido.direccion.empty()) {
             Escribir(QStringLiteral("cotelor: no se pudo iniciar el simulador: %1\n")
                          .arg(QString::fromStdString(simulador.Error())));
             return 1;
         }
+        elegido.valor = *cotelor::LeerDireccion(elegido.direccion);
     }
 
     cotelor::ComponentesVentana componentes;
-    if (elegido.error.isEmpty()) componentes.puerto = cotelor::CrearPuerto(dispositivo);
-    componentes.direccionPuerto = dispositivo;
+    if (elegido.valor) componentes.puerto = cotelor::CrearPuerto(*elegido.valor);
+    // The window names the port as it was given or saved.
+    componentes.direccionPuerto = elegido.direccion;
     componentes.origenPuerto = elegido.origen;
     componentes.errorPuerto = elegido.error;
     cotelor::FrmCotelor ventana(std::move(componentes));

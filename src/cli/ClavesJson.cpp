@@ -1,5 +1,7 @@
 #include "cli/ClavesJson.h"
 
+#include "platform/interfaces/Salidas.h"
+
 namespace cotelor::json {
 
 QString ClaveFallo(FalloApertura fallo) {
@@ -62,6 +64,24 @@ std::string ClaveMotivo(MotivoFallo motivo) {
             return "maxWait";
     }
     return "unknown";
+}
+
+QString ClaveResultado(int codigo, bool interrumpido) {
+    if (interrumpido) return QStringLiteral("interrumpido");
+    switch (codigo) {
+        case 0:
+            return QStringLiteral("aceptado");
+        case kSalidaErrorFiscal:
+            return QStringLiteral("error-fiscal");
+        case kSalidaComunicacion:
+            return QStringLiteral("error-comunicacion");
+        case kSalidaUso:
+            return QStringLiteral("datos-invalidos");
+        case kSalidaConfiguracion:
+            return QStringLiteral("puerto-guardado-invalido");
+        default:
+            return QStringLiteral("falla-interna");
+    }
 }
 
 }  // namespace cotelor::json

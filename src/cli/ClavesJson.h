@@ -1,8 +1,9 @@
 #pragma once
 
-// Every key of cotelor-cli's JSON (--json and the log's lines), and the words
-// for why a port did not open and why an exchange failed, in one place:
-// scripts read them, so a key is changed here or nowhere.
+// Every key of cotelor-cli's JSON (--json and the log's lines) and every word
+// it writes as a value (the commands, a skipped port, what failed, the words
+// for why a port did not open, why an exchange failed and how a request
+// ended), in one place: scripts read them, so a key is changed here or nowhere.
 
 #include <QString>
 #include <string>
@@ -69,6 +70,17 @@ inline const QString kServerText = QStringLiteral("serverText");
 inline const QString kFailureText = QStringLiteral("failureText");
 inline const QString kSystem = QStringLiteral("system");
 
+// The commands that are no request, by the name they are called with.
+inline const QString kPuertos = QStringLiteral("puertos");
+inline const QString kProbar = QStringLiteral("probar");
+inline const QString kBuscar = QStringLiteral("buscar");
+// The verdict of a port the search passed over (another program holds it...).
+inline const QString kSkipped = QStringLiteral("skipped");
+// What `error` says when it is not a sentence: the built-in simulator did not
+// start, the log cannot be written.
+inline const QString kErrorSimulador = QStringLiteral("simulador");
+inline const QString kErrorRegistro = QStringLiteral("registro");
+
 // Why a port did not open, or would not: "free" (it would), "absent", "inUse",
 // "permissionDenied", "notAPort", "error", and the network's "connectionRefused",
 // "hostNotFound", "noRoute", "connectionTimedOut".
@@ -76,5 +88,11 @@ QString ClaveFallo(FalloApertura fallo);
 
 // Why an exchange failed: "none", "timeout", "hungUp", "nak", "badStatus"...
 std::string ClaveMotivo(MotivoFallo motivo);
+
+// How a request ended, for the log's `result`: "interrumpido" when a signal
+// cut it short, else by its exit status: "aceptado", "error-fiscal",
+// "error-comunicacion", "datos-invalidos", "puerto-guardado-invalido",
+// "falla-interna".
+QString ClaveResultado(int codigo, bool interrumpido);
 
 }  // namespace cotelor::json

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the commands of cotelor-cli share: where one run writes, its exit
-// codes, and the words of --json for the states of a port.
+// codes (Salidas.h), and the JSON of a port that did not open.
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -12,18 +12,9 @@
 
 #include "cli/Principal.h"
 #include "platform/interfaces/PuertoSerie.h"
+#include "platform/interfaces/Salidas.h"
 
 namespace cotelor {
-
-// sysexits.h: usage error, internal software error, configuration error.
-inline constexpr int kSalidaUso = 64;
-inline constexpr int kSalidaFalla = 70;
-inline constexpr int kSalidaConfiguracion = 78;
-// sysexits.h EX_IOERR: the request went well, but its line in the log could not
-// be written.
-inline constexpr int kSalidaRegistro = 74;
-// A printer that did not answer, or a port that could not be used.
-inline constexpr int kSalidaComunicacion = 2;
 
 // What a run told to end (SIGINT, SIGTERM, SIGHUP) does before it ends by
 // that signal; each part is set only while there is something for it to do.

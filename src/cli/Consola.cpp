@@ -7,7 +7,6 @@
 #include "platform/desktop/TextoVisible.h"
 #include "platform/interfaces/Parametros.h"
 #include "platform/ports/AbrirPuerto.h"
-#include "platform/ports/Direcciones.h"
 
 namespace cotelor {
 
@@ -122,7 +121,7 @@ void PlataformaConsola::MsgBox(const std::string& texto, const std::string& titu
     cajas_.push_back({titulo, texto});
 }
 
-LineaConsola::LineaConsola(const Corrida& corrida, const std::string& direccion, bool traza,
+LineaConsola::LineaConsola(const Corrida& corrida, const DireccionPuerto& direccion, bool traza,
                            std::optional<Segundos> esperaMaxima)
     : puerto_(corrida.entorno.crearPuerto ? corrida.entorno.crearPuerto(direccion)
                                           : CrearPuerto(direccion, corrida.entorno.escalaReloj)),
@@ -131,7 +130,7 @@ LineaConsola::LineaConsola(const Corrida& corrida, const std::string& direccion,
       formulario(traza_ ? static_cast<PuertoSerie&>(*traza_) : *puerto_),
       enlace(formulario, plataforma),
       corrida_(corrida),
-      direccion_(direccion) {
+      direccion_(direccion.Texto()) {
     if (esperaMaxima) {
         LimitesRecepcion limites = enlace.Limites();
         limites.segundosTotales = *esperaMaxima;
@@ -159,6 +158,11 @@ LineaConsola::~LineaConsola() {
 Apertura LineaConsola::Abrir(const std::string& parametros) {
     // The settings are applied once, by the open itself, through the trace.
     const Apertura apertura = AbrirPuerto(formulario.prf_port(), parametros);
+    Decir(parametros, apertura);
+    return apertura;
+}
+
+void LineaConsola::Decir(const std::string& parametros, const Apertura& apertura) const {
     if (!apertura.ajustesAceptados)
         corrida_.Avisar("aviso: parámetros de línea rechazados: \"" + parametros +
                         "\"; se usan \"" + kParametrosPorDefecto + "\"");
@@ -172,7 +176,6 @@ Apertura LineaConsola::Abrir(const std::string& parametros) {
     if (!apertura.abierto)
         corrida_.Decir("no se pudo abrir el puerto " + direccion_ + ": " + apertura.texto +
                        "; no se envió nada a la impresora");
-    return apertura;
 }
 
 }  // namespace cotelor

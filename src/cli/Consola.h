@@ -14,6 +14,7 @@
 #include "fiscal/shared/pfConstantes.h"
 #include "platform/desktop/PlataformaQt.h"
 #include "platform/ports/AbrirPuerto.h"
+#include "platform/ports/Direcciones.h"
 #include "platform/ports/PuertoTraza.h"
 
 namespace cotelor {
@@ -70,17 +71,19 @@ class LineaConsola {
   public:
     // `esperaMaxima`: the longest a reply may keep the link waiting (unset: the
     // link's default).
-    LineaConsola(const Corrida& corrida, const std::string& direccion, bool traza,
+    LineaConsola(const Corrida& corrida, const DireccionPuerto& direccion, bool traza,
                  std::optional<Segundos> esperaMaxima = std::nullopt);
     LineaConsola(const LineaConsola&) = delete;
     LineaConsola& operator=(const LineaConsola&) = delete;
     ~LineaConsola();
 
     // Opens the port with the settings text as a request does (AbrirPuerto:
-    // another program's port is refused, never opened). What is worth knowing
-    // is said through the run: refused settings, settings the line did not
-    // take, and why the port did not open.
+    // another program's port is refused, never opened), and says it (Decir).
     Apertura Abrir(const std::string& parametros);
+    // What is worth knowing of an open with the settings text, said through
+    // the run: refused settings, settings the line did not take, and why the
+    // port did not open.
+    void Decir(const std::string& parametros, const Apertura& apertura) const;
 
     // The port itself, without the trace.
     PuertoSerie& Puerto() { return *puerto_; }

@@ -9,9 +9,7 @@
 #include "fiscal/commands/pfComandos.h"
 #include "platform/desktop/FechaRegional.h"
 #include "platform/desktop/ProveedorIdentidad.h"
-#include "platform/ports/Direcciones.h"
 #include "platform/ports/EleccionPuerto.h"
-#include "simulator/SimuladorIncorporado.h"
 
 namespace cotelor {
 
@@ -102,7 +100,7 @@ int Informar(const Corrida& c, const Argumentos& a, LineaConsola& linea, const R
     if (!r.Exito()) {
         PFMuestraFalloComando(linea.plataforma, r);
         // 1: the printer answered and its status failed; 2: the exchange failed.
-        codigo = r.aceptado ? 1 : kSalidaComunicacion;
+        codigo = r.aceptado ? kSalidaErrorFiscal : kSalidaComunicacion;
         if (!r.aceptado) {
             pedido.fallo = json::ClaveMotivo(r.motivo);
             c.json[json::kFailure] = QString::fromStdString(pedido.fallo);
@@ -140,61 +138,67 @@ EleccionPuerto EleccionDeLaEstacion(const EntornoCli& entorno) {
     return EleccionPuerto(carpetas, ProveedorIdentidad().Identidad());
 }
 
-PuertoElegido PuertoPedido(const Corrida& c, const Argumentos& a) {
-    if (a.simulador) return {"simulador", OrigenPuerto::Simulador, {}};
-    PuertoElegido elegido = ElegirPuerto(a.puerto, EleccionDeLaEstacion(c.entorno));
-    // The device's full path ("ttyS0" is /dev/ttyS0), as every output names it.
-    elegido.direccion = RutaDelDispositivo(elegido.direccion);
-    return elegido;
+PuertoDeCorrida PuertoPedido(const Corrida& c, const Argumentos& a) {
+    if (a.simulador)
+        return {{"simulador", std::nullopt, OrigenPuerto::Simulador, {}}, "simulador", {}};
+    // Every output names the device by its full path ("ttyS0" is /dev/ttyS0).
+    return ElegirPuertoDeCorrida(a.puerto, EleccionDeLaEstacion(c.entorno));
 }
 
-std::optional<int> RechazarPuerto(const Corrida& c, const Argumentos& a,
-                                  const PuertoElegido& elegido) {
-    if (a.puerto) {
-        if (const std::string error = ValidarDireccion(*a.puerto); !error.empty()) {
-            c.Decir(error);
-            c.json[json::kError] = QString::fromStdString(error);
-            return kSalidaUso;
-        }
+std::optional<int> RechazarPuerto(const Corrida& c, const PuertoDeCorrida& puerto) {
+    const int salida = puerto.Salida();
+    if (salida == 0) return std::nullopt;
+    if (!puerto.errorOpcion.empty()) {
+        c.Decir(puerto.errorOpcion);
+        c.json[json::kError] = QString::fromStdString(puerto.errorOpcion);
+        return salida;
     }
-    if (elegido.error.isEmpty()) return std::nullopt;
     // A broken choice is never replaced by a guess: nothing is sent.
-    c.Decir(elegido.error.toStdString() +
+    c.Decir(puerto.elegido.error.toStdString() +
             ". Corríjalo en el diálogo Puerto (F2) de la ventana o dé el puerto con --puerto; no "
             "se envió nada a la impresora");
-    c.json[json::kError] = elegido.error;
-    return kSalidaConfiguracion;
+    c.json[json::kError] = puerto.elegido.error;
+    return salida;
+}
+
+std::optional<DireccionPuerto> DireccionParaEnviar(const Corrida& c, const PuertoDeCorrida& puerto,
+                                                   SimuladorIncorporado& simulador) {
+    if (puerto.elegido.origen != OrigenPuerto::Simulador) return puerto.elegido.valor;
+    const std::string dispositivo = simulador.Iniciar();
+    if (dispositivo.empty()) {
+        c.Decir("no se pudo iniciar el simulador: " + simulador.Error());
+        return std::nullopt;
+    }
+    return *LeerDireccion(dispositivo);
 }
 
 int Pedido(Corrida& c, const Argumentos& a, PedidoRegistrado& pedido) {
     c.json[json::kCommand] = QString::fromStdString(a.comando);
     // Named before anything else, so even a refused request's log line says it.
-    const PuertoElegido elegido = PuertoPedido(c, a);
-    pedido.puerto = elegido.direccion;
+    const PuertoDeCorrida puerto = PuertoPedido(c, a);
+    pedido.puerto = puerto.nombre;
     c.json[json::kPort] = QString::fromLocal8Bit(pedido.puerto.c_str());
 
     // The values are checked before the port is touched: one that the printer
     // would not get as written sends nothing.
     const std::optional<Valores> valores = LeerValores(c, a, a.traza);
     if (!valores) return kSalidaUso;
-    if (const auto rechazo = RechazarPuerto(c, a, elegido)) return *rechazo;
+    if (const auto rechazo = RechazarPuerto(c, puerto)) return *rechazo;
 
     SimuladorIncorporado simulador;
-    std::string dispositivo = elegido.direccion;
+    const std::optional<DireccionPuerto> direccion = DireccionParaEnviar(c, puerto, simulador);
+    if (!direccion) {
+        c.json[json::kError] = json::kErrorSimulador;
+        return kSalidaComunicacion;
+    }
     if (a.simulador) {
-        dispositivo = simulador.Iniciar();
-        if (dispositivo.empty()) {
-            c.Decir("no se pudo iniciar el simulador: " + simulador.Error());
-            c.json[json::kError] = QStringLiteral("simulador");
-            return kSalidaComunicacion;
-        }
-        pedido.puerto = dispositivo;
-        c.json[json::kPort] = QString::fromLocal8Bit(dispositivo.c_str());
+        pedido.puerto = direccion->Texto();
+        c.json[json::kPort] = QString::fromLocal8Bit(pedido.puerto.c_str());
     }
 
     // What is about to go out, so a request cut short by a signal still names it.
     pedido.campos = {valores->desde, valores->hasta, valores->tipo};
-    LineaConsola linea(c, dispositivo, a.traza, a.esperaMaxima);
+    LineaConsola linea(c, *direccion, a.traza, a.esperaMaxima);
     if (const Apertura apertura = linea.Abrir(a.parametros); !apertura.abierto) {
         // The exchange that follows reports the communication error, as the
         // window does; the reason is kept for the JSON and the log.

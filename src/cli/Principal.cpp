@@ -41,7 +41,7 @@ int PedidoRegistrando(Corrida& c, const Argumentos& a) {
     if (a.registro && !registro.Abrir(*a.registro)) {
         c.Decir("No se puede escribir en el registro «" + *a.registro + "» (" + registro.Error() +
                 "); no se envió nada a la impresora");
-        c.json[json::kError] = QStringLiteral("registro");
+        c.json[json::kError] = json::kErrorRegistro;
         c.json[json::kDetail] = ConMayuscula(registro.Error());
         return kSalidaUso;
     }
@@ -61,7 +61,7 @@ int PedidoRegistrando(Corrida& c, const Argumentos& a) {
         else
             c.Decir("La línea de este pedido " + donde);
         if (!c.json.contains(json::kError)) {
-            c.json[json::kError] = QStringLiteral("registro");
+            c.json[json::kError] = json::kErrorRegistro;
             c.json[json::kDetail] = ConMayuscula(registro.Error());
         }
         return codigo == 0 ? kSalidaRegistro : codigo;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/interfaces/PuertoSerie.h"
+#include "platform/ports/Direcciones.h"
 
 namespace cotelor {
 
@@ -25,7 +26,7 @@ struct EntornoCli {
     std::vector<std::string> carpetasEleccion{};
     std::optional<std::chrono::year_month_day> hoy{};
     // Makes the port for an address; empty: CrearPuerto (tests give a recording one).
-    std::function<std::unique_ptr<PuertoSerie>(const std::string&)> crearPuerto{};
+    std::function<std::unique_ptr<PuertoSerie>(const DireccionPuerto&)> crearPuerto{};
 };
 
 // The whole program after its application object: reads the arguments

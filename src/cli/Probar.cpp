@@ -6,42 +6,26 @@
 #include "cli/ClavesJson.h"
 #include "cli/Consola.h"
 #include "cli/Pedido.h"
+#include "fiscal/actions/AccionesPuerto.h"
 #include "fiscal/commands/Busqueda.h"
 #include "fiscal/commands/pfComandos.h"
 #include "platform/interfaces/Parametros.h"
-#include "platform/ports/Direcciones.h"
 #include "platform/ports/EleccionPuerto.h"
 #include "platform/ports/ListaPuertos.h"
-#include "simulator/SimuladorIncorporado.h"
 
 namespace cotelor {
 
-namespace {
-
-// The ports a search goes through: the ones named, or every one the system lists.
-std::vector<std::string> Candidatos(const Argumentos& a) {
-    std::vector<std::string> puertos;
-    for (const std::string& d : a.dispositivos) puertos.push_back(RutaDelDispositivo(d));
-    if (!a.dispositivos.empty()) return puertos;
-    for (const InfoPuerto& p : ListarPuertos()) puertos.push_back(p.ruta.toStdString());
-    return puertos;
-}
-
-}  // namespace
-
-ResultadoSondeo ProbarEn(const Corrida& c, const std::string& dispositivo,
+ResultadoSondeo ProbarEn(const Corrida& c, const DireccionPuerto& direccion,
                          const std::string& ajustes, const Argumentos& a, QJsonObject& intento) {
-    intento[json::kPort] = QString::fromLocal8Bit(dispositivo.c_str());
+    intento[json::kPort] = QString::fromLocal8Bit(direccion.Texto().c_str());
     intento[json::kSettings] = QString::fromStdString(ajustes);
-    LineaConsola linea(c, dispositivo, a.traza, a.esperaMaxima);
-    ResultadoSondeo r;
-    if (const Apertura apertura = linea.Abrir(ajustes); apertura.abierto) {
-        r = PFSondeaEstado(linea.enlace);
-        linea.Puerto().SetPortOpen(false);
-    } else {
-        r = SondeoSinApertura(apertura);
-        intento[json::kOpenFailure] = FalloDeApertura(apertura);
-    }
+    LineaConsola linea(c, direccion, a.traza, a.esperaMaxima);
+    // The port itself is closed after the check: the trace does not note it.
+    const PruebaPuerto prueba =
+        ProbarPuerto(linea.enlace, linea.Puerto(), ajustes,
+                     [&](const Apertura& apertura) { linea.Decir(ajustes, apertura); });
+    const ResultadoSondeo& r = prueba.resultado;
+    if (!prueba.apertura.abierto) intento[json::kOpenFailure] = FalloDeApertura(prueba.apertura);
     intento[json::kVerdict] = QString::fromStdString(ClaveVeredicto(r.veredicto));
     intento[json::kText] = QString::fromStdString(TextoVeredicto(r));
     // The status words as they came, also when they cannot be read.
@@ -59,18 +43,16 @@ ResultadoSondeo ProbarEn(const Corrida& c, const std::string& dispositivo,
 }
 
 int Probar(Corrida& c, const Argumentos& a) {
-    c.json[json::kCommand] = QStringLiteral("probar");
-    const PuertoElegido elegido = PuertoPedido(c, a);
-    c.json[json::kPort] = QString::fromLocal8Bit(elegido.direccion.c_str());
-    if (const auto rechazo = RechazarPuerto(c, a, elegido)) return *rechazo;
+    c.json[json::kCommand] = json::kProbar;
+    const PuertoDeCorrida puerto = PuertoPedido(c, a);
+    c.json[json::kPort] = QString::fromLocal8Bit(puerto.nombre.c_str());
+    if (const auto rechazo = RechazarPuerto(c, puerto)) return *rechazo;
     SimuladorIncorporado simulador;
-    std::string dispositivo = elegido.direccion;
-    if (a.simulador && (dispositivo = simulador.Iniciar()).empty()) {
-        c.Decir("no se pudo iniciar el simulador: " + simulador.Error());
-        return kSalidaComunicacion;
-    }
+    const std::optional<DireccionPuerto> direccion = DireccionParaEnviar(c, puerto, simulador);
+    if (!direccion) return kSalidaComunicacion;
+    const std::string& dispositivo = direccion->Texto();
     QJsonObject intento;
-    const ResultadoSondeo r = ProbarEn(c, dispositivo, a.parametros, a, intento);
+    const ResultadoSondeo r = ProbarEn(c, *direccion, a.parametros, a, intento);
     for (auto i = intento.begin(); i != intento.end(); ++i) c.json[i.key()] = i.value();
     const bool responde = r.veredicto == VeredictoSondeo::Responde;
     const std::string linea = dispositivo + " (" + a.parametros + "): " + TextoVeredicto(r);
@@ -85,7 +67,7 @@ int Probar(Corrida& c, const Argumentos& a) {
 }
 
 int Buscar(Corrida& c, const Argumentos& a) {
-    c.json[json::kCommand] = QStringLiteral("buscar");
+    c.json[json::kCommand] = json::kBuscar;
     const std::optional<Parametros> base = LeerParametros(a.parametros);
     if (!base) {
         const std::string error = "parámetros de línea inválidos: \"" + a.parametros + "\"";
@@ -96,16 +78,14 @@ int Buscar(Corrida& c, const Argumentos& a) {
     std::vector<int> velocidades = a.velocidades;
     if (velocidades.empty()) velocidades.push_back(base->baudios);
 
-    // Each candidate is examined before the search starts; the ones another
-    // program holds are passed over with the reason it gives.
-    std::vector<InfoPuerto> examinados;
+    // The ports named are read once; each candidate is examined before the
+    // search starts, and the ones another program holds are passed over with
+    // the reason it gives.
+    std::vector<LecturaDireccion> nombrados;
+    for (const std::string& d : a.dispositivos) nombrados.push_back(LeerDireccion(d));
+    const std::vector<InfoPuerto> examinados = PuertosParaBuscar(nombrados);
     PedidoBusqueda pedido;
-    for (const std::string& puerto : Candidatos(a)) {
-        examinados.push_back(ExaminarPuerto(QString::fromLocal8Bit(puerto.c_str())));
-        const InfoPuerto& info = examinados.back();
-        pedido.candidatos.push_back(CandidatoBusqueda{puerto, info.estado == FalloApertura::Ninguno,
-                                                      TextoEstado(info).toStdString()});
-    }
+    pedido.candidatos = CandidatosDeBusqueda(examinados);
     for (int velocidad : velocidades) {
         Parametros p = *base;
         p.baudios = velocidad;
@@ -114,9 +94,10 @@ int Buscar(Corrida& c, const Argumentos& a) {
 
     QJsonArray hallados, intentos;
     QJsonObject intento;  // the JSON of the port being tried
+    // A candidate is named by its full path, as examined: read again, it stays.
     pedido.probar = [&](const std::string& puerto, const std::string& ajustes) {
         intento = QJsonObject();
-        return ProbarEn(c, puerto, ajustes, a, intento);
+        return ProbarEn(c, *LeerDireccion(puerto), ajustes, a, intento);
     };
     pedido.alSaltear = [&](const SalteoBusqueda& s) {
         const InfoPuerto& info = examinados[s.candidato];
@@ -124,7 +105,7 @@ int Buscar(Corrida& c, const Argumentos& a) {
                                     info.detalle.toStdString()};
         intentos.append(QJsonObject{
             {json::kPort, info.ruta},
-            {json::kVerdict, QStringLiteral("skipped")},
+            {json::kVerdict, json::kSkipped},
             {json::kOpenFailure, FalloDeApertura(motivo)},
         });
         if (!a.json) c.Informar(s.puerto + ": se saltea, " + s.motivo);

@@ -5,6 +5,7 @@
 #include "cli/Argumentos.h"
 #include "cli/Comun.h"
 #include "fiscal/commands/pfSondeo.h"
+#include "platform/ports/Direcciones.h"
 
 namespace cotelor {
 
@@ -17,9 +18,10 @@ int Probar(Corrida& corrida, const Argumentos& a);
 // program; 0 when the printer answered somewhere.
 int Buscar(Corrida& corrida, const Argumentos& a);
 
-// One check of one port with one settings text, said on the console; the JSON
-// of the try (port, settings, verdict, and why it did not open).
-ResultadoSondeo ProbarEn(const Corrida& corrida, const std::string& dispositivo,
+// One check of one port with one settings text (ProbarPuerto), said on the
+// console; the JSON of the try (port, settings, verdict, and why it did not
+// open).
+ResultadoSondeo ProbarEn(const Corrida& corrida, const DireccionPuerto& direccion,
                          const std::string& ajustes, const Argumentos& a, QJsonObject& intento);
 
 }  // namespace cotelor

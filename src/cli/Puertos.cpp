@@ -7,6 +7,7 @@
 
 #include "cli/ClavesJson.h"
 #include "platform/network/DireccionTcp.h"
+#include "platform/ports/Direcciones.h"
 #include "platform/ports/ListaPuertos.h"
 
 namespace cotelor {
@@ -23,7 +24,7 @@ QString Hex4(quint16 valor) {
 // can be opened now. Nothing is written to any of them.
 int Puertos(Corrida& c, const Argumentos& a) {
     QJsonObject& json = c.json;
-    json[json::kCommand] = QStringLiteral("puertos");
+    json[json::kCommand] = json::kPuertos;
     for (const std::string& d : a.dispositivos) {
         if (!EsDireccionTcp(d)) continue;
         const std::string error = "puertos examina puertos serie: " + d +
@@ -35,8 +36,9 @@ int Puertos(Corrida& c, const Argumentos& a) {
     }
     std::vector<InfoPuerto> lista;
     if (a.dispositivos.empty()) lista = ListarPuertos();
-    for (const std::string& d : a.dispositivos)
-        lista.push_back(ExaminarPuerto(QString::fromLocal8Bit(d.c_str())));
+    // Each name read once, and looked at as a device's even when it could not
+    // be an address.
+    for (const std::string& d : a.dispositivos) lista.push_back(ExaminarPuerto(LeerDireccion(d)));
 
     QJsonArray puertos;
     // One line each: a name from the system holding a line feed does not

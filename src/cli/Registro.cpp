@@ -15,26 +15,6 @@ QString Latin1(const std::string& s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// The request's end in words, for a reader of the log: how it was cut short,
-// or its exit status.
-QString Resultado(const PedidoRegistrado& pedido, int codigo) {
-    if (!pedido.senal.empty()) return QStringLiteral("interrumpido");
-    switch (codigo) {
-        case 0:
-            return QStringLiteral("aceptado");
-        case 1:
-            return QStringLiteral("error-fiscal");
-        case 2:
-            return QStringLiteral("error-comunicacion");
-        case 64:
-            return QStringLiteral("datos-invalidos");
-        case 78:
-            return QStringLiteral("puerto-guardado-invalido");
-        default:
-            return QStringLiteral("falla-interna");
-    }
-}
-
 }  // namespace
 
 bool Registro::Abrir(const std::string& ruta) {
@@ -50,7 +30,7 @@ bool Registro::Agregar(const PedidoRegistrado& pedido, int codigo) {
         {json::kPort, QString::fromLocal8Bit(pedido.puerto.c_str())},
         {json::kCommand, QString::fromStdString(pedido.comando)},
         {json::kFields, campos},
-        {json::kResult, Resultado(pedido, codigo)},
+        {json::kResult, json::ClaveResultado(codigo, !pedido.senal.empty())},
         {json::kPrinterStatus, Latin1(pedido.estadoImpresora)},
         {json::kFiscalStatus, Latin1(pedido.estadoFiscal)},
         {json::kExitCode, codigo},

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/interfaces/Salidas.h"
 #include "simulator/SimuladorImpresora.h"
 #include "simulator/Sistema.h"
 
@@ -23,7 +24,7 @@ namespace {
 using cotelor::sim::Escenario;
 using cotelor::sim::Opciones;
 
-constexpr int kSalidaUso = 64;
+using cotelor::kSalidaUso;
 
 constexpr const char* kAyuda =
     "Uso: cotelor-simulador [opciones]\n"

@@ -68,7 +68,7 @@ class PlataformaDePrueba : public PlataformaQt {
 // The check's needs: the usual ports, no settings text of a window, and the
 // given clock.
 FrmPuerto::Pruebas Pruebas(Plataforma& plataforma) {
-    return {[](const std::string& d) { return CrearPuerto(d); },
+    return {[](const DireccionPuerto& d) { return CrearPuerto(d); },
             [] { return std::string("9600,n,8,1"); }, &plataforma};
 }
 
@@ -595,7 +595,10 @@ class PruebaDialogoPuerto : public QObject {
         PlataformaDePrueba plataforma(20.0);
         FrmPuerto d(
             ruta.toStdString(), OrigenPuerto::Opcion, {}, EleccionPuerto({carpeta.path()}, "caja2"),
-            [ruta] { return std::vector<InfoPuerto>{ExaminarPuerto(ruta)}; }, Pruebas(plataforma));
+            [ruta] {
+                return std::vector<InfoPuerto>{ExaminarPuerto(*LeerDireccion(ruta.toStdString()))};
+            },
+            Pruebas(plataforma));
         d.show();
         auto* lista = d.findChild<QTreeWidget*>(QStringLiteral("ListaPuertos"));
         QTreeWidgetItem* fila = lista->topLevelItem(0);
@@ -660,7 +663,7 @@ class PruebaDialogoPuerto : public QObject {
             direccion = QString::fromLocal8Bit(ptsname(maestro));
             otro.emplace(nombres[0], direccion);
             QVERIFY(otro->Listo());
-            filas.push_back(ExaminarPuerto(direccion));
+            filas.push_back(ExaminarPuerto(*LeerDireccion(direccion.toStdString())));
         } else if (origen == OrigenNombre::Descripcion) {
             InfoPuerto usb;
             usb.ruta = QStringLiteral("/dev/ttyUSB-cotelor-ausente");
@@ -889,7 +892,8 @@ class PruebaDialogoPuerto : public QObject {
         // Guardar saves what was tested.
         QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("CmdGuardar")), Qt::LeftButton);
         QCOMPARE(d.result(), int(QDialog::Accepted));
-        QCOMPARE(QString::fromStdString(d.Elegido()), estable);
+        QVERIFY(d.Elegido());
+        QCOMPARE(QString::fromStdString(d.Elegido()->Escrito()), estable);
         QCOMPARE(Contenido(carpeta.filePath(QLatin1String(kArchivoEleccion))),
                  "[CAJA2Puerto]\nPuerto=" + estable.toUtf8() + "\n");
     }

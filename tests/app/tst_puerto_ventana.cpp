@@ -69,10 +69,10 @@ struct Fabrica {
     std::map<std::string, PuertoFalso*> hechos;
     bool falla = false;
     PuertoImpresora::Fabrica Funcion() {
-        return [this](const std::string& direccion) -> std::unique_ptr<PuertoSerie> {
+        return [this](const DireccionPuerto& direccion) -> std::unique_ptr<PuertoSerie> {
             if (falla) return nullptr;
             auto puerto = std::make_unique<PuertoFalso>();
-            hechos[direccion] = puerto.get();
+            hechos[direccion.Texto()] = puerto.get();
             return puerto;
         };
     }
@@ -140,7 +140,7 @@ class PruebaPuertoVentana : public QObject {
         QCOMPARE(puerto.DireccionElegida(), std::string("/dev/ttyS0"));
         QVERIFY(puerto.OrigenElegido() == OrigenPuerto::PorDefecto);
 
-        puerto.Usar("/dev/ttyUSB0", false);
+        puerto.Usar(*LeerDireccion("/dev/ttyUSB0"), false);
         QCOMPARE(alViejo, std::vector<std::string>{"Close"});
         QVERIFY(&puerto.prf_port() == fabrica.hechos.at("/dev/ttyUSB0"));
         QCOMPARE(puerto.Direccion(), std::string("/dev/ttyUSB0"));
@@ -148,7 +148,7 @@ class PruebaPuertoVentana : public QObject {
 
         // During a request: the dialog shows the new one, the request keeps its own.
         PuertoSerie* enCurso = &puerto.prf_port();
-        puerto.Usar("tcp://127.0.0.1:4001", true);
+        puerto.Usar(*LeerDireccion("tcp://127.0.0.1:4001"), true);
         QVERIFY(&puerto.prf_port() == enCurso);
         QCOMPARE(puerto.Direccion(), std::string("/dev/ttyUSB0"));
         QCOMPARE(puerto.DireccionElegida(), std::string("tcp://127.0.0.1:4001"));
@@ -160,8 +160,9 @@ class PruebaPuertoVentana : public QObject {
 
         fabrica.falla = true;
         PuertoSerie* antes = &puerto.prf_port();
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, puerto.Usar("/dev/ttyS1", false));
-        puerto.Usar("/dev/ttyS1", true);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 puerto.Usar(*LeerDireccion("/dev/ttyS1"), false));
+        puerto.Usar(*LeerDireccion("/dev/ttyS1"), true);
         puerto.TomarPendiente();
         QVERIFY(&puerto.prf_port() == antes);
         QCOMPARE(puerto.Direccion(), std::string("tcp://127.0.0.1:4001"));
@@ -185,7 +186,7 @@ class PruebaPuertoVentana : public QObject {
         QVERIFY(!ausente.PortOpen());
         QVERIFY(!ausente.Output("x"));
         puerto.Liberar();
-        puerto.Usar("/dev/ttyS0", false);
+        puerto.Usar(*LeerDireccion("/dev/ttyS0"), false);
         QVERIFY(puerto.HayPuerto());
         QVERIFY(puerto.Error().isEmpty());
         QVERIFY(&puerto.ParaEnlace().prf_port() == fabrica.hechos.at("/dev/ttyS0"));
@@ -287,8 +288,7 @@ class PruebaPuertoVentana : public QObject {
         QCOMPARE(simulador.Tramas(), 2);
         QVERIFY(cerrador.cajas.isEmpty());
         QVERIFY(!v.prf_port().PortOpen());
-        QCOMPARE(ExaminarPuerto(QString::fromStdString(dispositivo)).estado,
-                 FalloApertura::Ninguno);
+        QCOMPARE(ExaminarPuerto(*LeerDireccion(dispositivo)).estado, FalloApertura::Ninguno);
         otroPrograma();
         QCOMPARE(simulador.Tramas(), 3);
 

@@ -750,8 +750,7 @@ class PruebaVentana : public QObject {
                  qPrintable(errores));
         QVERIFY2(errores.contains(QStringLiteral("no se envió nada")), qPrintable(errores));
         QCOMPARE(simulador.Tramas(), 0);
-        QCOMPARE(ExaminarPuerto(QString::fromStdString(dispositivo)).estado,
-                 FalloApertura::Ninguno);
+        QCOMPARE(ExaminarPuerto(*LeerDireccion(dispositivo)).estado, FalloApertura::Ninguno);
     }
 
     // The real program end: closing the window in the middle of an exchange
@@ -778,8 +777,7 @@ class PruebaVentana : public QObject {
             (salida += ayudante.readAll()).contains(porSenal ? "esperando" : "cerrando"),
             salida.constData(), 5000);
         if (porSenal) {
-            QCOMPARE(ExaminarPuerto(QString::fromStdString(dispositivo)).estado,
-                     FalloApertura::EnUso);
+            QCOMPARE(ExaminarPuerto(*LeerDireccion(dispositivo)).estado, FalloApertura::EnUso);
             ayudante.terminate();
         }
         QElapsedTimer reloj;
@@ -792,8 +790,7 @@ class PruebaVentana : public QObject {
         if (!porSenal) QCOMPARE(ayudante.exitCode(), 0);
         QCOMPARE(simulador.Tramas(), 1);
         // No lock file, flock or exclusive open is left behind.
-        QCOMPARE(ExaminarPuerto(QString::fromStdString(dispositivo)).estado,
-                 FalloApertura::Ninguno);
+        QCOMPARE(ExaminarPuerto(*LeerDireccion(dispositivo)).estado, FalloApertura::Ninguno);
         PuertoQt otro(dispositivo);
         QVERIFY(otro.SetPortOpen(true).abierto);
     }

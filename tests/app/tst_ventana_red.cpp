@@ -27,7 +27,7 @@ class PruebaVentanaRed : public QObject {
             propia.emplace(PeerTcp::Modo::Responde);
             direccion = propia->Direccion();
         }
-        FrmCotelor v(Componentes(CrearPuerto(direccion)));
+        FrmCotelor v(Componentes(CrearPuerto(*LeerDireccion(direccion))));
         EscribirCampos(v, {"", "", "1", "2"});
 
         CerradorDeCajas cerrador;

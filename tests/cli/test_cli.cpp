@@ -1323,7 +1323,7 @@ TEST(CliApertura, LosAjustesSeAplicanUnaVezPorPedido) {
     for (const auto& args : pedidos) {
         int ajustes = 0;
         EntornoCli entorno{std::tmpfile(), std::tmpfile(), 1.0};
-        entorno.crearPuerto = [&ajustes](const std::string&) {
+        entorno.crearPuerto = [&ajustes](const DireccionPuerto&) {
             return std::make_unique<PuertoContador>(ajustes);
         };
         Principal(args, entorno);

@@ -631,7 +631,7 @@ TEST(Razones, LaTramaQueNoSaleDicePorQue) {
         args.insert(args.end(), {"--puerto", "/dev/cotelor-no-escribe"});
         for (const bool json : {true, false}) {
             EntornoCli entorno{std::tmpfile(), std::tmpfile(), kEscala};
-            entorno.crearPuerto = [](const std::string&) -> std::unique_ptr<PuertoSerie> {
+            entorno.crearPuerto = [](const DireccionPuerto&) -> std::unique_ptr<PuertoSerie> {
                 auto puerto = std::make_unique<prueba::PuertoFalso>();
                 puerto->escrituraFalla = true;
                 return puerto;

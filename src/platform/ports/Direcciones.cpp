@@ -1,47 +1,64 @@
 #include "platform/ports/Direcciones.h"
 
-#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <stdexcept>
 
-#include "platform/network/DireccionTcp.h"
 #include "platform/network/PuertoTcp.h"
 #include "platform/serial/PuertosDelSistema.h"
 #include "platform/serial/Tenencia.h"
 
 namespace cotelor {
 
-std::string ValidarDireccion(const std::string& direccion) {
-    if (direccion.empty()) return "Falta el dispositivo o la dirección del puerto";
-    std::string error;
-    if (EsDireccionTcp(direccion)) {
-        if (!LeerDireccionTcp(direccion, &error)) return error;
-        return {};
+namespace {
+
+// Checked and opened under the same absolute path ("./ttyUSB0" is taken from
+// the current folder).
+std::string RutaDelDispositivo(const std::string& texto) {
+    if (texto.empty() || EsDireccionTcp(texto)) return texto;
+    return QFile::encodeName(RutaAbsoluta(QFile::decodeName(texto.c_str()))).toStdString();
+}
+
+}  // namespace
+
+const DireccionPuerto& LecturaDireccion::operator*() const {
+    if (!direccion) throw std::invalid_argument(error);
+    return *direccion;
+}
+
+LecturaDireccion LeerDireccion(const std::string& texto) {
+    LecturaDireccion l;
+    l.nombre = RutaDelDispositivo(texto);
+    if (texto.empty()) {
+        l.error = "Falta el dispositivo o la dirección del puerto";
+        return l;
+    }
+    DireccionPuerto d;
+    d.escrito_ = texto;
+    d.texto_ = l.nombre;
+    if (EsDireccionTcp(texto)) {
+        d.red_ = LeerDireccionTcp(texto, &l.error);
+        if (!d.red_) return l;
+        l.direccion = std::move(d);
+        return l;
     }
     // A name and a port number, or a bracketed IPv6 address and a port.
     static const QRegularExpression red(
         QStringLiteral(R"(^([^/\\:\s]+|\[[0-9A-Fa-f:.]+\]):\d{1,5}$)"));
-    if (red.match(QString::fromStdString(direccion)).hasMatch())
-        return "«" + direccion +
-               "» parece una dirección de red: escríbala con tcp:// adelante (tcp://" + direccion +
-               ")";
-    return {};
+    if (red.match(QString::fromStdString(texto)).hasMatch()) {
+        l.error = "«" + texto +
+                  "» parece una dirección de red: escríbala con tcp:// adelante (tcp://" + texto +
+                  ")";
+        return l;
+    }
+    l.direccion = std::move(d);
+    return l;
 }
 
-std::string RutaDelDispositivo(const std::string& direccion) {
-    if (direccion.empty() || EsDireccionTcp(direccion)) return direccion;
-    // Checked and opened under the same absolute path ("./ttyUSB0" is taken
-    // from the current folder).
-    return QFile::encodeName(RutaAbsoluta(QFile::decodeName(direccion.c_str()))).toStdString();
-}
-
-std::unique_ptr<PuertoSerie> CrearPuerto(const std::string& direccion, double escala) {
-    if (const std::string error = ValidarDireccion(direccion); !error.empty())
-        throw std::invalid_argument(error);
-    if (EsDireccionTcp(direccion))
-        return std::make_unique<PuertoTcp>(*LeerDireccionTcp(direccion), escala);
-    return CrearPuertoSerie(RutaDelDispositivo(direccion));
+std::unique_ptr<PuertoSerie> CrearPuerto(const DireccionPuerto& direccion, double escala) {
+    if (const std::optional<DireccionTcp>& red = direccion.Red())
+        return std::make_unique<PuertoTcp>(*red, escala);
+    return CrearPuertoSerie(direccion.Texto());
 }
 
 }  // namespace cotelor

@@ -253,14 +253,16 @@ EleccionLeida EleccionPuerto::Leer() const {
         leida.problema = QStringLiteral("la dirección guardada tiene %1").arg(control);
         return leida;
     }
-    if (const std::string error = ValidarDireccion(leida.direccion); !error.empty()) {
+    LecturaDireccion lectura = LeerDireccion(leida.direccion);
+    if (!lectura) {
         leida.estado = EleccionLeida::Estado::Rota;
         // A message of its own, here the problem after a colon.
-        leida.problema = QString::fromStdString(error);
+        leida.problema = QString::fromStdString(lectura.error);
         leida.problema[0] = leida.problema[0].toLower();
         return leida;
     }
     leida.estado = EleccionLeida::Estado::Valida;
+    leida.valor = std::move(lectura.direccion);
     return leida;
 }
 
@@ -306,7 +308,7 @@ QString EleccionPuerto::Rechazo(const std::string& direccion) {
     // the next request could write fiscal frames into someone's terminal. A
     // link to one is the name its program keeps, and may be saved.
     const QString ruta = QDir::cleanPath(QString::fromStdString(
-        RutaDelDispositivo(QString::fromStdString(direccion).trimmed().toStdString())));
+        LeerDireccion(QString::fromStdString(direccion).trimmed().toStdString()).nombre));
     if (ruta.startsWith(QLatin1String("/dev/pts/")))
         return QStringLiteral(
                    "%1 es un pseudo-terminal, y su número cambia con cada sesión: otro día "
@@ -398,21 +400,22 @@ QString FijarEnIni(const QString& texto, const QString& seccion, const QString& 
     return lineas.join(fin) + fin;
 }
 
-PuertoElegido ElegirPuerto(const std::optional<std::string>& opcion,
+PuertoElegido ElegirPuerto(const std::optional<DireccionPuerto>& opcion,
                            const EleccionPuerto& eleccion) {
-    if (opcion) return {*opcion, OrigenPuerto::Opcion, {}};
+    if (opcion) return {opcion->Escrito(), opcion, OrigenPuerto::Opcion, {}};
     const EleccionLeida guardada = eleccion.Leer();
     switch (guardada.estado) {
         case EleccionLeida::Estado::Valida:
-            return {guardada.direccion, OrigenPuerto::Guardado, {}};
+            return {guardada.direccion, guardada.valor, OrigenPuerto::Guardado, {}};
         case EleccionLeida::Estado::Rota:
-            return {guardada.direccion, OrigenPuerto::Guardado,
+            return {guardada.direccion, std::nullopt, OrigenPuerto::Guardado,
                     QStringLiteral("El puerto guardado para esta estación en %1 no sirve: %2")
                         .arg(guardada.archivo, guardada.problema)};
         case EleccionLeida::Estado::Ninguna:
             break;
     }
-    return {DispositivoPorDefecto(), OrigenPuerto::PorDefecto, {}};
+    const LecturaDireccion porDefecto = LeerDireccion(DispositivoPorDefecto());
+    return {DispositivoPorDefecto(), porDefecto.direccion, OrigenPuerto::PorDefecto, {}};
 }
 
 QString TextoOrigen(OrigenPuerto origen) {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/ports/Direcciones.h"
+
 namespace cotelor {
 
 // The workstation's chosen port, kept in a small INI file of our own beside
@@ -33,9 +35,10 @@ struct EleccionLeida {
               // that cannot work (or holds a control character)
     };
     Estado estado = Estado::Ninguna;
-    std::string direccion;  // as saved (also when broken, so it can be corrected)
-    QString archivo;        // the file that holds it (Valida, Rota)
-    QString problema;       // Rota: what is wrong, in Spanish
+    std::string direccion;                 // as saved (also when broken, so it can be corrected)
+    std::optional<DireccionPuerto> valor;  // Valida: the address read from it
+    QString archivo;                       // the file that holds it (Valida, Rota)
+    QString problema;                      // Rota: what is wrong, in Spanish
 };
 
 // The first folder is the machine's, for every user of the workstation; the
@@ -48,7 +51,8 @@ class EleccionPuerto {
     // `identidad`: the workstation's name (ProveedorIdentidad), in any case.
     EleccionPuerto(QStringList carpetas, const std::string& identidad);
 
-    // The saved address, checked as the Puerto dialog checks one before saving.
+    // The saved address, read (LeerDireccion) and checked as the Puerto dialog
+    // checks one before saving.
     EleccionLeida Leer() const;
 
     // Where a save goes. The file that holds this workstation's choice today,
@@ -71,21 +75,20 @@ class EleccionPuerto {
         QString motivo;  // saved for this user: why not for the machine (Spanish)
         QString error;   // Spanish, when not saved: what failed and what to do
     };
-    // Why `direccion` cannot be saved as it stands (Spanish), or empty: a value
-    // is kept on one line, so a line break or another control character is
+    // Why `direccion`, as written, cannot be saved as it stands (Spanish), or
+    // empty: a value is kept on one line, so a line break or another control character is
     // refused, and a pseudo-terminal (/dev/pts/N, whose number changes with
     // every session) is no workstation's port; a link to one may be saved.
     // Guardar refuses it too; a dialog may ask first.
     static QString Rechazo(const std::string& direccion);
 
-    // Writes the address under this workstation's section, leaving the rest of
-    // the file as it was. The file is replaced whole at once (written aside and
+    // Writes the address as written under this workstation's section, leaving
+    // the rest of the file as it was (the text is saved: it is read again, by
+    // Leer, into an address). The file is replaced whole at once (written aside and
     // renamed), so a failure leaves the old one intact. Where the machine's
     // folder cannot take it, not even once tried, it goes to the user's. The
     // machine's file is left readable by every user.
     Resultado Guardar(const std::string& direccion) const;
-
-    QString Seccion() const { return seccion_; }
 
   private:
     QStringList carpetas_;
@@ -104,17 +107,19 @@ QString FijarEnIni(const QString& texto, const QString& seccion, const QString& 
 enum class OrigenPuerto { Opcion, Guardado, PorDefecto, Simulador };
 
 struct PuertoElegido {
-    std::string direccion;
+    std::string direccion;                 // as given, saved (also when broken) or the default
+    std::optional<DireccionPuerto> valor;  // the address read, when it can be used
     OrigenPuerto origen = OrigenPuerto::PorDefecto;
     // A saved choice that cannot be used: nothing may be sent until it is
     // corrected or a port is given. Spanish, naming the file and the problem.
     QString error;
 };
 
-// --puerto when given, else the workstation's saved choice, else the first
-// serial port. A broken saved choice is never replaced by a guess: it comes
-// back as the error, with the saved text as the address.
-PuertoElegido ElegirPuerto(const std::optional<std::string>& opcion,
+// --puerto when given (already read), else the workstation's saved choice,
+// else the first serial port. A broken saved choice is never replaced by a
+// guess: it comes back as the error, with the saved text as the address and
+// no value.
+PuertoElegido ElegirPuerto(const std::optional<DireccionPuerto>& opcion,
                            const EleccionPuerto& eleccion);
 
 // "dado al iniciar el programa", "elegido en esta estación", "primer puerto

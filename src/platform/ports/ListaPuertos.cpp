@@ -1,10 +1,10 @@
 #include "platform/ports/ListaPuertos.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
-#include "platform/ports/Direcciones.h"
 #include "platform/serial/PuertosDelSistema.h"
 
 namespace cotelor {
@@ -21,19 +21,35 @@ std::map<QString, QString> RutasEstables(const QString& carpeta) {
     return rutas;
 }
 
-InfoPuerto ExaminarPuerto(const QString& ruta, const LugaresSistema& lugares) {
-    const QString completa = QString::fromStdString(RutaDelDispositivo(ruta.toStdString()));
+namespace {
+
+// The device by its absolute path.
+InfoPuerto Examinar(const QString& ruta, const LugaresSistema& lugares) {
     InfoPuerto info;
-    static_cast<Tenencia&>(info) = ExaminarDispositivo(completa, lugares);
-    info.ruta = completa;
+    static_cast<Tenencia&>(info) = ExaminarDispositivo(ruta, lugares);
+    info.ruta = ruta;
     return info;
+}
+
+}  // namespace
+
+InfoPuerto ExaminarPuerto(const DireccionPuerto& direccion, const LugaresSistema& lugares) {
+    return Examinar(QFile::decodeName(direccion.Texto().c_str()), lugares);
+}
+
+InfoPuerto ExaminarPuerto(const LecturaDireccion& leida, const LugaresSistema& lugares) {
+    return Examinar(QFile::decodeName(leida.nombre.c_str()), lugares);
 }
 
 std::vector<InfoPuerto> ListarPuertos(const LugaresSistema& lugares) {
     const std::map<QString, QString> estables = RutasEstables();
     std::vector<InfoPuerto> lista;
     for (const PuertoDelSistema& sistema : PuertosDelSistema()) {
-        InfoPuerto info = ExaminarPuerto(sistema.ruta, lugares);
+        // The system's own name, read as any other (a short one made absolute).
+        InfoPuerto info = Examinar(
+            QFile::decodeName(
+                LeerDireccion(QFile::encodeName(sistema.ruta).toStdString()).nombre.c_str()),
+            lugares);
         const QString real = QFileInfo(sistema.ruta).canonicalFilePath();
         if (const auto estable = estables.find(real); estable != estables.end())
             info.rutaEstable = estable->second;

@@ -205,7 +205,7 @@ TEST(AbrirPuertoReal, CadaMotivoVuelveComoValorEnCastellanoConLasPalabrasDelSist
     for (const CasoReal& c : casos) {
         std::vector<std::shared_ptr<void>> vivos;
         const std::string direccion = c.preparar(vivos);
-        std::unique_ptr<PuertoSerie> puerto = CrearPuerto(direccion);
+        std::unique_ptr<PuertoSerie> puerto = CrearPuerto(*LeerDireccion(direccion));
         const Apertura a = AbrirPuerto(*puerto, "9600,n,8,1");
         EXPECT_FALSE(a.abierto) << c.nombre;
         EXPECT_FALSE(puerto->PortOpen()) << c.nombre;

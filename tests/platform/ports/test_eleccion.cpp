@@ -180,7 +180,13 @@ TEST(EleccionPuerto, OrdenDeEleccion) {
     QTemporaryDir carpeta;
     const EleccionPuerto sinNada({carpeta.path()}, "caja2");
     const auto elegido = [](const std::optional<std::string>& opcion, const EleccionPuerto& e) {
-        const PuertoElegido p = ElegirPuerto(opcion, e);
+        const PuertoElegido p =
+            ElegirPuerto(opcion ? std::optional(*LeerDireccion(*opcion)) : std::nullopt, e);
+        // The address chosen can be used, and is the one named.
+        EXPECT_TRUE(p.valor);
+        if (p.valor) {
+            EXPECT_EQ(p.valor->Escrito(), p.direccion);
+        }
         EXPECT_TRUE(p.error.isEmpty()) << p.error.toStdString();
         return std::pair{p.direccion, p.origen};
     };
@@ -207,7 +213,8 @@ TEST(EleccionPuerto, UnaEleccionRotaNoSeReemplazaPorOtroPuerto) {
         EXPECT_EQ(p.origen, OrigenPuerto::Guardado);
         EXPECT_TRUE(p.error.contains(archivo)) << p.error.toStdString();
         // --puerto does not read the saved choice at all.
-        EXPECT_TRUE(ElegirPuerto("/dev/ttyUSB3", eleccion).error.isEmpty());
+        EXPECT_FALSE(p.valor) << guardado;
+        EXPECT_TRUE(ElegirPuerto(*LeerDireccion("/dev/ttyUSB3"), eleccion).error.isEmpty());
     }
 }
 
@@ -581,23 +588,42 @@ TEST(EleccionPuerto, ElArchivoDeLaMaquinaLoLeenTodos) {
 }
 
 TEST(Direcciones, CadaDireccionDaSuPuerto) {
-    EXPECT_NE(dynamic_cast<PuertoTcp*>(CrearPuerto("tcp://127.0.0.1:4001").get()), nullptr);
-    EXPECT_NE(dynamic_cast<PuertoQt*>(CrearPuerto("/dev/serial/by-id/usb-x-if00").get()), nullptr);
-    EXPECT_NE(dynamic_cast<PuertoQt*>(CrearPuerto("COM3").get()), nullptr);
-    EXPECT_THROW(CrearPuerto("tcp://127.0.0.1"), std::invalid_argument);
-    EXPECT_THROW(CrearPuerto(""), std::invalid_argument);
-    EXPECT_EQ(ValidarDireccion("/dev/ttyUSB0"), "");
-    EXPECT_EQ(ValidarDireccion("ttyS0"), "");
-    EXPECT_NE(ValidarDireccion("tcp://:1").find("falta el equipo"), std::string::npos);
+    const auto crear = [](const std::string& texto) { return CrearPuerto(*LeerDireccion(texto)); };
+    EXPECT_NE(dynamic_cast<PuertoTcp*>(crear("tcp://127.0.0.1:4001").get()), nullptr);
+    EXPECT_NE(dynamic_cast<PuertoQt*>(crear("/dev/serial/by-id/usb-x-if00").get()), nullptr);
+    EXPECT_NE(dynamic_cast<PuertoQt*>(crear("COM3").get()), nullptr);
+    // A text refused when read makes no port.
+    EXPECT_THROW(crear("tcp://127.0.0.1"), std::invalid_argument);
+    EXPECT_THROW(crear(""), std::invalid_argument);
+    EXPECT_EQ(LeerDireccion("").error, "Falta el dispositivo o la dirección del puerto");
+    EXPECT_EQ(LeerDireccion("/dev/ttyUSB0").error, "");
+    EXPECT_EQ(LeerDireccion("ttyS0").error, "");
+    EXPECT_NE(LeerDireccion("tcp://:1").error.find("falta el equipo"), std::string::npos);
     // A network address without its scheme would be taken for a device that
     // never opens: the form to use is named.
-    for (const char* red : {"127.0.0.1:27001", "impresora.local:4001", "[::1]:4001"})
-        EXPECT_NE(ValidarDireccion(red).find(std::string("tcp://") + red), std::string::npos)
-            << red;
-    // A short name means the device under /dev, as the port list names it.
-    EXPECT_EQ(RutaDelDispositivo("ttyS0"), "/dev/ttyS0");
-    EXPECT_EQ(RutaDelDispositivo("/dev/ttyUSB0"), "/dev/ttyUSB0");
-    EXPECT_EQ(RutaDelDispositivo("tcp://127.0.0.1:4001"), "tcp://127.0.0.1:4001");
+    for (const char* red : {"127.0.0.1:27001", "impresora.local:4001", "[::1]:4001"}) {
+        const LecturaDireccion l = LeerDireccion(red);
+        EXPECT_FALSE(l) << red;
+        EXPECT_NE(l.error.find(std::string("tcp://") + red), std::string::npos) << red;
+    }
+    // A short name means the device under /dev, as the port list names it; a
+    // relative path is taken from the current folder; as written, it stays.
+    EXPECT_EQ(LeerDireccion("ttyS0")->Texto(), "/dev/ttyS0");
+    EXPECT_EQ(LeerDireccion("ttyS0")->Escrito(), "ttyS0");
+    EXPECT_EQ(LeerDireccion("/dev/ttyUSB0")->Texto(), "/dev/ttyUSB0");
+    EXPECT_EQ(
+        LeerDireccion("./ttyUSB9")->Texto(),
+        QDir::cleanPath(QDir::current().absoluteFilePath(QStringLiteral("ttyUSB9"))).toStdString());
+    EXPECT_FALSE(LeerDireccion("/dev/ttyUSB0")->EsRed());
+    // A network address is parsed once into its host and port, and named as
+    // written.
+    const LecturaDireccion tcp = LeerDireccion("tcp://127.0.0.1:4001");
+    ASSERT_TRUE(tcp);
+    EXPECT_EQ(tcp->Texto(), "tcp://127.0.0.1:4001");
+    ASSERT_TRUE(tcp->Red());
+    EXPECT_EQ(*tcp->Red(), (DireccionTcp{"127.0.0.1", 4001}));
+    // A text refused is still named as the command line names it.
+    EXPECT_EQ(LeerDireccion("equipo:4001").nombre, "/dev/equipo:4001");
 }
 
 }  // namespace

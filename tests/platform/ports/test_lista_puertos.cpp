@@ -35,6 +35,11 @@
 namespace cotelor {
 namespace {
 
+// A device's name as the user would give it, read once.
+DireccionPuerto Direccion(const QString& nombre) {
+    return *LeerDireccion(nombre.toStdString());
+}
+
 struct CasoCandado {
     const char* nombre;
     QByteArray contenido;
@@ -208,7 +213,7 @@ class Pty {
 TEST(ExaminarPuerto, LibreRetenidoYPorSuNombreEstable) {
     Pty pty;
     ASSERT_FALSE(pty.Esclavo().isEmpty());
-    EXPECT_EQ(ExaminarPuerto(pty.Esclavo()).estado, FalloApertura::Ninguno);
+    EXPECT_EQ(ExaminarPuerto(Direccion(pty.Esclavo())).estado, FalloApertura::Ninguno);
 
     PuertoQt retenido(pty.Esclavo().toStdString());
     ASSERT_TRUE(retenido.SetPortOpen(true).abierto);
@@ -216,7 +221,7 @@ TEST(ExaminarPuerto, LibreRetenidoYPorSuNombreEstable) {
     const QString estable = porId.filePath("usb-Marca_Adaptador_A1B2-if00-port0");
     ASSERT_TRUE(QFile::link(pty.Esclavo(), estable));
     for (const QString& nombre : {pty.Esclavo(), estable}) {
-        const InfoPuerto info = ExaminarPuerto(nombre);
+        const InfoPuerto info = ExaminarPuerto(Direccion(nombre));
         EXPECT_EQ(info.estado, FalloApertura::EnUso) << nombre.toStdString();
         ASSERT_TRUE(info.poseedor.has_value());
         EXPECT_EQ(info.poseedor->pid, QCoreApplication::applicationPid());
@@ -229,8 +234,8 @@ TEST(ExaminarPuerto, LibreRetenidoYPorSuNombreEstable) {
     EXPECT_EQ(r.fallo, FalloApertura::EnUso);
 
     retenido.SetPortOpen(false);
-    EXPECT_EQ(ExaminarPuerto(estable).estado, FalloApertura::Ninguno);
-    EXPECT_EQ(ExaminarPuerto(QStringLiteral("/dev/cotelor-lista-no-existe")).estado,
+    EXPECT_EQ(ExaminarPuerto(Direccion(estable)).estado, FalloApertura::Ninguno);
+    EXPECT_EQ(ExaminarPuerto(Direccion(QStringLiteral("/dev/cotelor-lista-no-existe"))).estado,
               FalloApertura::Ausente);
 }
 
@@ -362,8 +367,9 @@ TEST(ExaminarPuerto, SoloUnaTerminalEsUnPuerto) {
     QFile f(archivo);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     for (const QString& ruta : {QStringLiteral("/dev/null"), archivo})
-        EXPECT_EQ(ExaminarPuerto(ruta).estado, FalloApertura::NoEsPuerto) << ruta.toStdString();
-    EXPECT_EQ(ExaminarPuerto(QStringLiteral("null")).ruta, QStringLiteral("/dev/null"));
+        EXPECT_EQ(ExaminarPuerto(Direccion(ruta)).estado, FalloApertura::NoEsPuerto)
+            << ruta.toStdString();
+    EXPECT_EQ(ExaminarPuerto(Direccion(QStringLiteral("null"))).ruta, QStringLiteral("/dev/null"));
 }
 
 bool Escribir(const QString& archivo, const QByteArray& contenido) {
@@ -770,7 +776,7 @@ TEST(ExaminarPuerto, LaConsolaDelSistemaEstaEnUsoPorElSistema) {
         LugaresSistema lugares({locks.path()});
         lugares.consola = activa;
         const Tenencia t = ExaminarDispositivo(pty.Esclavo(), lugares);
-        const InfoPuerto info = ExaminarPuerto(pty.Esclavo(), lugares);
+        const InfoPuerto info = ExaminarPuerto(Direccion(pty.Esclavo()), lugares);
         PuertoQt puerto(pty.Esclavo().toStdString(), lugares);
         const Apertura a = AbrirPuerto(puerto, "9600,n,8,1");
         if (!c.consola) {
@@ -801,7 +807,8 @@ TEST(RutaAbsoluta, DeCadaFormaDelNombre) {
     const QString antes = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(QStringLiteral("/dev")));
     EXPECT_EQ(RutaAbsoluta(QStringLiteral("pts/3")), QStringLiteral("/dev/pts/3"));
-    EXPECT_EQ(ExaminarPuerto(QStringLiteral("./null")).ruta, QStringLiteral("/dev/null"));
+    EXPECT_EQ(ExaminarPuerto(Direccion(QStringLiteral("./null"))).ruta,
+              QStringLiteral("/dev/null"));
     ASSERT_TRUE(QDir::setCurrent(QStringLiteral("/dev/pts")));
     EXPECT_EQ(RutaAbsoluta(QStringLiteral("./3")), QStringLiteral("/dev/pts/3"));
     EXPECT_EQ(RutaAbsoluta(QStringLiteral("../ttyS0")), QStringLiteral("/dev/ttyS0"));

@@ -17,13 +17,19 @@ class NombreWindows : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(NombreWindows, SeQuedaComoSeEscribio) {
     const std::string nombre = GetParam();
-    EXPECT_EQ(ValidarDireccion(nombre), "");
-    EXPECT_EQ(RutaDelDispositivo(nombre), nombre);
-    EXPECT_EQ(ExaminarPuerto(QString::fromStdString(nombre)).ruta.toStdString(), nombre);
+    const LecturaDireccion leidaDada = LeerDireccion(nombre);
+    ASSERT_TRUE(leidaDada) << leidaDada.error;
+    EXPECT_EQ(leidaDada.error, "");
+    EXPECT_EQ(leidaDada->Texto(), nombre);
+    EXPECT_EQ(leidaDada.nombre, nombre);
+    EXPECT_FALSE(leidaDada->EsRed());
+    EXPECT_EQ(ExaminarPuerto(*leidaDada).ruta.toStdString(), nombre);
     EXPECT_TRUE(EleccionPuerto::Rechazo(nombre).isEmpty());
 
-    const PuertoElegido dado = ElegirPuerto(nombre, EleccionPuerto({}, "CAJA2"));
+    const PuertoElegido dado = ElegirPuerto(*leidaDada, EleccionPuerto({}, "CAJA2"));
     EXPECT_EQ(dado.direccion, nombre);
+    ASSERT_TRUE(dado.valor);
+    EXPECT_EQ(dado.valor->Texto(), nombre);
     EXPECT_EQ(dado.origen, OrigenPuerto::Opcion);
 
     QTemporaryDir maquina;
@@ -34,6 +40,8 @@ TEST_P(NombreWindows, SeQuedaComoSeEscribio) {
     const EleccionLeida leida = eleccion.Leer();
     EXPECT_EQ(leida.estado, EleccionLeida::Estado::Valida) << leida.problema.toStdString();
     EXPECT_EQ(leida.direccion, nombre);
+    ASSERT_TRUE(leida.valor);
+    EXPECT_EQ(leida.valor->Texto(), nombre);
 }
 
 INSTANTIATE_TEST_SUITE_P(Puertos, NombreWindows,
@@ -43,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Puertos, NombreWindows,
 // what this build can use.
 TEST(NombreWindows, SinPuertosSerieLoDice) {
     if (COTELOR_PUERTO_SERIE) GTEST_SKIP() << "esta compilación tiene puertos serie";
-    const std::unique_ptr<PuertoSerie> puerto = CrearPuerto("COM1");
+    const std::unique_ptr<PuertoSerie> puerto = CrearPuerto(*LeerDireccion("COM1"));
     const Apertura a = AbrirPuerto(*puerto, "9600,n,8,1");
     EXPECT_FALSE(a.abierto);
     EXPECT_NE(a.texto.find("sin puertos serie"), std::string::npos) << a.texto;
