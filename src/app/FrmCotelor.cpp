@@ -251,6 +251,21 @@ void FrmCotelor::AbrirComm() {
     }
 }
 
+// The request both front ends make, with the window's own open (a port chosen
+// during the last request takes over first; any fault of the open is passed
+// over) and its box for a port that did not open.
+void FrmCotelor::Pedir(const PedidoAuditoria& pedido) {
+    const ResultadoComando r = PedirAuditoria(
+                                   *enlace_, txtsetting_->text().toStdString(), pedido,
+                                   [this](const Apertura&) { AvisarSiNoAbrio(); },
+                                   [this] {
+                                       AbrirComm();
+                                       return apertura_;
+                                   })
+                                   .resultado;
+    if (!r.Exito()) PFMuestraFalloComando(*plataforma_, r);
+}
+
 void FrmCotelor::AbrirDialogoPuerto() {
     if (dialogoPuerto_) {
         dialogoPuerto_->raise();
@@ -373,10 +388,7 @@ void FrmCotelor::CmdFecha_Click() {
     if (!desde) return;
     const auto hasta = FechaDeCampo(1, accion);
     if (!hasta) return;
-    AbrirComm();
-    AvisarSiNoAbrio();
-    const ResultadoComando r = PFCierresPorFecha(*enlace_, *desde, *hasta, TipoInforme());
-    if (!r.Exito()) PFMuestraFalloComando(*plataforma_, r);
+    Pedir({true, *desde, *hasta, TipoInforme()});
 }
 
 void FrmCotelor::CmdNumero_Click() {
@@ -387,10 +399,7 @@ void FrmCotelor::CmdNumero_Click() {
     if (!desde) return;
     const auto hasta = NumeroZDeCampo(3, accion);
     if (!hasta) return;
-    AbrirComm();
-    AvisarSiNoAbrio();
-    const ResultadoComando r = PFCierresPorNumero(*enlace_, *desde, *hasta, tipo);
-    if (!r.Exito()) PFMuestraFalloComando(*plataforma_, r);
+    Pedir({false, *desde, *hasta, tipo});
 }
 
 ManejadorTeclas& FrmCotelor::Manejador() {

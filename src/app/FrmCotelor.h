@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/PuertoImpresora.h"
+#include "fiscal/actions/AccionesPuerto.h"
 #include "fiscal/link/pfComunicacion.h"
 #include "fiscal/shared/pfConstantes.h"
 #include "platform/desktop/LectorIni.h"
@@ -97,6 +98,8 @@ class FrmCotelor final : public QWidget {
     // over (the command that follows then fails in the link); what the open came
     // to, a fault's reason included, is kept for the box that says why.
     void AbrirComm();
+    // One audit request through the shared action, with the window's open.
+    void Pedir(const PedidoAuditoria& pedido);
     void CargarSkin();
 
     void CmdFecha_Click();

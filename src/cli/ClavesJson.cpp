@@ -84,4 +84,34 @@ QString ClaveResultado(int codigo, bool interrumpido) {
     }
 }
 
+QString ClaveVeredicto(VeredictoSondeo veredicto) {
+    switch (veredicto) {
+        case VeredictoSondeo::NoAbre:
+            return QStringLiteral("cannotOpen");
+        case VeredictoSondeo::Silencio:
+            return QStringLiteral("silent");
+        case VeredictoSondeo::Eco:
+            return QStringLiteral("echo");
+        case VeredictoSondeo::Ilegible:
+            return QStringLiteral("garbled");
+        case VeredictoSondeo::Rechazo:
+            return QStringLiteral("refused");
+        case VeredictoSondeo::Ocupada:
+            return QStringLiteral("busy");
+        case VeredictoSondeo::NoEnviada:
+            return QStringLiteral("notSent");
+        case VeredictoSondeo::EstadoIlegible:
+            return QStringLiteral("badStatus");
+        case VeredictoSondeo::Cortada:
+            return QStringLiteral("cutOff");
+        case VeredictoSondeo::TextoDelServidor:
+            return QStringLiteral("serverMessage");
+        case VeredictoSondeo::Cerrada:
+            return QStringLiteral("hungUp");
+        case VeredictoSondeo::Responde:
+            break;
+    }
+    return QStringLiteral("answers");
+}
+
 }  // namespace cotelor::json

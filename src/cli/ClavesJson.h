@@ -8,6 +8,7 @@
 #include <QString>
 #include <string>
 
+#include "fiscal/commands/pfSondeo.h"
 #include "fiscal/link/pfComunicacion.h"
 #include "platform/interfaces/PuertoSerie.h"
 
@@ -88,6 +89,9 @@ QString ClaveFallo(FalloApertura fallo);
 
 // Why an exchange failed: "none", "timeout", "hungUp", "nak", "badStatus"...
 std::string ClaveMotivo(MotivoFallo motivo);
+
+// What a connection check found: "answers", "silent", "cannotOpen"...
+QString ClaveVeredicto(VeredictoSondeo veredicto);
 
 // How a request ended, for the log's `result`: "interrumpido" when a signal
 // cut it short, else by its exit status: "aceptado", "error-fiscal",

@@ -155,13 +155,6 @@ LineaConsola::~LineaConsola() {
     }
 }
 
-Apertura LineaConsola::Abrir(const std::string& parametros) {
-    // The settings are applied once, by the open itself, through the trace.
-    const Apertura apertura = AbrirPuerto(formulario.prf_port(), parametros);
-    Decir(parametros, apertura);
-    return apertura;
-}
-
 void LineaConsola::Decir(const std::string& parametros, const Apertura& apertura) const {
     if (!apertura.ajustesAceptados)
         corrida_.Avisar("aviso: parámetros de línea rechazados: \"" + parametros +

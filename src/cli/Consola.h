@@ -77,10 +77,8 @@ class LineaConsola {
     LineaConsola& operator=(const LineaConsola&) = delete;
     ~LineaConsola();
 
-    // Opens the port with the settings text as a request does (AbrirPuerto:
-    // another program's port is refused, never opened), and says it (Decir).
-    Apertura Abrir(const std::string& parametros);
-    // What is worth knowing of an open with the settings text, said through
+    // What is worth knowing of an open with the settings text (the shared
+    // actions open the port: ProbarPuerto, PedirAuditoria), said through
     // the run: refused settings, settings the line did not take, and why the
     // port did not open.
     void Decir(const std::string& parametros, const Apertura& apertura) const;

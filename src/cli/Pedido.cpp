@@ -199,21 +199,24 @@ int Pedido(Corrida& c, const Argumentos& a, PedidoRegistrado& pedido) {
     // What is about to go out, so a request cut short by a signal still names it.
     pedido.campos = {valores->desde, valores->hasta, valores->tipo};
     LineaConsola linea(c, *direccion, a.traza, a.esperaMaxima);
-    if (const Apertura apertura = linea.Abrir(a.parametros); !apertura.abierto) {
-        // The exchange that follows reports the communication error, as the
-        // window does; the reason is kept for the JSON and the log.
-        pedido.falloApertura = FalloDeApertura(apertura);
-        c.json[json::kOpenFailure] = pedido.falloApertura;
-    }
-    // A person at a terminal is told the request is waiting, and why (a printer
-    // printing a long report says it is busy for minutes); scripts, cron and
-    // the trace, which writes each busy notice itself, are not.
-    if (!a.json && !a.silencioso && !a.traza && EsTerminal(c.entorno.errores))
-        linea.plataforma.MostrarEspera([&linea] { return linea.enlace.AvisosDeOcupada(); });
+    const PedidoAuditoria auditoria{a.comando == "fechas", valores->desde, valores->hasta,
+                                    valores->tipo};
+    const auto alAbrir = [&](const Apertura& apertura) {
+        linea.Decir(a.parametros, apertura);
+        if (!apertura.abierto) {
+            // The exchange that follows reports the communication error, as the
+            // window does; the reason is kept for the JSON and the log.
+            pedido.falloApertura = FalloDeApertura(apertura);
+            c.json[json::kOpenFailure] = pedido.falloApertura;
+        }
+        // A person at a terminal is told the request is waiting, and why (a
+        // printer printing a long report says it is busy for minutes); scripts,
+        // cron and the trace, which writes each busy notice itself, are not.
+        if (!a.json && !a.silencioso && !a.traza && EsTerminal(c.entorno.errores))
+            linea.plataforma.MostrarEspera([&linea] { return linea.enlace.AvisosDeOcupada(); });
+    };
     const ResultadoComando r =
-        a.comando == "fechas"
-            ? PFCierresPorFecha(linea.enlace, valores->desde, valores->hasta, valores->tipo)
-            : PFCierresPorNumero(linea.enlace, valores->desde, valores->hasta, valores->tipo);
+        PedirAuditoria(linea.enlace, a.parametros, auditoria, alAbrir).resultado;
     linea.plataforma.TerminarEspera();
     return Informar(c, a, linea, r, pedido);
 }

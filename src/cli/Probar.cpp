@@ -26,7 +26,7 @@ ResultadoSondeo ProbarEn(const Corrida& c, const DireccionPuerto& direccion,
                      [&](const Apertura& apertura) { linea.Decir(ajustes, apertura); });
     const ResultadoSondeo& r = prueba.resultado;
     if (!prueba.apertura.abierto) intento[json::kOpenFailure] = FalloDeApertura(prueba.apertura);
-    intento[json::kVerdict] = QString::fromStdString(ClaveVeredicto(r.veredicto));
+    intento[json::kVerdict] = json::ClaveVeredicto(r.veredicto);
     intento[json::kText] = QString::fromStdString(TextoVeredicto(r));
     // The status words as they came, also when they cannot be read.
     if (r.veredicto == VeredictoSondeo::Responde ||

@@ -62,4 +62,17 @@ PruebaPuerto ProbarPuerto(EnlaceFiscal& enlace, PuertoSerie& puerto, const std::
     return p;
 }
 
+PedidoHecho PedirAuditoria(EnlaceFiscal& enlace, const std::string& ajustes,
+                           const PedidoAuditoria& pedido,
+                           const std::function<void(const Apertura&)>& alAbrir,
+                           const std::function<Apertura()>& abrir) {
+    PedidoHecho h;
+    h.apertura = abrir ? abrir() : AbrirPuerto(enlace.Puerto(), ajustes);
+    if (alAbrir) alAbrir(h.apertura);
+    h.resultado = pedido.porFechas
+                      ? PFCierresPorFecha(enlace, pedido.desde, pedido.hasta, pedido.tipo)
+                      : PFCierresPorNumero(enlace, pedido.desde, pedido.hasta, pedido.tipo);
+    return h;
+}
+
 }  // namespace cotelor

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fiscal/commands/Busqueda.h"
+#include "fiscal/commands/pfComandos.h"
 #include "fiscal/commands/pfSondeo.h"
 #include "fiscal/link/pfComunicacion.h"
 #include "platform/ports/AbrirPuerto.h"
@@ -65,5 +66,30 @@ struct PruebaPuerto {
 // close.
 PruebaPuerto ProbarPuerto(EnlaceFiscal& enlace, PuertoSerie& puerto, const std::string& ajustes,
                           const std::function<void(const Apertura&)>& alAbrir = {});
+
+// One audit request as it goes on the wire: which report, its range and type.
+struct PedidoAuditoria {
+    bool porFechas = true;  // PFCierresPorFecha; else PFCierresPorNumero
+    std::string desde;
+    std::string hasta;
+    std::string tipo;
+};
+
+// What one audit request came to: the open, and the command's result.
+struct PedidoHecho {
+    Apertura apertura;
+    ResultadoComando resultado;
+};
+
+// An audit request on the link's port: opens it with the settings text
+// (AbrirPuerto; `abrir`, when given, is the front end's own open instead),
+// tells `alAbrir` what the open came to before anything is sent, and sends the
+// command. After an open that failed the command still runs and fails as on a
+// closed port, nothing going out, so the boxes say so as they always did. The
+// port is left as the command leaves it: the front end lets go of it.
+PedidoHecho PedirAuditoria(EnlaceFiscal& enlace, const std::string& ajustes,
+                           const PedidoAuditoria& pedido,
+                           const std::function<void(const Apertura&)>& alAbrir = {},
+                           const std::function<Apertura()>& abrir = {});
 
 }  // namespace cotelor

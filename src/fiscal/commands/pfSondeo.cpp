@@ -150,36 +150,6 @@ ResultadoSondeo SondeoSinApertura(const MotivoApertura& motivo) {
     return r;
 }
 
-std::string ClaveVeredicto(VeredictoSondeo veredicto) {
-    switch (veredicto) {
-        case VeredictoSondeo::NoAbre:
-            return "cannotOpen";
-        case VeredictoSondeo::Silencio:
-            return "silent";
-        case VeredictoSondeo::Eco:
-            return "echo";
-        case VeredictoSondeo::Ilegible:
-            return "garbled";
-        case VeredictoSondeo::Rechazo:
-            return "refused";
-        case VeredictoSondeo::Ocupada:
-            return "busy";
-        case VeredictoSondeo::NoEnviada:
-            return "notSent";
-        case VeredictoSondeo::EstadoIlegible:
-            return "badStatus";
-        case VeredictoSondeo::Cortada:
-            return "cutOff";
-        case VeredictoSondeo::TextoDelServidor:
-            return "serverMessage";
-        case VeredictoSondeo::Cerrada:
-            return "hungUp";
-        case VeredictoSondeo::Responde:
-            break;
-    }
-    return "answers";
-}
-
 std::string TextoVeredicto(const ResultadoSondeo& r) {
     switch (r.veredicto) {
         case VeredictoSondeo::NoAbre:

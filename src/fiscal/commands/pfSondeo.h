@@ -66,12 +66,10 @@ LimitesRecepcion LimitesDelSondeo(Segundos espera = kEsperaSondeo);
 // coming back), one more for each busy notice.
 ResultadoSondeo PFSondeaEstado(EnlaceFiscal& enlace, Segundos espera = kEsperaSondeo);
 
-// The verdict of a check whose port did not open (the front end opened it,
+// The verdict of a check whose port did not open (ProbarPuerto opens it,
 // through AbrirPuerto): nothing was sent.
 ResultadoSondeo SondeoSinApertura(const MotivoApertura& motivo);
 
-// "answers", "silent"...: the words of --json.
-std::string ClaveVeredicto(VeredictoSondeo veredicto);
 // What happened and what the user is told to check, in Spanish.
 std::string TextoVeredicto(const ResultadoSondeo& resultado);
 

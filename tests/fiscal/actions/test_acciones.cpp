@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -161,6 +162,59 @@ TEST(ProbarPuerto, SiNoAbreNoSeEnviaNada) {
     EXPECT_EQ(p.resultado.motivo, p.apertura.texto);
     EXPECT_TRUE(b.puerto.tramas.empty());
     EXPECT_EQ(b.puerto.operaciones, (std::vector<std::string>{"Settings", "Close", "Open"}));
+}
+
+// An audit request: the open (the action's own, or the front end's), what it
+// came to told before the frame goes out, then the report asked for. A port
+// that did not open still runs the command, which fails with nothing sent.
+TEST(PedirAuditoria, AbreDiceYEnviaElInformePedido) {
+    struct Fila {
+        const char* nombre;
+        bool porFechas;
+        bool abreElFrente;  // the front end's own open instead of the action's
+        bool abre;
+        int comando;  // the frame's command byte; 0: none went out
+    };
+    const Fila filas[] = {
+        {"fechas", true, false, true, 0x3A},
+        {"numeros", false, false, true, 0x3B},
+        {"apertura propia", true, true, true, 0x3A},
+        {"no abre", false, false, false, 0},
+    };
+    for (const Fila& f : filas) {
+        Banco b;
+        b.puerto.abrirFalla = !f.abre;
+        b.puerto.alEscribir = [&](const std::string& t) {
+            b.puerto.Programar(b.plataforma.reloj + 0.2, Trama(CuerpoRespuesta(t)));
+        };
+        bool dicha = false;
+        bool abrioElFrente = false;
+        const auto alAbrir = [&](const Apertura& a) {
+            dicha = true;
+            EXPECT_EQ(a.abierto, f.abre) << f.nombre;
+            EXPECT_TRUE(b.puerto.tramas.empty()) << f.nombre;
+        };
+        std::function<Apertura()> abrir;
+        if (f.abreElFrente)
+            abrir = [&] {
+                abrioElFrente = true;
+                return AbrirPuerto(b.enlace.Puerto(), "2400,n,8,1");
+            };
+        const PedidoHecho h = PedirAuditoria(
+            b.enlace, "19200,n,8,1", {f.porFechas, "210301", "210331", "T"}, alAbrir, abrir);
+        EXPECT_TRUE(dicha) << f.nombre;
+        EXPECT_EQ(abrioElFrente, f.abreElFrente) << f.nombre;
+        EXPECT_EQ(b.puerto.ajustes, f.abreElFrente ? "2400,n,8,1" : "19200,n,8,1") << f.nombre;
+        EXPECT_EQ(h.apertura.abierto, f.abre) << f.nombre;
+        EXPECT_EQ(h.resultado.aceptado, f.abre) << f.nombre;
+        if (f.comando == 0) {
+            EXPECT_TRUE(b.puerto.tramas.empty()) << f.nombre;
+            EXPECT_EQ(h.resultado.motivo, MotivoFallo::EscrituraFallida) << f.nombre;
+        } else {
+            ASSERT_EQ(b.puerto.tramas.size(), 1u) << f.nombre;
+            EXPECT_EQ(b.puerto.tramas[0][2], static_cast<char>(f.comando)) << f.nombre;
+        }
+    }
 }
 
 }  // namespace

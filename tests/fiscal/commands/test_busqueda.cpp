@@ -48,8 +48,9 @@ struct Banco {
                               std::to_string(de));
         };
         p.alIntentar = [&](const IntentoBusqueda& i) {
-            eventos.push_back(i.puerto + " a " + i.ajustes + ": " +
-                              ClaveVeredicto(i.resultado.veredicto));
+            eventos.push_back(
+                i.puerto + " a " + i.ajustes + ": " +
+                (i.resultado.veredicto == VeredictoSondeo::Responde ? "answers" : "silent"));
         };
         p.detener = [&] {
             eventos.push_back("¿detener?");

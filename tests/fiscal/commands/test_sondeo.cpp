@@ -40,7 +40,7 @@ TEST_P(Sondeo, UnaTramaYSuVeredicto) {
         if (c.colgarEn >= 0) b.puerto.Colgar(inicio + c.colgarEn);
     };
     const ResultadoSondeo r = PFSondeaEstado(b.enlace);
-    EXPECT_EQ(r.veredicto, c.veredicto) << ClaveVeredicto(r.veredicto);
+    EXPECT_EQ(r.veredicto, c.veredicto) << TextoVeredicto(r);
     // Only the status request went out: 0x2A, no data field.
     ASSERT_EQ(b.puerto.tramas.size(), 1u);
     EXPECT_EQ(b.puerto.tramas[0].substr(2, 2), std::string("\x2A\x03", 2));
@@ -180,7 +180,7 @@ TEST(Sondeo, UnEstadoIlegibleSeMuestraComoVino) {
         };
         const ResultadoSondeo r = PFSondeaEstado(b.enlace);
         ASSERT_EQ(r.veredicto, VeredictoSondeo::EstadoIlegible) << c.fiscal;
-        EXPECT_EQ(ClaveVeredicto(r.veredicto), "badStatus");
+        EXPECT_EQ(r.veredicto, VeredictoSondeo::EstadoIlegible);
         EXPECT_EQ(r.estadoImpresora, c.impresora);
         EXPECT_EQ(r.estadoFiscal, c.fiscal);
         const std::string texto = TextoVeredicto(r);
@@ -214,7 +214,7 @@ TEST(Sondeo, LoQueEscribioElServidorSeMuestraComoTextoAcotado) {
         };
         const ResultadoSondeo r = PFSondeaEstado(b.enlace);
         ASSERT_EQ(r.veredicto, VeredictoSondeo::TextoDelServidor) << c.escrito;
-        EXPECT_EQ(ClaveVeredicto(r.veredicto), "serverMessage");
+        EXPECT_EQ(r.veredicto, VeredictoSondeo::TextoDelServidor);
         EXPECT_EQ(r.textoServidor, c.mostrado);
         EXPECT_NE(TextoVeredicto(r).find("\"" + c.mostrado + "\""), std::string::npos)
             << TextoVeredicto(r);
@@ -262,7 +262,7 @@ TEST(Sondeo, LaTramaQueNoSaleDicePorQue) {
         c.preparar(b);
         const double antes = b.plataforma.reloj;
         const ResultadoSondeo r = PFSondeaEstado(b.enlace);
-        EXPECT_EQ(r.veredicto, c.veredicto) << c.nombre << ": " << ClaveVeredicto(r.veredicto);
+        EXPECT_EQ(r.veredicto, c.veredicto) << c.nombre << ": " << TextoVeredicto(r);
         EXPECT_EQ(r.noSalio, c.noSalio) << c.nombre;
         EXPECT_NE(TextoVeredicto(r).find(c.enElTexto), std::string::npos)
             << c.nombre << ": " << TextoVeredicto(r);
@@ -271,7 +271,7 @@ TEST(Sondeo, LaTramaQueNoSaleDicePorQue) {
     }
     Banco b;
     b.puerto.abierto = false;
-    EXPECT_EQ(ClaveVeredicto(PFSondeaEstado(b.enlace).veredicto), "notSent");
+    EXPECT_EQ(PFSondeaEstado(b.enlace).veredicto, VeredictoSondeo::NoEnviada);
     // No port at all: not open, not a line that went.
     PuertoFalso puerto;
     PlataformaFalsa plataforma(puerto);
@@ -327,7 +327,7 @@ TEST(Sondeo, UnPuertoQueNoAbreEsSuVeredictoConSuMotivo) {
         {FalloApertura::EnUso, PoseedorPuerto{4321, "ser2net"}, "en uso por el proceso 4321",
          "Permission error while locking the device"});
     EXPECT_EQ(r.veredicto, VeredictoSondeo::NoAbre);
-    EXPECT_EQ(ClaveVeredicto(r.veredicto), "cannotOpen");
+    EXPECT_EQ(r.veredicto, VeredictoSondeo::NoAbre);
     EXPECT_NE(TextoVeredicto(r).find("en uso por el proceso 4321"), std::string::npos);
     EXPECT_EQ(TextoVeredicto(r).find("Permission"), std::string::npos) << TextoVeredicto(r);
 }
@@ -362,7 +362,7 @@ TEST(Sondeo, UnaLineaQueSeCortaTerminaEnseguidaYElPuertoQuedaCerrado) {
         };
         ASSERT_TRUE(b.puerto.PortOpen()) << c.nombre;
         const ResultadoSondeo r = PFSondeaEstado(b.enlace);
-        EXPECT_EQ(r.veredicto, c.veredicto) << c.nombre << ": " << ClaveVeredicto(r.veredicto);
+        EXPECT_EQ(r.veredicto, c.veredicto) << c.nombre << ": " << TextoVeredicto(r);
         EXPECT_LE(b.plataforma.reloj - inicio, (c.cuelga ? 0.4 : 0.1) + 1e-9) << c.nombre;
         EXPECT_EQ(b.puerto.tramas.size(), 1u) << c.nombre;
     }
